@@ -1,0 +1,39 @@
+# GoogleTest: the system package natively, Debian's sources when cross-building.
+if(CMAKE_CROSSCOMPILING)
+  set(TD_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TD_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# td_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [NETNS])
+# One CTest test per GoogleTest binary. Under the cross build the binary runs
+# through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run). NETNS runs it in
+# a private network namespace (fixed ports 5566/5568, broadcasts).
+function(td_add_test name)
+  cmake_parse_arguments(T "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main td_warnings)
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+  set(cmd $<TARGET_FILE:${name}>)
+  if(CMAKE_CROSSCOMPILING)
+    set(cmd ${CMAKE_CROSSCOMPILING_EMULATOR} ${cmd})
+  endif()
+  if(T_NETNS)
+    set(cmd ${CMAKE_SOURCE_DIR}/scripts/netns-run ${cmd})
+  endif()
+  add_test(NAME ${name} COMMAND ${cmd})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+  if(CMAKE_CROSSCOMPILING)
+    # add_test applies the emulator itself for targets; we built the command
+    # by hand so the netns wrapper can come first.
+    set_property(TEST ${name} PROPERTY CROSSCOMPILING_EMULATOR "")
+  endif()
+endfunction()

@@ -1,0 +1,69 @@
+// Stream and datagram sockets with network-event selection, in the Winsock
+// manner on both sides. Errors are Winsock error numbers (10035 would block,
+// 10061 refused, ...) on POSIX too, so one status table serves both.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/event.h"
+
+namespace td::platform {
+
+using SocketHandle = uintptr_t;
+constexpr SocketHandle kInvalidSocket = ~static_cast<SocketHandle>(0);
+
+// Network event bits, as Winsock numbers them.
+constexpr long kFdRead = 1 << 0;
+constexpr long kFdWrite = 1 << 1;
+constexpr long kFdAccept = 1 << 3;
+constexpr long kFdConnect = 1 << 4;
+constexpr long kFdClose = 1 << 5;
+constexpr int kFdReadBit = 0, kFdWriteBit = 1, kFdAcceptBit = 3, kFdConnectBit = 4,
+              kFdCloseBit = 5, kFdMaxEvents = 10;
+
+struct NetworkEvents {
+  long events;                  // kFd* bits that occurred
+  int errors[kFdMaxEvents];     // error per bit; read only the bits that are set
+};
+
+// Winsock error numbers used by the library.
+constexpr int kWsaeInProgress = 10036;
+constexpr int kWsaeWouldBlock = 10035;
+
+// Winsock start-up (version 2.2) and clean-up; one reference each.
+int SocketStartup();  // 0 on success
+void SocketCleanup();
+
+// The calling thread's last socket error as a Winsock number.
+int LastSocketError();
+void SetLastSocketError(int error);
+
+SocketHandle CreateStreamSocket();
+SocketHandle CreateDatagramSocket();
+int CloseSocket(SocketHandle s);                 // 0 or -1
+int ShutdownSocket(SocketHandle s, int how);     // how: 0 receive, 1 send, 2 both
+int SetSocketTimeouts(SocketHandle s, int ms);   // SO_SNDTIMEO and SO_RCVTIMEO
+int SetReuseAddress(SocketHandle s, bool on);
+int SetBroadcast(SocketHandle s, bool on);
+
+// Selects `mask` network events of `s` on `event` (makes s non-blocking);
+// mask 0 cancels the selection.
+int EventSelect(SocketHandle s, EventHandle event, long mask);
+// Reports the network events of `s` that occurred and resets `event`.
+int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out);
+
+// IPv4 addresses in network byte order. ParseIPv4 accepts dotted text only
+// (no name lookup); it returns false for malformed text and for 255.255.255.255.
+bool ParseIPv4(const char* text, uint32_t* address);
+void FormatIPv4(uint32_t address, char out[16]);
+
+int Connect(SocketHandle s, uint32_t address, uint16_t port);  // 0 or -1
+int Bind(SocketHandle s, uint32_t address, uint16_t port);
+int Listen(SocketHandle s, int backlog);                       // backlog -1: SOMAXCONN
+SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort);
+int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);
+int Send(SocketHandle s, const void* data, int length);        // bytes sent or -1
+int Receive(SocketHandle s, void* buffer, int size);           // bytes, 0 at close, or -1
+int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);
+
+}  // namespace td::platform

@@ -1,0 +1,22 @@
+// Threads and sleeping.
+#pragma once
+
+#include <cstdint>
+
+namespace td::platform {
+
+using ThreadHandle = struct ThreadObject*;
+using ThreadProc = uint32_t (*)(void* argument);
+
+// Starts a thread at once with the default stack size; null on failure.
+ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId);
+// Waits for the thread to end: true when it ended within `timeoutMs`
+// (-1: no limit; 0: only looks).
+bool WaitForThread(ThreadHandle thread, int timeoutMs);
+// Releases the handle; the thread itself is not affected.
+void CloseThread(ThreadHandle thread);
+uint32_t CurrentThreadId();
+
+void SleepMs(uint32_t ms);
+
+}  // namespace td::platform

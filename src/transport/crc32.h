@@ -1,0 +1,17 @@
+// CRC-32 of IEEE 802.3 and zlib (reflected, polynomial 0xEDB88320).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace td {
+
+// Returns the CRC-32 of concat(A, data[0, count)) where crc is the CRC-32 of
+// some string A (0 for the empty string).
+uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count);
+
+// The reference: the 256-entry table, one byte at a time. Crc32Update must
+// equal it bit for bit.
+uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count);
+
+}  // namespace td
