@@ -6,7 +6,8 @@
 namespace td::platform {
 
 // An event object: signalled by SetEvent, waited on by WaitForEvents; a
-// socket's network events can be selected on it (socket.h).
+// socket's network events can be selected on it (socket.h), which then
+// signal it as well.
 using EventHandle = struct EventObject*;
 
 constexpr int kWaitInfinite = -1;
@@ -15,7 +16,9 @@ constexpr int kWaitFailed = -2;   // WaitForEvents: the wait itself failed
 
 // Creates an event; null on failure (LastSocketError tells why).
 EventHandle CreateEvent(bool manualReset, bool initiallySet);
+// Signals the event; false on failure.
 bool SetEvent(EventHandle event);
+// Clears the event; false on failure.
 bool ResetEvent(EventHandle event);
 // Closes the event; false while a blocking socket call is in progress
 // (LastSocketError() is then 10036) or on another failure.
@@ -23,8 +26,8 @@ bool CloseEvent(EventHandle event);
 
 // Waits until one of `count` events is signalled (or its socket has one of the
 // selected network events). Returns the lowest such index, kWaitTimeout after
-// `timeoutMs` (kWaitInfinite: no limit), or kWaitFailed. An auto-reset event
-// is reset by the wait that reports it.
+// `timeoutMs` (kWaitInfinite or any negative value: no limit), or kWaitFailed.
+// An auto-reset event is reset by the wait that reports it.
 int WaitForEvents(const EventHandle* events, int count, int timeoutMs);
 
 }  // namespace td::platform

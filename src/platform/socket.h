@@ -26,9 +26,13 @@ struct NetworkEvents {
   int errors[kFdMaxEvents];     // error per bit; read only the bits that are set
 };
 
-// Winsock error numbers used by the library.
+// Winsock error numbers the library names.
 constexpr int kWsaeInProgress = 10036;
 constexpr int kWsaeWouldBlock = 10035;
+constexpr int kWsaeConnReset = 10054;
+
+// IPv4 address 127.0.0.1 in network byte order, as ParseIPv4 gives it.
+uint32_t LoopbackAddress();
 
 // Winsock start-up (version 2.2) and clean-up; one reference each.
 int SocketStartup();  // 0 on success
@@ -36,32 +40,41 @@ void SocketCleanup();
 
 // The calling thread's last socket error as a Winsock number.
 int LastSocketError();
+// Sets the calling thread's last socket error.
 void SetLastSocketError(int error);
 
+// A new blocking IPv4 stream socket; kInvalidSocket on failure.
 SocketHandle CreateStreamSocket();
+// A new blocking IPv4 datagram socket; kInvalidSocket on failure.
 SocketHandle CreateDatagramSocket();
-int CloseSocket(SocketHandle s);                 // 0 or -1
+// Closes the socket and cancels its event selection; 0 or -1.
+int CloseSocket(SocketHandle s);
 int ShutdownSocket(SocketHandle s, int how);     // how: 0 receive, 1 send, 2 both
 int SetSocketTimeouts(SocketHandle s, int ms);   // SO_SNDTIMEO and SO_RCVTIMEO
 int SetReuseAddress(SocketHandle s, bool on);
 int SetBroadcast(SocketHandle s, bool on);
+// Makes a later CloseSocket abortive (a reset instead of an orderly close).
+int SetAbortiveClose(SocketHandle s);
 
 // Selects `mask` network events of `s` on `event` (makes s non-blocking);
-// mask 0 cancels the selection.
+// mask 0 cancels the selection. A socket is selected on one event at a time.
 int EventSelect(SocketHandle s, EventHandle event, long mask);
-// Reports the network events of `s` that occurred and resets `event`.
+// Reports the network events of `s` that occurred and resets `event`. A read
+// event is reported while data waits; a close only once all data was read.
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out);
 
 // IPv4 addresses in network byte order. ParseIPv4 accepts dotted text only
 // (no name lookup); it returns false for malformed text and for 255.255.255.255.
 bool ParseIPv4(const char* text, uint32_t* address);
+// Writes the dotted text of `address`, zero-terminated.
 void FormatIPv4(uint32_t address, char out[16]);
 
 int Connect(SocketHandle s, uint32_t address, uint16_t port);  // 0 or -1
-int Bind(SocketHandle s, uint32_t address, uint16_t port);
+int Bind(SocketHandle s, uint32_t address, uint16_t port);     // 0 or -1
 int Listen(SocketHandle s, int backlog);                       // backlog -1: SOMAXCONN
+// Accepts one connection (a blocking socket); kInvalidSocket on failure.
 SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort);
-int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);
+int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);  // 0 or -1
 int Send(SocketHandle s, const void* data, int length);        // bytes sent or -1
 int Receive(SocketHandle s, void* buffer, int size);           // bytes, 0 at close, or -1
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);

@@ -23,21 +23,35 @@ class CTCPFunctionClient : public CTCPFunction {
   CTCPFunctionClient();
   ~CTCPFunctionClient() override;
 
+  // A step failed: marks the transaction as notified and asks retryingHook
+  // (which may set *abortFlag to 1 to stop); without the hook, pauses 5 ms.
   virtual void OnRetrying(Status status, const tdchar* text, int32_t* abortFlag);
+  // A transaction succeeded after a reported failure: calls retriedHook.
   virtual void OnRetried(const tdchar* text);
+  // Tells confirmRetryHook whether the connection is up (1) or down (0).
   virtual void OnConfirmRetry(int32_t state);
 
+  // Connects to a dotted IPv4 host ("localhost", "" and null mean
+  // 127.0.0.1; no name lookup). With a timeout the connect waits at most that
+  // long (0xB000) and can be stopped (7); without one it blocks and restarts
+  // the command sequence.
   Status Connect(const char* host, int port);
+  // Connect with a UTF-16 host text.
   Status ConnectW(const tdchar* host, int port);
-  // One request frame and its reply. *param: in, the request's param; out,
-  // the param of the last reply frame received.
+  // One request frame and its reply, with the retry policy. *param: in, the
+  // request's param; out, the param of the last reply frame received. Frames
+  // with param 3 answering a command (type 16) are interim and read over.
   Status Exchange(uint16_t type, const void* request, uint32_t length, uint16_t* replyType,
                   void* reply, uint32_t capacity, uint32_t* replyLength, uint32_t* param);
-  // One command transaction (type 16) with the next sequence number.
+  // One command transaction (type 16) with the next sequence number; 0x9000
+  // when the reply names another command.
   Status Command(uint16_t code, const void* request, uint32_t length, void* reply,
                  uint32_t capacity, uint32_t* replyLength);
+  // The NotifyFn of Exchange: reports "DoCmd:" + text through OnRetrying and
+  // cancels the retry when the application set abortFlag.
   static void NotifyCommand(CTCPFunction* endpoint, Status status, const tdchar* text,
                             int* retry);
+  // Stores the LAN search's wait factor under searchLock.
   void SetSearchWaitFactor(int factor);
 
   bool notified = false;
@@ -50,6 +64,13 @@ class CTCPFunctionClient : public CTCPFunction {
   RetryingHook retryingHook = nullptr;
   RetriedHook retriedHook = nullptr;
   ConfirmRetryHook confirmRetryHook = nullptr;
+
+ private:
+  // Takes the next command sequence number in one indivisible step.
+  uint8_t NextSequence();
+  // The limited connect: waits for the connect event or the stop event.
+  Status ConnectLimited(platform::SocketHandle s, uint32_t address, uint16_t port,
+                        const char* host, int portNumber);
 };
 
 }  // namespace td

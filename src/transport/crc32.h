@@ -14,4 +14,11 @@ uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count);
 // equal it bit for bit.
 uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count);
 
+// The portable wide-table kernel alone (what Crc32Update uses where the
+// processor has no carry-less multiply); equal to the reference.
+uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count);
+
+// True when Crc32Update folds long inputs with carry-less multiplication.
+bool Crc32UsesFolding();
+
 }  // namespace td

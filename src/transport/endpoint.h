@@ -9,6 +9,7 @@
 #include "platform/event.h"
 #include "platform/socket.h"
 #include "platform/types.h"
+#include "transport/frame.h"
 #include "transport/status.h"
 
 namespace td {
@@ -27,52 +28,63 @@ class CTCPFunction;
 // The flag is preset to 1 for statuses 5 and 6; nonzero on return repeats the step.
 using NotifyFn = void (*)(CTCPFunction* endpoint, Status status, const tdchar* text, int* retry);
 
-// The 12-byte frame header.
-struct FrameHeader {
-  uint32_t length;
-  uint16_t type;
-  uint16_t reserved;
-  uint32_t param;
-};
-
 class CTCPFunction : public virtual CTCPObject {
  public:
+  // Starts Winsock for this endpoint and creates the stop event.
   CTCPFunction();
+  // Closes the connection, the stop event and this endpoint's Winsock reference.
   ~CTCPFunction() override;
   CTCPFunction(const CTCPFunction&) = delete;
   CTCPFunction& operator=(const CTCPFunction&) = delete;
 
+  // The stored narrow peer address; valid until the next set.
   virtual const char* GetAddressA();
+  // Stores the narrow address and its UTF-16 form.
   virtual void SetAddressA(const char* address);
+  // The stored UTF-16 peer address; valid until the next set.
   virtual const tdchar* GetAddressW();
+  // Stores the UTF-16 address and its narrow form.
   virtual void SetAddressW(const tdchar* address);
+  // The limit in ms for every wait on this endpoint (0: none).
   virtual int GetTimeout();
+  // Sets the wait limit and the current socket's send and receive time-outs.
   virtual void SetTimeout(int ms);
 
+  // True when Winsock started and a socket is held.
   bool IsConnected() const;
-  // Adopts a connected (or listening) socket.
+  // Adopts a connected (or listening) socket, closing any earlier one; on
+  // failure `s` is not adopted and stays the caller's.
   Status Attach(platform::SocketHandle s);
-  // Waits for data (or close, or stop) and receives once up to `size` bytes.
+  // Waits for data, a close or a stop, then receives once up to `size` bytes
+  // (*count may be 0 when the wake-up brought no data).
   Status WaitReceive(void* buffer, uint32_t size, uint32_t* count);
   // Sends once; *count may be less than `length`.
   Status SendRaw(const void* data, uint32_t length, uint32_t* count);
-  // Gives up the socket; true when one was closed.
+  // Gives up the socket and the pending header; true when a socket was closed.
   bool Close();
-  // Sets the stop event; true when it was set.
+  // Sets the stop event (from any thread); true when it was set.
   bool SignalStop();
 
-  // Writes exactly one frame.
+  // Writes exactly one frame, retrying failed sends as `notify` decides.
   Status SendFrame(uint16_t type, const void* payload, uint32_t length, uint32_t param,
                    NotifyFn notify);
-  // Reads exactly one frame (or only its header when `buffer` is null).
+  // Reads exactly one frame into `buffer` (never more than `capacity` bytes),
+  // or only reports its header when `buffer` is null and the payload is not
+  // empty; the header then stays pending for the next call.
   Status ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
                       uint32_t* param, NotifyFn notify);
 
+  // Shuts down and closes a socket held outside an endpoint; sets it to none.
   static void CloseSocketHandle(platform::SocketHandle& s);
+  // The transport status of a Winsock error number.
   static Status StatusFromWinsock(int error);
+  // The status of the calling thread's last Winsock error.
   static Status LastSocketStatus();
+  // Reports a failed send step: "SendCmd:" + step to `notify`, or without
+  // one a 5 ms pause when the step is to be repeated.
   static void NotifySend(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
                          NotifyFn notify);
+  // Reports a failed receive step: as NotifySend with "RecvCmd:".
   static void NotifyReceive(const tdchar* step, CTCPFunction* endpoint, Status status,
                             int* retry, NotifyFn notify);
 
@@ -90,8 +102,13 @@ class CTCPFunction : public virtual CTCPObject {
   uint32_t refillThreshold = 10240;
 
  protected:
-  // Closes an event object, retrying while a blocking socket call is in progress.
+  // Closes an event object, retrying while a blocking socket call is in
+  // progress; the handle is null afterwards.
   static void CloseEventRetrying(platform::EventHandle& event);
+  // The wait limit for the platform's wait: GetTimeout, with 0 as no limit.
+  int WaitLimit();
+  // Forgets the pending header.
+  void DiscardPendingHeader();
 };
 
 }  // namespace td

@@ -1,4 +1,5 @@
-// Transport statuses (the 16-bit codes of every transport operation).
+// Transport statuses (the 16-bit codes of every transport operation). The
+// codes themselves are the TCP_* names of the public header.
 #pragma once
 
 #include <cstdint>

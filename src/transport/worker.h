@@ -16,21 +16,29 @@ using ThreadHook = void (*)(CThread* thread);
 class CThread : public virtual CTCPObject {
  public:
   CThread();
+  // Waits for a running body without limit (a base destructor can no longer
+  // ask the derived GetWaitTimeout), then releases the thread handle.
   ~CThread() override;
   CThread(const CThread&) = delete;
   CThread& operator=(const CThread&) = delete;
 
+  // Called by Start before a thread is made; setting *veto refuses the start.
   virtual void OnBeforeStart(bool* veto);
+  // First thing on the new thread: calls startHook.
   virtual void OnStart();
+  // Once per run, when the body has returned: calls finishHook.
   virtual void OnFinish();
+  // How long WaitForEndTimed waits: -1 no limit, 0 not at all, else ms.
   virtual void GetWaitTimeout(int* ms) = 0;
+  // The body.
   virtual void Run() = 0;
 
-  // True when a thread was started.
+  // Starts a thread running the body; false when one still runs, when vetoed
+  // or when the system refuses a thread.
   bool Start();
-  // True when no thread was running, or it ended.
+  // True when no thread was running, or it ended (OnFinish then called here).
   bool WaitForEnd();
-  // As WaitForEnd, within the time GetWaitTimeout gives.
+  // As WaitForEnd, within the time GetWaitTimeout gives; false on time-out.
   bool WaitForEndTimed();
 
   platform::ThreadHandle threadHandle = nullptr;
@@ -44,6 +52,7 @@ class CThread : public virtual CTCPObject {
 
  private:
   static uint32_t ThreadProc(void* self);
+  // The wait of WaitForEnd (-1) and WaitForEndTimed; see there.
   bool WaitFor(int timeoutMs);
 };
 

@@ -1,0 +1,170 @@
+// Prints one "name: ratio" line per figure:
+//   crc32_vs_zlib     throughput of Crc32Update over zlib's crc32 (higher is better)
+//   roundtrip_vs_raw  median command round trip over a raw ping-pong of the
+//                     same bytes against the same echo peer (lower is better)
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.h"
+#include "transport/client.h"
+#include "transport/crc32.h"
+#include "transport/frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The buffer the CRC figures are measured on.
+constexpr size_t kCrcBytes = 64u << 20;
+// Passes over it per kernel; the best pass counts, which filters out noise.
+constexpr int kCrcPasses = 7;
+// A command with a small request, as most catalogue calls are.
+constexpr uint32_t kRequestBytes = 16;
+constexpr uint32_t kFrameBytes = kRequestBytes + td::kFrameOverhead;
+// Round trips per block, blocks per side (raw and library take turns).
+constexpr int kBlock = 1000;
+constexpr int kBlocks = 10;
+constexpr int kWarmup = 2000;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+template <typename F>
+double BestPass(F f) {
+  double best = 1e30;
+  for (int i = 0; i < kCrcPasses; ++i) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, Seconds(t0, Clock::now()));
+  }
+  return best;
+}
+
+double CrcRatio() {
+  std::vector<unsigned char> data(kCrcBytes);
+  std::mt19937 rng(7);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  volatile uint32_t sink = 0;
+  double zlib = BestPass([&] { sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes)); });
+  double ours = BestPass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); });
+  if (td::Crc32Update(0, data.data(), kCrcBytes) != crc32(0L, data.data(), kCrcBytes)) {
+    std::fprintf(stderr, "crc32: results differ from zlib\n");
+    return 0;
+  }
+  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ours %.2f GB/s (folding %s)\n", kCrcBytes / zlib / 1e9,
+               kCrcBytes / ours / 1e9, td::Crc32UsesFolding() ? "on" : "off");
+  return zlib / ours;
+}
+
+// The minimal echo peer: reads kFrameBytes, sends them back, until the end.
+void EchoPeer(td::platform::SocketHandle listener) {
+  td::platform::SocketHandle s = td::platform::Accept(listener, nullptr, nullptr);
+  if (s == td::platform::kInvalidSocket) return;
+  unsigned char buf[kFrameBytes];
+  for (;;) {
+    uint32_t have = 0;
+    while (have < kFrameBytes) {
+      int n = td::platform::Receive(s, buf + have, static_cast<int>(kFrameBytes - have));
+      if (n <= 0) {
+        td::platform::CloseSocket(s);
+        return;
+      }
+      have += static_cast<uint32_t>(n);
+    }
+    if (td::platform::Send(s, buf, kFrameBytes) != static_cast<int>(kFrameBytes)) break;
+  }
+  td::platform::CloseSocket(s);
+}
+
+struct Peer {
+  td::platform::SocketHandle listener = td::platform::CreateStreamSocket();
+  uint16_t port = 0;
+  std::thread thread;
+  Peer() {
+    td::platform::Bind(listener, td::platform::LoopbackAddress(), 0);
+    td::platform::Listen(listener, 1);
+    td::platform::LocalAddress(listener, nullptr, &port);
+    thread = std::thread(EchoPeer, listener);
+  }
+  ~Peer() {
+    thread.join();
+    td::platform::CloseSocket(listener);
+  }
+};
+
+bool RawRoundTrip(td::platform::SocketHandle s, unsigned char* frame) {
+  if (td::platform::Send(s, frame, kFrameBytes) != static_cast<int>(kFrameBytes)) return false;
+  uint32_t have = 0;
+  while (have < kFrameBytes) {
+    int n = td::platform::Receive(s, frame + have, static_cast<int>(kFrameBytes - have));
+    if (n <= 0) return false;
+    have += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+double Median(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double RoundTripRatio() {
+  Peer rawPeer, libPeer;
+  td::platform::SocketHandle raw = td::platform::CreateStreamSocket();
+  if (td::platform::Connect(raw, td::platform::LoopbackAddress(), rawPeer.port) != 0) return 0;
+  td::CTCPFunctionClient client;
+  if (client.Connect("127.0.0.1", libPeer.port) != TCP_OK) return 0;
+
+  unsigned char request[kRequestBytes] = {};
+  unsigned char reply[64];
+  uint32_t replyLength = 0;
+  unsigned char frame[kFrameBytes] = {};
+  bool ok = true;
+  auto lib = [&] { ok = ok && client.Command(4, request, kRequestBytes, reply, sizeof reply, &replyLength) == TCP_OK; };
+  auto rawTrip = [&] { ok = ok && RawRoundTrip(raw, frame); };
+
+  for (int i = 0; i < kWarmup; ++i) {
+    lib();
+    rawTrip();
+  }
+  std::vector<double> rawTimes, libTimes;
+  for (int b = 0; b < kBlocks; ++b) {
+    for (int i = 0; i < kBlock; ++i) {
+      auto t0 = Clock::now();
+      rawTrip();
+      rawTimes.push_back(Seconds(t0, Clock::now()));
+    }
+    for (int i = 0; i < kBlock; ++i) {
+      auto t0 = Clock::now();
+      lib();
+      libTimes.push_back(Seconds(t0, Clock::now()));
+    }
+  }
+  client.Close();
+  td::platform::CloseSocket(raw);
+  if (!ok) {
+    std::fprintf(stderr, "roundtrip: a round trip failed\n");
+    return 0;
+  }
+  double r = Median(rawTimes), l = Median(libTimes);
+  std::fprintf(stderr, "roundtrip: raw %.1f us, library %.1f us (median of %d)\n", r * 1e6, l * 1e6,
+               kBlock * kBlocks);
+  return l / r;
+}
+
+}  // namespace
+
+int main() {
+  td::platform::SocketStartup();
+  std::printf("crc32_vs_zlib: %.2f\n", CrcRatio());
+  std::printf("roundtrip_vs_raw: %.2f\n", RoundTripRatio());
+  td::platform::SocketCleanup();
+  return 0;
+}

@@ -1,0 +1,274 @@
+// Sockets on POSIX in the Winsock manner: errors become Winsock numbers, and
+// a socket's network events are selected on an event object (event.cc folds
+// the socket into every wait on that event).
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/posix/event_object.h"
+
+namespace td::platform {
+
+namespace {
+
+// Which event each selected socket is bound to, so that a new selection or a
+// close can undo the old one.
+std::unordered_map<int, EventObject*>& SelectedSockets() {
+  static auto* table = new std::unordered_map<int, EventObject*>;
+  return *table;
+}
+
+int Fd(SocketHandle s) { return static_cast<int>(s); }
+
+int Check(int result) {
+  if (result < 0) SaveErrno();
+  return result < 0 ? -1 : result;
+}
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
+  sockaddr_in sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = address;
+  sa.sin_port = htons(port);
+  return sa;
+}
+
+SocketHandle NewSocket(int type) {
+  int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    SaveErrno();
+    return kInvalidSocket;
+  }
+  return static_cast<SocketHandle>(fd);
+}
+
+// Reports the close of a stream once its data is consumed, the way the
+// endpoint expects: a peek tells data from an orderly close or a reset.
+void DecideReadOrClose(int fd, EventObject& e, NetworkEvents* out) {
+  char byte;
+  ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) {
+    if (e.mask & kFdRead) out->events |= kFdRead;
+    return;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  e.closeReported = true;
+  if (e.mask & kFdClose) {
+    out->events |= kFdClose;
+    out->errors[kFdCloseBit] = n == 0 ? 0 : WinsockErrorFromErrno(errno);
+  }
+}
+
+}  // namespace
+
+std::mutex& SelectionLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+void ForgetSelection(int fd) {
+  auto& table = SelectedSockets();
+  auto it = table.find(fd);
+  if (it == table.end()) return;
+  it->second->socket = -1;
+  it->second->mask = 0;
+  table.erase(it);
+}
+
+uint32_t LoopbackAddress() { return htonl(INADDR_LOOPBACK); }
+
+int SocketStartup() { return 0; }
+void SocketCleanup() {}
+
+SocketHandle CreateStreamSocket() { return NewSocket(SOCK_STREAM); }
+SocketHandle CreateDatagramSocket() { return NewSocket(SOCK_DGRAM); }
+
+int CloseSocket(SocketHandle s) {
+  {
+    std::lock_guard<std::mutex> lock(SelectionLock());
+    ForgetSelection(Fd(s));
+  }
+  return Check(close(Fd(s)));
+}
+
+int ShutdownSocket(SocketHandle s, int how) {
+  static constexpr int kHow[] = {SHUT_RD, SHUT_WR, SHUT_RDWR};
+  if (how < 0 || how > 2) {
+    SetLastSocketError(10022);
+    return -1;
+  }
+  return Check(shutdown(Fd(s), kHow[how]));
+}
+
+int SetSocketTimeouts(SocketHandle s, int ms) {
+  timeval tv;
+  tv.tv_sec = ms > 0 ? ms / 1000 : 0;
+  tv.tv_usec = ms > 0 ? (ms % 1000) * 1000 : 0;
+  if (Check(setsockopt(Fd(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv)) < 0) return -1;
+  return Check(setsockopt(Fd(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv));
+}
+
+int SetReuseAddress(SocketHandle s, bool on) {
+  int v = on ? 1 : 0;
+  return Check(setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &v, sizeof v));
+}
+
+int SetBroadcast(SocketHandle s, bool on) {
+  int v = on ? 1 : 0;
+  return Check(setsockopt(Fd(s), SOL_SOCKET, SO_BROADCAST, &v, sizeof v));
+}
+
+int SetAbortiveClose(SocketHandle s) {
+  linger l;
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  return Check(setsockopt(Fd(s), SOL_SOCKET, SO_LINGER, &l, sizeof l));
+}
+
+int EventSelect(SocketHandle s, EventHandle event, long mask) {
+  int fd = Fd(s);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    SaveErrno();
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(SelectionLock());
+  ForgetSelection(fd);
+  if (mask == 0 || !event) return 0;
+  if (event->socket >= 0) ForgetSelection(event->socket);
+  event->socket = fd;
+  event->mask = mask;
+  event->connectReported = false;
+  event->closeReported = false;
+  SelectedSockets()[fd] = event;
+  return 0;
+}
+
+int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
+  int fd = Fd(s);
+  std::memset(out, 0, sizeof *out);
+  if (event) ResetEvent(event);
+  std::lock_guard<std::mutex> lock(SelectionLock());
+  auto it = SelectedSockets().find(fd);
+  if (it == SelectedSockets().end()) return 0;
+  EventObject& e = *it->second;
+  // A stream selected for read and close only is answered by the peek
+  // alone; the other events need to know the socket's state first.
+  const short seen = e.reventsFresh ? e.revents : 0;
+  const bool fresh = e.reventsFresh;
+  e.reventsFresh = false;
+  if ((e.mask & ~(kFdRead | kFdClose)) == 0) {
+    if (e.closeReported) return 0;
+    // The wait just saw plain data (no close, no error): no peek needed.
+    if (fresh && (seen & POLLIN) && !(seen & (POLLRDHUP | POLLHUP | POLLERR))) {
+      if (e.mask & kFdRead) out->events |= kFdRead;
+      return 0;
+    }
+    DecideReadOrClose(fd, e, out);
+    return 0;
+  }
+  pollfd p = {fd, static_cast<short>(POLLIN | POLLOUT), 0};
+  if (poll(&p, 1, 0) < 0) {
+    SaveErrno();
+    return -1;
+  }
+  if ((e.mask & kFdConnect) && !e.connectReported && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+    int error = 0;
+    socklen_t len = sizeof error;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    e.connectReported = true;
+    out->events |= kFdConnect;
+    out->errors[kFdConnectBit] = WinsockErrorFromErrno(error);
+  }
+  if ((e.mask & kFdAccept) && (p.revents & POLLIN)) out->events |= kFdAccept;
+  if ((e.mask & (kFdRead | kFdClose)) && !e.closeReported && (p.revents & (POLLIN | POLLERR | POLLHUP)))
+    DecideReadOrClose(fd, e, out);
+  if ((e.mask & kFdWrite) && (p.revents & POLLOUT)) out->events |= kFdWrite;
+  return 0;
+}
+
+bool ParseIPv4(const char* text, uint32_t* address) {
+  if (!text) return false;
+  in_addr a;
+  if (inet_aton(text, &a) == 0 || a.s_addr == INADDR_NONE) return false;
+  *address = a.s_addr;
+  return true;
+}
+
+void FormatIPv4(uint32_t address, char out[16]) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&address);
+  std::snprintf(out, 16, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+}
+
+int Connect(SocketHandle s, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  if (connect(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return 0;
+  // A connect that goes on in the background is "would block" in Winsock.
+  if (errno == EINPROGRESS) {
+    SetLastSocketError(kWsaeWouldBlock);
+  } else {
+    SaveErrno();
+  }
+  return -1;
+}
+
+int Bind(SocketHandle s, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  return Check(bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+}
+
+int Listen(SocketHandle s, int backlog) {
+  return Check(listen(Fd(s), backlog < 0 ? SOMAXCONN : backlog));
+}
+
+SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort) {
+  sockaddr_in sa;
+  socklen_t len = sizeof sa;
+  int fd = accept4(Fd(s), reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+  if (fd < 0) {
+    SaveErrno();
+    return kInvalidSocket;
+  }
+  if (peerAddress) *peerAddress = sa.sin_addr.s_addr;
+  if (peerPort) *peerPort = ntohs(sa.sin_port);
+  return static_cast<SocketHandle>(fd);
+}
+
+int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port) {
+  sockaddr_in sa;
+  socklen_t len = sizeof sa;
+  if (Check(getsockname(Fd(s), reinterpret_cast<sockaddr*>(&sa), &len)) < 0) return -1;
+  if (address) *address = sa.sin_addr.s_addr;
+  if (port) *port = ntohs(sa.sin_port);
+  return 0;
+}
+
+int Send(SocketHandle s, const void* data, int length) {
+  // MSG_NOSIGNAL: a peer's reset must come back as an error, not as SIGPIPE.
+  return static_cast<int>(Check(static_cast<int>(send(Fd(s), data, length, MSG_NOSIGNAL))));
+}
+
+int Receive(SocketHandle s, void* buffer, int size) {
+  return Check(static_cast<int>(recv(Fd(s), buffer, size, 0)));
+}
+
+int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  return Check(static_cast<int>(
+      sendto(Fd(s), data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa)));
+}
+
+}  // namespace td::platform

@@ -1,0 +1,45 @@
+// The ANSI code page on POSIX is UTF-8.
+#include "platform/text.h"
+
+#include <cstring>
+
+#include "platform/posix/utf8.h"
+
+namespace td::platform {
+
+namespace {
+constexpr tdchar kUnmappable = u'?';  // Windows' default character for text it cannot map
+}
+
+std::string WideToAnsi(const tdchar* text) {
+  std::string out;
+  if (text) posix::AppendUtf8(text, TextLength(text), &out);
+  return out;
+}
+
+// Invalid UTF-8 is decoded byte by byte, each bad byte giving '?'.
+tdstring AnsiToWide(const char* text) {
+  tdstring out;
+  if (!text) return out;
+  size_t length = std::strlen(text);
+  if (posix::DecodeUtf8(text, length, &out)) return out;
+  out.clear();
+  for (size_t i = 0; i < length;) {
+    size_t n = 1;
+    tdstring piece;
+    while (n <= 4 && i + n <= length && !posix::DecodeUtf8(text + i, n, &piece)) {
+      piece.clear();
+      ++n;
+    }
+    if (n <= 4 && i + n <= length) {
+      out += piece;
+      i += n;
+    } else {
+      out += kUnmappable;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace td::platform

@@ -1,0 +1,202 @@
+// Sockets on Windows: Winsock 2 with WSAEventSelect / WSAEnumNetworkEvents.
+#include "platform/socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace td::platform {
+
+namespace {
+
+SOCKET S(SocketHandle s) { return static_cast<SOCKET>(s); }
+HANDLE H(EventHandle e) { return reinterpret_cast<HANDLE>(e); }
+
+int Check(int result) { return result == SOCKET_ERROR ? -1 : result; }
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
+  sockaddr_in sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = address;
+  sa.sin_port = htons(port);
+  return sa;
+}
+
+// Winsock may report FD_CLOSE while received data is still unread. The
+// endpoint tests the close first and would drop that data, so the close is
+// held back here (with its error) until the data has been read.
+std::mutex& DeferredLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::map<SOCKET, int>& DeferredCloses() {
+  static auto* table = new std::map<SOCKET, int>;
+  return *table;
+}
+void ForgetDeferredClose(SOCKET s) {
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  DeferredCloses().erase(s);
+}
+
+}  // namespace
+
+uint32_t LoopbackAddress() { return htonl(INADDR_LOOPBACK); }
+
+int SocketStartup() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void SocketCleanup() { WSACleanup(); }
+
+int LastSocketError() { return WSAGetLastError(); }
+void SetLastSocketError(int error) { WSASetLastError(error); }
+
+SocketHandle CreateStreamSocket() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+
+SocketHandle CreateDatagramSocket() {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+
+int CloseSocket(SocketHandle s) {
+  ForgetDeferredClose(S(s));
+  return Check(closesocket(S(s)));
+}
+
+int ShutdownSocket(SocketHandle s, int how) { return Check(shutdown(S(s), how)); }
+
+int SetSocketTimeouts(SocketHandle s, int ms) {
+  DWORD v = ms > 0 ? static_cast<DWORD>(ms) : 0;
+  const char* p = reinterpret_cast<const char*>(&v);
+  if (Check(setsockopt(S(s), SOL_SOCKET, SO_SNDTIMEO, p, sizeof v)) < 0) return -1;
+  return Check(setsockopt(S(s), SOL_SOCKET, SO_RCVTIMEO, p, sizeof v));
+}
+
+int SetReuseAddress(SocketHandle s, bool on) {
+  BOOL v = on ? TRUE : FALSE;
+  return Check(setsockopt(S(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+int SetBroadcast(SocketHandle s, bool on) {
+  BOOL v = on ? TRUE : FALSE;
+  return Check(setsockopt(S(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+int SetAbortiveClose(SocketHandle s) {
+  linger l;
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  return Check(setsockopt(S(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l));
+}
+
+int EventSelect(SocketHandle s, EventHandle event, long mask) {
+  ForgetDeferredClose(S(s));
+  return Check(WSAEventSelect(S(s), H(event), mask));
+}
+
+int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
+  std::memset(out, 0, sizeof *out);
+  WSANETWORKEVENTS ne;
+  if (WSAEnumNetworkEvents(S(s), H(event), &ne) == SOCKET_ERROR) return -1;
+  out->events = ne.lNetworkEvents;
+  for (int bit = 0; bit < kFdMaxEvents && bit < FD_MAX_EVENTS; ++bit) {
+    if (ne.lNetworkEvents & (1L << bit)) out->errors[bit] = ne.iErrorCode[bit];
+  }
+
+  std::lock_guard<std::mutex> lock(DeferredLock());
+  auto& deferred = DeferredCloses();
+  auto it = deferred.find(S(s));
+  bool closing = (out->events & FD_CLOSE) != 0 || it != deferred.end();
+  if (!closing) return 0;
+  int closeError = (out->events & FD_CLOSE) ? out->errors[kFdCloseBit]
+                                            : it->second;
+  u_long unread = 0;
+  if (ioctlsocket(S(s), FIONREAD, &unread) == 0 && unread > 0) {
+    out->events = (out->events & ~static_cast<long>(FD_CLOSE)) | FD_READ;
+    out->errors[kFdCloseBit] = 0;
+    out->errors[kFdReadBit] = 0;
+    deferred[S(s)] = closeError;
+    // Winsock will not signal again once the data is gone; come back here.
+    if (event) ::SetEvent(H(event));
+    return 0;
+  }
+  out->events |= FD_CLOSE;
+  out->errors[kFdCloseBit] = closeError;
+  if (it != deferred.end()) deferred.erase(it);
+  return 0;
+}
+
+bool ParseIPv4(const char* text, uint32_t* address) {
+  if (!text) return false;
+  unsigned long a = inet_addr(text);
+  if (a == INADDR_NONE) return false;
+  *address = static_cast<uint32_t>(a);
+  return true;
+}
+
+void FormatIPv4(uint32_t address, char out[16]) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&address);
+  std::snprintf(out, 16, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+}
+
+int Connect(SocketHandle s, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  return Check(connect(S(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+}
+
+int Bind(SocketHandle s, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  return Check(bind(S(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+}
+
+int Listen(SocketHandle s, int backlog) { return Check(listen(S(s), backlog < 0 ? SOMAXCONN : backlog)); }
+
+SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort) {
+  sockaddr_in sa;
+  int len = sizeof sa;
+  SOCKET a = accept(S(s), reinterpret_cast<sockaddr*>(&sa), &len);
+  if (a == INVALID_SOCKET) return kInvalidSocket;
+  // An accepted socket inherits the listener's event selection and with it
+  // non-blocking mode; hand it over plain, like a new socket.
+  WSAEventSelect(a, nullptr, 0);
+  u_long blocking = 0;
+  ioctlsocket(a, FIONBIO, &blocking);
+  if (peerAddress) *peerAddress = sa.sin_addr.s_addr;
+  if (peerPort) *peerPort = ntohs(sa.sin_port);
+  return static_cast<SocketHandle>(a);
+}
+
+int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port) {
+  sockaddr_in sa;
+  int len = sizeof sa;
+  if (Check(getsockname(S(s), reinterpret_cast<sockaddr*>(&sa), &len)) < 0) return -1;
+  if (address) *address = sa.sin_addr.s_addr;
+  if (port) *port = ntohs(sa.sin_port);
+  return 0;
+}
+
+int Send(SocketHandle s, const void* data, int length) {
+  return Check(send(S(s), static_cast<const char*>(data), length, 0));
+}
+
+int Receive(SocketHandle s, void* buffer, int size) {
+  return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
+}
+
+int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  return Check(sendto(S(s), static_cast<const char*>(data), length, 0,
+                      reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+}
+
+}  // namespace td::platform

@@ -1,0 +1,225 @@
+#include "transport/endpoint.h"
+
+#include "platform/thread.h"
+#include "transport/text.h"
+
+namespace td {
+
+namespace {
+
+// How long to sleep before closing an event again while Winsock is busy.
+constexpr uint32_t kCloseRetryPauseMs = 100;
+
+struct WinsockRow {
+  int error;
+  Status status;
+};
+
+// Winsock error numbers with a status of their own; every other number
+// (WSAEINPROGRESS 10036 and 0 among them) is the generic failure.
+constexpr WinsockRow kWinsockStatus[] = {
+    {10000, TCP_OK},
+    {10014, TCP_FAULT},            // WSAEFAULT
+    {10022, TCP_INVALID},          // WSAEINVAL
+    {10035, TCP_WOULD_BLOCK},      // WSAEWOULDBLOCK
+    {10039, TCP_BAD_ADDRESS},      // WSAEDESTADDRREQ
+    {10040, TCP_MESSAGE_SIZE},     // WSAEMSGSIZE
+    {10048, TCP_ADDRESS_IN_USE},   // WSAEADDRINUSE
+    {10049, TCP_BAD_ADDRESS},      // WSAEADDRNOTAVAIL
+    {10051, TCP_NET_UNREACHABLE},  // WSAENETUNREACH
+    {10052, TCP_NET_RESET},        // WSAENETRESET
+    {10053, TCP_ABORTED},          // WSAECONNABORTED
+    {10054, TCP_RESET},            // WSAECONNRESET
+    {10055, TCP_NO_BUFFERS},       // WSAENOBUFS
+    {10057, TCP_NOT_CONNECTED},    // WSAENOTCONN
+    {10060, TCP_RECV_TIMEOUT},     // WSAETIMEDOUT
+    {10061, TCP_REFUSED},          // WSAECONNREFUSED
+    {10065, TCP_HOST_UNREACHABLE}, // WSAEHOSTUNREACH
+    {11001, TCP_HOST_NOT_FOUND},   // WSAHOST_NOT_FOUND
+    {11002, TCP_TRY_AGAIN},        // WSATRY_AGAIN
+};
+
+void Notify(const char* prefix, const tdchar* step, CTCPFunction* endpoint, Status status,
+            int* retry, NotifyFn notify) {
+  // Statuses 5 and 6 are passing conditions and are repeated by default.
+  *retry = (status == TCP_NO_BUFFERS || status == TCP_WOULD_BLOCK) ? 1 : 0;
+  if (notify) {
+    tdstring text = AsciiToText(prefix);
+    if (step) text += step;
+    notify(endpoint, status, text.c_str(), retry);
+    return;
+  }
+  // Without a notification function the repeat waits a little first.
+  constexpr uint32_t kRetryPauseMs = 5;
+  if (*retry) platform::SleepMs(kRetryPauseMs);
+}
+
+}  // namespace
+
+CTCPFunction::CTCPFunction() {
+  started = platform::SocketStartup() == 0;
+  stopEvent = platform::CreateEvent(true, false);
+}
+
+CTCPFunction::~CTCPFunction() {
+  Close();
+  DiscardPendingHeader();
+  CloseEventRetrying(stopEvent);
+  if (started) platform::SocketCleanup();
+  started = false;
+}
+
+const char* CTCPFunction::GetAddressA() { return addressA.c_str(); }
+
+void CTCPFunction::SetAddressA(const char* address) {
+  addressA = address ? address : "";
+  addressW = NarrowToWide(address);
+}
+
+const tdchar* CTCPFunction::GetAddressW() { return addressW.c_str(); }
+
+void CTCPFunction::SetAddressW(const tdchar* address) {
+  addressW = address ? tdstring(address) : tdstring();
+  addressA = WideToNarrow(address);
+}
+
+int CTCPFunction::GetTimeout() { return timeout; }
+
+void CTCPFunction::SetTimeout(int ms) {
+  timeout = ms;
+  // Without a socket the option calls fail; that is expected and ignored.
+  if (socket != platform::kInvalidSocket) platform::SetSocketTimeouts(socket, ms);
+}
+
+bool CTCPFunction::IsConnected() const { return started && socket != platform::kInvalidSocket; }
+
+int CTCPFunction::WaitLimit() {
+  int ms = GetTimeout();
+  return ms > 0 ? ms : platform::kWaitInfinite;
+}
+
+void CTCPFunction::DiscardPendingHeader() {
+  delete pendingHeader;
+  pendingHeader = nullptr;
+}
+
+Status CTCPFunction::Attach(platform::SocketHandle s) {
+  if (!started) return TCP_NOT_STARTED;
+  try {
+    Close();
+    socketEvent = platform::CreateEvent(true, false);
+    if (!socketEvent) {
+      socket = platform::kInvalidSocket;
+      return LastSocketStatus();
+    }
+    platform::SetSocketTimeouts(s, GetTimeout());
+    socket = s;
+    platform::EventSelect(s, socketEvent, platform::kFdRead | platform::kFdClose);
+    return TCP_OK;
+  } catch (...) {
+    return LastSocketStatus();
+  }
+}
+
+Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
+  *count = 0;
+  if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
+  try {
+    // One receive is at most INT_MAX bytes; the caller asks again for the rest.
+    const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
+    // Bytes that are already there need no wait: the wait would report the
+    // socket first anyway (it comes before the stop event). A receive that
+    // would block, or fails, goes the event way, which reports the close or
+    // the error.
+    if (ask > 0) {
+      int got = platform::Receive(socket, buffer, ask);
+      if (got > 0) {
+        *count = static_cast<uint32_t>(got);
+        return TCP_OK;
+      }
+    }
+    platform::EventHandle events[2] = {socketEvent, stopEvent};
+    int which = platform::WaitForEvents(events, 2, WaitLimit());
+    if (which == 0) {
+      platform::NetworkEvents ne;
+      if (platform::EnumNetworkEvents(socket, socketEvent, &ne) != 0) return LastSocketStatus();
+      if (ne.events & platform::kFdClose) {
+        Close();
+        return TCP_PEER_CLOSED;
+      }
+      if (!(ne.events & platform::kFdRead)) return TCP_OK;
+      if (ne.errors[platform::kFdReadBit] != 0) return StatusFromWinsock(ne.errors[platform::kFdReadBit]);
+      int got = platform::Receive(socket, buffer, ask);
+      if (got < 0) return LastSocketStatus();
+      *count = static_cast<uint32_t>(got);
+      return TCP_OK;
+    }
+    if (which == 1) {
+      platform::ResetEvent(stopEvent);
+      return TCP_STOPPED;
+    }
+    if (which == platform::kWaitTimeout) return TCP_RECV_TIMEOUT;
+    if (which == platform::kWaitFailed) return LastSocketStatus();
+    return TCP_FAILED;
+  } catch (...) {
+    return TCP_FAILED;
+  }
+}
+
+Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count) {
+  *count = 0;
+  if (!started) return TCP_NOT_STARTED;
+  if (socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
+  int ask = length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(length);
+  int sent = platform::Send(socket, data, ask);
+  if (sent < 0) return LastSocketStatus();
+  *count = static_cast<uint32_t>(sent);
+  return TCP_OK;
+}
+
+bool CTCPFunction::Close() {
+  if (!started || socket == platform::kInvalidSocket) return false;
+  DiscardPendingHeader();
+  platform::ShutdownSocket(socket, 1);
+  platform::CloseSocket(socket);
+  CloseEventRetrying(socketEvent);
+  socket = platform::kInvalidSocket;
+  return true;
+}
+
+bool CTCPFunction::SignalStop() { return stopEvent && platform::SetEvent(stopEvent); }
+
+void CTCPFunction::CloseSocketHandle(platform::SocketHandle& s) {
+  if (s == platform::kInvalidSocket) return;
+  platform::ShutdownSocket(s, 2);
+  platform::CloseSocket(s);
+  s = platform::kInvalidSocket;
+}
+
+void CTCPFunction::CloseEventRetrying(platform::EventHandle& event) {
+  if (!event) return;
+  while (!platform::CloseEvent(event) && platform::LastSocketError() == platform::kWsaeInProgress)
+    platform::SleepMs(kCloseRetryPauseMs);
+  event = nullptr;
+}
+
+Status CTCPFunction::StatusFromWinsock(int error) {
+  for (const WinsockRow& row : kWinsockStatus) {
+    if (row.error == error) return row.status;
+  }
+  return TCP_FAILED;
+}
+
+Status CTCPFunction::LastSocketStatus() { return StatusFromWinsock(platform::LastSocketError()); }
+
+void CTCPFunction::NotifySend(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
+                              NotifyFn notify) {
+  Notify("SendCmd:", step, endpoint, status, retry, notify);
+}
+
+void CTCPFunction::NotifyReceive(const tdchar* step, CTCPFunction* endpoint, Status status,
+                                 int* retry, NotifyFn notify) {
+  Notify("RecvCmd:", step, endpoint, status, retry, notify);
+}
+
+}  // namespace td

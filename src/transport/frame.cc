@@ -1,0 +1,173 @@
+// Writing and reading exactly one frame on an endpoint.
+#include "transport/frame.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "transport/crc32.h"
+#include "transport/endpoint.h"
+#include "transport/text.h"
+
+namespace td {
+
+namespace {
+
+const tdchar* StepText(const char* ascii, tdstring& storage) {
+  storage = AsciiToText(ascii);
+  return storage.c_str();
+}
+
+}  // namespace
+
+void StoreLe32(uint32_t v, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(v);
+  out[1] = static_cast<unsigned char>(v >> 8);
+  out[2] = static_cast<unsigned char>(v >> 16);
+  out[3] = static_cast<unsigned char>(v >> 24);
+}
+
+uint32_t LoadLe32(const unsigned char* in) {
+  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+void EncodeFrameHeader(const FrameHeader& h, unsigned char out[kFrameHeaderSize]) {
+  StoreLe32(h.length, out);
+  out[4] = static_cast<unsigned char>(h.type);
+  out[5] = static_cast<unsigned char>(h.type >> 8);
+  out[6] = static_cast<unsigned char>(h.reserved);
+  out[7] = static_cast<unsigned char>(h.reserved >> 8);
+  StoreLe32(h.param, out + 8);
+}
+
+FrameHeader DecodeFrameHeader(const unsigned char in[kFrameHeaderSize]) {
+  FrameHeader h;
+  h.length = LoadLe32(in);
+  h.type = static_cast<uint16_t>(in[4] | in[5] << 8);
+  h.reserved = static_cast<uint16_t>(in[6] | in[7] << 8);
+  h.param = LoadLe32(in + 8);
+  return h;
+}
+
+Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t length, uint32_t param,
+                               NotifyFn notify) {
+  tdstring step;
+  // Computed in size_t and checked: on a 32-bit build length + 16 would wrap
+  // for lengths near 4 GiB and the copy below would overrun the buffer.
+  size_t total = static_cast<size_t>(length) + kFrameOverhead;
+  std::unique_ptr<unsigned char[]> frame;
+  for (;;) {
+    if (total >= length) frame.reset(new (std::nothrow) unsigned char[total]);
+    if (frame) break;
+    // A frame that cannot be held in memory; reported like a failed send.
+    int retry;
+    NotifySend(StepText("Send Data", step), this, TCP_MESSAGE_SIZE, &retry, notify);
+    if (!retry || total < length) return TCP_MESSAGE_SIZE;
+  }
+
+  FrameHeader header = {length, type, 0, param};
+  EncodeFrameHeader(header, frame.get());
+  uint32_t crc = Crc32Update(0, frame.get(), kFrameHeaderSize);
+  if (length > 0) {
+    std::memcpy(frame.get() + kFrameHeaderSize, payload, length);
+    crc = Crc32Update(crc, frame.get() + kFrameHeaderSize, length);
+  }
+  StoreLe32(crc, frame.get() + kFrameHeaderSize + length);
+
+  size_t offset = 0;
+  while (offset < total) {
+    size_t left = total - offset;
+    uint32_t ask = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(left);
+    uint32_t sent = 0;
+    Status s = SendRaw(frame.get() + offset, ask, &sent);
+    if (s == TCP_OK) {
+      offset += sent;
+      continue;
+    }
+    int retry;
+    NotifySend(StepText("Send Data", step), this, s, &retry, notify);
+    if (!retry) return s;
+  }
+  return TCP_OK;
+}
+
+Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
+                                  uint32_t* param, NotifyFn notify) {
+  if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
+  tdstring step;
+  unsigned char raw[kFrameHeaderSize];
+
+  if (!pendingHeader) {
+    pendingHeader = new FrameHeader{0, 0, 0, 0};
+    uint32_t have = 0;
+    while (have < kFrameHeaderSize) {
+      uint32_t got = 0;
+      Status s = WaitReceive(raw + have, kFrameHeaderSize - have, &got);
+      if (s == TCP_OK) {
+        have += got;
+        continue;
+      }
+      if (s != TCP_STOPPED) {
+        int retry;
+        NotifyReceive(StepText("Recv PacketStart", step), this, s, &retry, notify);
+        if (retry) continue;
+      }
+      // WaitReceive may have closed the endpoint (and the header with it).
+      DiscardPendingHeader();
+      return s;
+    }
+    *pendingHeader = DecodeFrameHeader(raw);
+  }
+
+  const FrameHeader header = *pendingHeader;
+  *length = header.length;
+  *type = header.type;
+  if (param) *param = header.param;
+  if (!buffer && header.length > 0) return TCP_OK;     // header stays pending
+  if (capacity < header.length) return TCP_TOO_LARGE;  // nothing of the payload read
+
+  EncodeFrameHeader(header, raw);
+  uint32_t crc = Crc32Update(0, raw, kFrameHeaderSize);
+  DiscardPendingHeader();
+
+  // Payload straight into the caller's buffer, the CRC updated as it arrives.
+  auto* out = static_cast<unsigned char*>(buffer);
+  uint32_t have = 0;
+  while (have < header.length) {
+    uint32_t got = 0;
+    Status s = WaitReceive(out + have, header.length - have, &got);
+    if (s == TCP_OK) {
+      crc = Crc32Update(crc, out + have, got);
+      have += got;
+      continue;
+    }
+    if (s == TCP_STOPPED) return s;
+    int retry;
+    NotifyReceive(StepText("Recv Data", step), this, s, &retry, notify);
+    if (retry) continue;
+    Close();
+    return s;
+  }
+
+  unsigned char trailer[kFrameTrailerSize];
+  have = 0;
+  while (have < kFrameTrailerSize) {
+    uint32_t got = 0;
+    Status s = WaitReceive(trailer + have, kFrameTrailerSize - have, &got);
+    if (s == TCP_OK) {
+      have += got;
+      continue;
+    }
+    if (s == TCP_STOPPED) return s;
+    int retry;
+    NotifyReceive(StepText("Recv PacketEnd", step), this, s, &retry, notify);
+    if (retry) continue;
+    Close();
+    return s;
+  }
+  return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;
+}
+
+}  // namespace td

@@ -1,0 +1,386 @@
+#include "transport/client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+
+namespace td {
+namespace {
+
+using test::Bytes;
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A controller host played by a script on a thread of its own; the script
+// gets the listener and accepts as many connections as it needs.
+class Host {
+ public:
+  explicit Host(std::function<void(test::Listener&)> script)
+      : thread_([this, script] { script(listener_); }) {}
+  ~Host() { thread_.join(); }
+  uint16_t port() const { return listener_.port(); }
+
+ private:
+  test::Listener listener_;
+  std::thread thread_;
+};
+
+// Answers every command with a reply carrying the request's param and payload,
+// and records the params; ends when the client goes away.
+void EchoAll(test::Listener& l, std::vector<uint32_t>* params) {
+  platform::SocketHandle s = l.Accept();
+  FrameHeader h;
+  Bytes payload;
+  while (test::ReadFrame(s, &h, &payload)) {
+    if (params) params->push_back(h.param);
+    test::SendAll(s, test::MakeFrame(h.type, h.param, payload));
+  }
+  test::CloseRaw(s);
+}
+
+// What the client's hooks saw.
+struct Hooks {
+  std::vector<std::pair<uint32_t, std::string>> retrying;
+  std::vector<std::string> retried;
+  std::vector<int32_t> confirms;
+  int32_t answer = 0;  // stored in abortFlag on every failure
+};
+Hooks* gHooks = nullptr;
+
+void OnRetryingHook(CTCPFunctionClient*, uint32_t status, const tdchar* text, int32_t* abortFlag) {
+  gHooks->retrying.emplace_back(status, test::Narrow(text));
+  *abortFlag = gHooks->answer;
+}
+void OnRetriedHook(CTCPFunctionClient*, const tdchar* text) { gHooks->retried.push_back(test::Narrow(text)); }
+void OnConfirmHook(CTCPFunctionClient*, int32_t state) { gHooks->confirms.push_back(state); }
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gHooks = &hooks;
+    client.retryingHook = OnRetryingHook;
+    client.retriedHook = OnRetriedHook;
+    client.confirmRetryHook = OnConfirmHook;
+  }
+  void TearDown() override {
+    client.Close();
+    gHooks = nullptr;
+  }
+  Status Cmd(uint16_t code, const Bytes& request = {}) {
+    reply.assign(64, 0);
+    return client.Command(code, request.data(), static_cast<uint32_t>(request.size()), reply.data(),
+                          static_cast<uint32_t>(reply.size()), &replyLength);
+  }
+
+  CTCPFunctionClient client;
+  Hooks hooks;
+  Bytes reply;
+  uint32_t replyLength = 0;
+};
+
+TEST_F(ClientTest, LoopbackSpellingsConnectTo127001) {
+  const char* hosts[] = {"localhost", "", nullptr, "127.0.0.1"};
+  for (int timeout : {0, 1000}) {
+    for (const char* host : hosts) {
+      test::Listener listener;
+      client.SetTimeout(timeout);
+      EXPECT_EQ(client.Connect(host, listener.port()), TCP_OK) << (host ? host : "(null)");
+      EXPECT_STREQ(client.GetAddressA(), "127.0.0.1");
+      EXPECT_EQ(client.port, listener.port());
+      EXPECT_TRUE(client.IsConnected());
+      client.Close();
+    }
+  }
+  test::Listener listener;
+  EXPECT_EQ(client.ConnectW(test::Text("localhost").c_str(), listener.port()), TCP_OK);
+  EXPECT_EQ(test::Narrow(client.GetAddressW()), "127.0.0.1");
+}
+
+TEST_F(ClientTest, TextsThatAreNotDottedAddressesAreRefusedWithoutLookup) {
+  const char* hosts[] = {"no-such-host", "Localhost", "localhost.", "255.255.255.255", "1.2.3.4.5"};
+  for (const char* host : hosts) {
+    EXPECT_EQ(client.Connect(host, 5566), TCP_BAD_ADDRESS) << host;
+    EXPECT_FALSE(client.IsConnected());
+  }
+  EXPECT_STREQ(client.GetAddressA(), "");  // stored only on success
+}
+
+TEST_F(ClientTest, RefusedConnectionIsReportedByBothForms) {
+  uint16_t closedPort;
+  {
+    test::Listener listener;
+    closedPort = listener.port();
+  }
+  for (int timeout : {0, 2000}) {
+    client.SetTimeout(timeout);
+    EXPECT_EQ(client.Connect("127.0.0.1", closedPort), TCP_REFUSED) << "timeout " << timeout;
+    EXPECT_FALSE(client.IsConnected());
+  }
+}
+
+// A listener whose accept queue is full never completes another handshake:
+// the limited connect runs out of time, or is stopped.
+class FullBacklog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 16; ++i) {
+      auto filler = std::make_unique<CTCPFunctionClient>();
+      filler->SetTimeout(300);
+      Status s = filler->Connect("127.0.0.1", listener.port());
+      fillers.push_back(std::move(filler));
+      if (s == TCP_WAIT_TIMEOUT) return;
+      ASSERT_EQ(s, TCP_OK);
+    }
+    FAIL() << "the accept queue never filled";
+  }
+  test::Listener listener{1};
+  std::vector<std::unique_ptr<CTCPFunctionClient>> fillers;
+};
+
+TEST_F(FullBacklog, LimitedConnectToASilentPeerTimesOut) {
+  CTCPFunctionClient client;
+  client.SetTimeout(500);
+  auto start = Clock::now();
+  EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_WAIT_TIMEOUT);
+  EXPECT_GE(MsSince(start), 450);
+  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(FullBacklog, StopEndsALimitedConnect) {
+  CTCPFunctionClient client;
+  client.SetTimeout(5000);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.SignalStop();
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
+  EXPECT_LT(MsSince(start), 2000);
+  stopper.join();
+  EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(ClientTest, SequenceRunsFromZeroWrapsAfter255AndRestartsOnlyOnBlockingConnect) {
+  std::vector<uint32_t> first, second;
+  {
+    Host host([&](test::Listener& l) { EchoAll(l, &first); });
+    ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+    for (int i = 0; i < 257; ++i) ASSERT_EQ(Cmd(4, {static_cast<unsigned char>(i)}), TCP_OK) << i;
+    client.Close();
+  }
+  ASSERT_EQ(first.size(), 257u);
+  for (int i = 0; i < 257; ++i) EXPECT_EQ(first[i], 4u | static_cast<uint32_t>(i % 256) << 16) << i;
+  EXPECT_EQ(replyLength, 1u);
+
+  {
+    Host host([&](test::Listener& l) {
+      EchoAll(l, &second);
+      EchoAll(l, &second);
+    });
+    client.SetTimeout(1000);  // the limited connect keeps the sequence
+    ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+    ASSERT_EQ(Cmd(4), TCP_OK);
+    client.SetTimeout(0);  // the blocking one restarts it
+    ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+    ASSERT_EQ(Cmd(4), TCP_OK);
+    client.Close();
+  }
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0], 4u | 1u << 16);
+  EXPECT_EQ(second[1], 4u);
+}
+
+// Against a host that echoes the param, command 3 with sequence 0 would be
+// answered by param 3 — an interim reply for ever. It never goes out.
+TEST_F(ClientTest, CommandThreeNeverCarriesSequenceZero) {
+  std::vector<uint32_t> params;
+  hooks.answer = 1;  // should a reply be taken for interim, end instead of hanging
+  client.SetTimeout(1000);
+  {
+    Host host([&](test::Listener& l) { EchoAll(l, &params); });
+    client.SetTimeout(0);
+    ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+    client.SetTimeout(1000);
+    EXPECT_EQ(Cmd(3), TCP_OK);
+    EXPECT_EQ(Cmd(4), TCP_OK);
+    client.sequence = 0;  // as after a wrap
+    EXPECT_EQ(Cmd(3), TCP_OK);
+    client.Close();
+  }
+  EXPECT_EQ(params, (std::vector<uint32_t>{3u | 1u << 16, 4u | 2u << 16, 3u | 1u << 16}));
+  EXPECT_TRUE(hooks.retrying.empty());
+}
+
+TEST_F(ClientTest, TwoInterimFramesThenTheReply) {
+  Host host([](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    if (test::ReadFrame(s, &h, &payload)) {
+      test::SendAll(s, test::MakeFrame(16, 3, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+      test::SendAll(s, test::MakeFrame(16, 3, {}));
+      test::SendAll(s, test::MakeFrame(16, h.param, {'O', 'K'}));
+    }
+    test::ReceiveExact(s, 1);  // until the client closes
+    test::CloseRaw(s);
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(7), TCP_OK);
+  EXPECT_EQ(replyLength, 2u);
+  EXPECT_EQ(reply[0], 'O');
+  EXPECT_EQ(reply[1], 'K');
+  EXPECT_TRUE(hooks.retried.empty());
+  client.Close();
+}
+
+// File set-up, requests and queries answer in param; 3 is a real answer there.
+TEST_F(ClientTest, ParamThreeAnswersARequestThatIsNotACommand) {
+  Host host([](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    if (test::ReadFrame(s, &h, &payload)) test::SendAll(s, test::MakeFrame(49, 3, {1}));
+    test::ReceiveExact(s, 1);
+    test::CloseRaw(s);
+  });
+  client.SetTimeout(1000);
+  hooks.answer = 1;
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  uint16_t replyType = 0;
+  uint32_t param = 0x12;
+  unsigned char buf[8];
+  EXPECT_EQ(client.Exchange(48, "req", 3, &replyType, buf, sizeof buf, &replyLength, &param), TCP_OK);
+  EXPECT_EQ(param, 3u);
+  EXPECT_EQ(replyType, 49);
+  EXPECT_EQ(replyLength, 1u);
+  client.Close();
+}
+
+TEST_F(ClientTest, ReplyForAnotherCommandIsRefusedAndTheNextCommandWorks) {
+  std::vector<uint32_t> params;
+  Host host([&](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    bool first = true;
+    while (test::ReadFrame(s, &h, &payload)) {
+      params.push_back(h.param);
+      test::SendAll(s, test::MakeFrame(16, first ? h.param + 1 : h.param, {}));
+      first = false;
+    }
+    test::CloseRaw(s);
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(10), TCP_WRONG_REPLY);
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_EQ(Cmd(10), TCP_OK);
+  client.Close();
+}
+
+TEST_F(ClientTest, ReplyLargerThanTheBufferEndsTheTransactionAndTheConnection) {
+  Host host([](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    if (test::ReadFrame(s, &h, &payload)) test::SendAll(s, test::MakeFrame(16, h.param, Bytes(65, 1)));
+    test::ReceiveExact(s, 1);
+    test::CloseRaw(s);
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(5), TCP_TOO_LARGE);  // the buffer holds 64
+  EXPECT_EQ(replyLength, 65u);
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(Cmd(5), TCP_NOT_CONNECTED);
+}
+
+TEST_F(ClientTest, AbortAtTheFirstFailureClosesAndLaterCommandsFailAtOnce) {
+  Host host([](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    test::ReadFrame(s, &h, &payload);
+    test::CloseRaw(s);  // no answer
+  });
+  hooks.answer = 1;
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(8), TCP_PEER_CLOSED);
+  ASSERT_EQ(hooks.retrying.size(), 1u);
+  EXPECT_EQ(hooks.retrying[0].first, TCP_PEER_CLOSED);
+  EXPECT_EQ(hooks.retrying[0].second, "DoCmd:RecvCmd:Recv PacketStart");
+  EXPECT_FALSE(client.IsConnected());
+  hooks.confirms.clear();
+  auto start = Clock::now();
+  EXPECT_EQ(Cmd(8), TCP_NOT_CONNECTED);
+  EXPECT_LT(MsSince(start), 100);
+  EXPECT_EQ(hooks.confirms, (std::vector<int32_t>{0}));
+  EXPECT_TRUE(hooks.retried.empty());
+}
+
+TEST_F(ClientTest, TransactionRecoveredByReconnectingCallsOnRetriedOnce) {
+  std::vector<uint32_t> params;
+  Host host([&](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    if (test::ReadFrame(s, &h, &payload)) params.push_back(h.param);
+    test::CloseRaw(s);  // drops the first attempt
+    EchoAll(l, &params);
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(6, {1, 2}), TCP_OK);
+  EXPECT_EQ(replyLength, 2u);
+  EXPECT_EQ(hooks.retried, (std::vector<std::string>{"DoCmd"}));
+  ASSERT_FALSE(hooks.retrying.empty());
+  EXPECT_EQ(hooks.retrying[0].second, "DoCmd:RecvCmd:Recv PacketStart");
+  EXPECT_EQ(Cmd(6), TCP_OK);  // a transaction without failures: no call
+  EXPECT_EQ(hooks.retried.size(), 1u);
+  client.Close();
+  ASSERT_EQ(params.size(), 3u);
+  EXPECT_EQ(params[0], params[1]);  // the resent request keeps its param
+}
+
+// Without hooks a silent host keeps the transaction waiting, one receive
+// time-out after another; the request is not sent again on a live connection.
+TEST_F(ClientTest, SilentHostIsWaitedForWithoutResending) {
+  client.retryingHook = nullptr;
+  std::atomic<int> requests{0};
+  Host host([&](test::Listener& l) {
+    platform::SocketHandle s = l.Accept();
+    FrameHeader h;
+    Bytes payload;
+    if (test::ReadFrame(s, &h, &payload)) {
+      ++requests;
+      std::this_thread::sleep_for(std::chrono::milliseconds(350));
+      test::SendAll(s, test::MakeFrame(16, h.param, {}));
+    }
+    while (test::ReadFrame(s, &h, &payload)) ++requests;
+    test::CloseRaw(s);
+  });
+  client.SetTimeout(100);
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  EXPECT_EQ(Cmd(9), TCP_OK);
+  EXPECT_TRUE(client.notified);
+  EXPECT_EQ(hooks.retried.size(), 1u);
+  client.Close();
+  EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(ClientTest, ExchangeOnAClosedClientFailsAtOnce) {
+  EXPECT_EQ(Cmd(1), TCP_NOT_CONNECTED);
+  EXPECT_EQ(hooks.confirms, (std::vector<int32_t>{0}));
+}
+
+}  // namespace
+}  // namespace td
