@@ -1,0 +1,126 @@
+#include "connection/link.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/socket.h"
+
+namespace td {
+
+namespace {
+
+// Command 2's reply buffer is sized by the caller's count; past this a count
+// is refused as memory the call cannot have (and 268 × count cannot wrap).
+constexpr uint64_t kOwnReplyLimit = 256ull << 20;
+
+}  // namespace
+
+CTCPClientLink::CTCPClientLink() {
+  client.context = this;
+  client.retryingHook = &CTCPClientLink::LinkRetrying;
+  client.retriedHook = nullptr;
+  client.confirmRetryHook = nullptr;
+  tcpRetryingHook = nullptr;
+  receiverTable = new AlarmReceiver[kReceiverTableSize]();
+}
+
+CTCPClientLink::~CTCPClientLink() {
+  StopAlarmChannel();
+  receiverMutex.Close();
+  delete[] receiverTable;
+  receiverTable = nullptr;
+  client.retryingHook = nullptr;
+  client.retriedHook = nullptr;
+  client.confirmRetryHook = nullptr;
+  client.Close();
+}
+
+Result CTCPClientLink::Connect(const char* host) {
+  StartAlarmListener(kAlarmPort);
+  if (client.Connect(host, kCommandPort) != TCP_OK) return kE_FAIL;
+  // Alarm connections are taken only from the host just connected to.
+  uint32_t address = 0;
+  if (platform::ParseIPv4(client.GetAddressA(), &address)) alarmServer.SetHost(address);
+  return kS_OK;
+}
+
+int CTCPClientLink::Disconnect() {
+  client.retryingHook = nullptr;
+  client.retriedHook = nullptr;
+  client.confirmRetryHook = nullptr;
+  return client.Close() ? 1 : 0;
+}
+
+bool CTCPClientLink::IsConnected() { return client.IsConnected(); }
+
+void CTCPClientLink::SetTimeout(int ms) { client.SetTimeout(ms); }
+
+void CTCPClientLink::ArmHooks() {
+  if (client.retryingHook) return;
+  client.context = this;
+  client.retryingHook = &CTCPClientLink::LinkRetrying;
+  client.retriedHook = nullptr;
+  client.confirmRetryHook = nullptr;
+}
+
+void CTCPClientLink::SetRetryingHook(RetryingHook hook) { tcpRetryingHook = hook; }
+void CTCPClientLink::SetRetriedHook(RetriedHook hook) { client.retriedHook = hook; }
+void CTCPClientLink::SetConfirmRetryHook(ConfirmRetryHook hook) { client.confirmRetryHook = hook; }
+void CTCPClientLink::SetSearchWaitFactor(int factor) { client.SetSearchWaitFactor(factor); }
+
+void CTCPClientLink::LinkRetrying(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
+                                  int32_t* abortFlag) {
+  auto* link = static_cast<CTCPClientLink*>(client->context);
+  if (!link) return;
+  link->alarmConnection.SignalStop();
+  if (RetryingHook hook = link->tcpRetryingHook) hook(client, status, text, abortFlag);
+}
+
+Result CTCPClientLink::Invoke(uint16_t code, const uintptr_t* args, int count) {
+  const CommandRow* row = FindCommandRow(code);
+  if (!row) return kE_INVALIDARG;
+  if (row->buffers != Buffers::kShared) return InvokeOwn(*row, args, count);
+
+  platform::Lock lock(callLock);
+  SentValues sent;
+  uint32_t length = 0;
+  Result refused = EncodeRequest(*row, args, count, requestBuffer, kLinkBufferSize, &length, &sent);
+  if (refused != kS_OK) return refused;
+  uint32_t replyLength = 0;
+  Status status = client.Command(code, requestBuffer, length, replyBuffer,
+                                 ReplyCapacity(*row, sent, kLinkBufferSize), &replyLength);
+  if (status != TCP_OK) return row->transportFailure;
+  return DecodeReply(*row, args, sent, replyBuffer, replyLength);
+}
+
+// Commands with buffers of their own take no callLock; the client's
+// transaction lock still keeps their transactions apart from the others.
+Result CTCPClientLink::InvokeOwn(const CommandRow& row, const uintptr_t* args, int count) {
+  // Their requests are one or two words.
+  uint8_t request[16];
+  SentValues sent;
+  uint32_t length = 0;
+  Result refused = EncodeRequest(row, args, count, request, sizeof request, &length, &sent);
+  if (refused != kS_OK) return refused;
+
+  uint64_t capacity = ReplyCapacityWanted(row, sent);
+  // A reply too short to hold the result leaves E_FAIL standing.
+  int32_t single = kE_FAIL;
+  std::unique_ptr<uint8_t[]> owned;
+  uint8_t* reply = reinterpret_cast<uint8_t*>(&single);
+  if (row.buffers == Buffers::kOwnReply) {
+    if (capacity > kOwnReplyLimit) return kE_OUTOFMEMORY;
+    owned.reset(new (std::nothrow) uint8_t[capacity]);
+    if (!owned) return kE_OUTOFMEMORY;
+    reply = owned.get();
+  } else {
+    capacity = sizeof single;
+  }
+  uint32_t replyLength = 0;
+  Status status = client.Command(row.code, request, length, reply, static_cast<uint32_t>(capacity),
+                                 &replyLength);
+  if (status != TCP_OK) return row.transportFailure;
+  return DecodeReply(row, args, sent, reply, replyLength);
+}
+
+}  // namespace td

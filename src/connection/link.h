@@ -1,0 +1,137 @@
+// CTCPClientLink: one connection to one controller host — the command
+// connection with its two 1 MiB marshalling buffers and its call lock, the
+// application's retry hooks, and the alarm channel on which the host reports
+// alarms back. Over 2 MiB large: it lives in static storage or on the heap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+
+#include "connection/alarm_port.h"
+#include "connection/commands.h"
+#include "connection/marshal.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+#include "platform/types.h"
+#include "transport/client.h"
+
+namespace td {
+
+// The host's command service.
+constexpr int kCommandPort = 5566;
+// The library's alarm listener.
+constexpr int kAlarmPort = 5568;
+// Receiver table entries; entry 0 is never used, so 63 receivers at most.
+constexpr int kReceiverTableSize = 64;
+// Largest alarm frame payload the channel reads.
+constexpr uint32_t kAlarmFrameCapacity = 8192;
+// The alarm connection's wait limit: the serving loop looks at the stop flag
+// at least this often.
+constexpr int kAlarmServeTimeoutMs = 3000;
+
+// Receivers are application functions with the calling convention of the
+// library's exports.
+#if defined(_WIN32)
+#define TD_RECEIVER_CALL __stdcall
+#else
+#define TD_RECEIVER_CALL
+#endif
+
+// A notification function of an alarm receiver: (data, wparam, lparam).
+using AlarmFunction = void(TD_RECEIVER_CALL*)(intptr_t data, int32_t wparam, int32_t lparam);
+
+struct AlarmReceiver {
+  intptr_t kind = 0;  // 0 free; 1 a window; otherwise an AlarmFunction's address
+  intptr_t data = 0;  // the window handle, or the value passed to the function
+};
+
+class CTCPClientLink {
+ public:
+  CTCPClientLink();
+  virtual ~CTCPClientLink();
+  CTCPClientLink(const CTCPClientLink&) = delete;
+  CTCPClientLink& operator=(const CTCPClientLink&) = delete;
+
+  // Runs on the alarm thread: accept, serve, listen again, until destruction.
+  virtual void AlarmThreadProc();
+  // Stores a receiver in the lowest free entry; E_FAIL with *index 0 when full.
+  virtual Result RegisterAlarmReceiver(intptr_t kind, intptr_t data, int* index);
+  // Frees entry `index`; E_FAIL above 63.
+  virtual Result UnregisterAlarmReceiver(uint32_t index);
+  // Notifies every receiver, outside the table's mutex; returns 0.
+  virtual Result DispatchAlarm(int32_t wparam, int32_t lparam);
+
+  // Starts the alarm listener, then connects the command connection to
+  // port 5566 of `host`; S_OK or E_FAIL.
+  Result Connect(const char* host);
+  // Clears the client's hooks and closes the command connection; 1 when one
+  // was open. The alarm channel keeps running.
+  int Disconnect();
+  bool IsConnected();
+  // Wait limit of connect, send and receive on the command connection (0: none).
+  void SetTimeout(int ms);
+  // When the client has no retrying hook: installs LinkRetrying and clears
+  // the other two hooks.
+  void ArmHooks();
+  void SetRetryingHook(RetryingHook hook);
+  void SetRetriedHook(RetriedHook hook);
+  void SetConfirmRetryHook(ConfirmRetryHook hook);
+  void SetSearchWaitFactor(int factor);
+
+  // Starts the alarm thread on `port` unless it runs; false when the port
+  // cannot be listened on (after the message box).
+  bool StartAlarmListener(int port);
+
+  // One command: `count` arguments of the calling function, in its order,
+  // each widened to uintptr_t. The host's result; E_FAIL (172: -1) when the
+  // transport failed; E_INVALIDARG when the code is unknown, the argument
+  // count is wrong, or the request does not fit its buffer (nothing is sent).
+  Result Invoke(uint16_t code, const uintptr_t* args, int count);
+
+  // Command `Code` with the calling function's arguments.
+  template <uint16_t Code, class... A>
+  Result Cmd(A... a) {
+    static_assert(CommandArity(Code) >= 0, "no command has this code");
+    static_assert(CommandArity(Code) == static_cast<int>(sizeof...(A)),
+                  "arguments of the calling function, in its order");
+    const uintptr_t args[] = {Widen(a)..., 0};
+    return Invoke(Code, args, static_cast<int>(sizeof...(A)));
+  }
+
+  // The client's retrying hook: ends the wait on the alarm connection, then
+  // asks the application's TCPRetrying.
+  static void LinkRetrying(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
+                           int32_t* abortFlag);
+
+  uint8_t requestBuffer[kLinkBufferSize];
+  uint8_t replyBuffer[kLinkBufferSize];
+  platform::CriticalSection callLock;
+  CTCPFunctionClient client;
+  RetryingHook tcpRetryingHook = nullptr;
+
+  // The alarm channel.
+  std::atomic<int32_t> alarmStop{0};
+  platform::ThreadHandle alarmThread = nullptr;
+  platform::Mutex receiverMutex;
+  std::atomic<int32_t> alarmRunning{0};
+  int32_t alarmPort = 0;
+  AlarmReceiver* receiverTable = nullptr;
+  CAlarmListener alarmServer;
+  CTCPFunction alarmConnection;
+
+ private:
+  template <class T>
+  static uintptr_t Widen(T v) {
+    if constexpr (std::is_pointer_v<T>)
+      return reinterpret_cast<uintptr_t>(v);
+    else
+      return static_cast<uintptr_t>(v);
+  }
+  Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count);
+  void ServeAlarmConnection();
+  void StopAlarmChannel();
+  static uint32_t AlarmThreadMain(void* self);
+};
+
+}  // namespace td

@@ -1,0 +1,121 @@
+#include "tests/connection/hosts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/socket.h"
+#include "tools/tdhost/group.h"
+
+namespace td::test {
+
+const char* const kHostAddresses[4] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+
+namespace {
+
+namespace p = platform;
+
+std::atomic<int> aborts{0};
+
+// A control connection to a tdhost program.
+class RemoteControl {
+ public:
+  explicit RemoteControl(const std::string& spec) {
+    size_t colon = spec.rfind(':');
+    uint32_t address = 0;
+    p::SocketStartup();
+    if (colon == std::string::npos || !p::ParseIPv4(spec.substr(0, colon).c_str(), &address)) return;
+    socket_ = p::CreateStreamSocket();
+    if (p::Connect(socket_, address, static_cast<uint16_t>(std::atoi(spec.c_str() + colon + 1))) != 0) {
+      p::CloseSocket(socket_);
+      socket_ = p::kInvalidSocket;
+    }
+  }
+  std::string Run(const std::string& line) {
+    if (socket_ == p::kInvalidSocket) return "error no control connection";
+    std::string out = line + "\n";
+    for (size_t at = 0; at < out.size();) {
+      int n = p::Send(socket_, out.data() + at, static_cast<int>(out.size() - at));
+      if (n <= 0) return "error control connection lost";
+      at += static_cast<size_t>(n);
+    }
+    std::string answer;
+    for (char c; p::Receive(socket_, &c, 1) == 1 && c != '\n';) answer += c;
+    return answer;
+  }
+
+ private:
+  p::SocketHandle socket_ = p::kInvalidSocket;
+};
+
+struct Hosts {
+  std::mutex lock;
+  std::unique_ptr<RemoteControl> remote;
+  std::unique_ptr<tdhost::CHostGroup> local;
+};
+
+Hosts& TheHosts() {
+  static Hosts* hosts = [] {
+    auto* h = new Hosts;
+    if (const char* spec = std::getenv("TD_HOST_CONTROL")) {
+      h->remote = std::make_unique<RemoteControl>(spec);
+    } else {
+      h->local = std::make_unique<tdhost::CHostGroup>();
+      for (const char* address : kHostAddresses) {
+        tdhost::HostOptions o;
+        o.address = address;
+        Status s = h->local->Add(o);
+        if (s != 0) ADD_FAILURE() << "host on " << address << ": status " << s;
+      }
+    }
+    return h;
+  }();
+  return *hosts;
+}
+
+}  // namespace
+
+std::string HostControl(const std::string& line) {
+  Hosts& h = TheHosts();
+  std::lock_guard<std::mutex> guard(h.lock);
+  return h.remote ? h.remote->Run(line) : h.local->Control(line);
+}
+
+std::string HostOk(const std::string& line) {
+  std::string answer = HostControl(line);
+  EXPECT_EQ(answer.rfind("ok", 0), 0u) << line << " -> " << answer;
+  return answer;
+}
+
+long Field(const std::string& answer, const std::string& name) {
+  size_t at = answer.find(" " + name + "=");
+  if (at == std::string::npos) return -1;
+  return std::strtol(answer.c_str() + at + name.size() + 2, nullptr, 0);
+}
+
+void ResetHosts() {
+  for (const char* address : kHostAddresses) {
+    HostOk(std::string("@") + address + " reset");
+    HostOk(std::string("@") + address + " alarm-close");
+  }
+}
+
+void AbortAtOnce(CTCPFunctionClient*, uint32_t, const tdchar*, int32_t* abortFlag) {
+  ++aborts;
+  *abortFlag = 1;
+}
+
+int AbortCount() { return aborts.load(); }
+
+std::unique_ptr<CTCPClientLink> NewLink(const char* host, int timeoutMs) {
+  auto link = std::make_unique<CTCPClientLink>();
+  link->SetTimeout(timeoutMs);
+  link->ArmHooks();
+  link->SetRetryingHook(&AbortAtOnce);
+  EXPECT_EQ(link->Connect(host), kS_OK) << host;
+  return link;
+}
+
+}  // namespace td::test

@@ -1,0 +1,333 @@
+// The command rows and their interpreters on both sides, without sockets:
+// byte vectors written by hand for the layouts that have rules of their own,
+// the bounds on what a host's reply may make the library write, and the
+// refusal of requests that do not fit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "connection/commands.h"
+#include "connection/marshal.h"
+#include "tools/tdhost/hex.h"
+#include "tools/tdhost/wire.h"
+
+namespace td {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FromHex(const std::string& spaced) {
+  std::string text;
+  for (char c : spaced)
+    if (c != ' ') text += c;
+  Bytes out;
+  EXPECT_TRUE(tdhost::FromHex(text, &out)) << spaced;
+  return out;
+}
+
+std::u16string U(const char* s) {
+  std::u16string out;
+  while (*s) out.push_back(static_cast<char16_t>(*s++));
+  return out;
+}
+
+const tdchar* T(const std::u16string& s) { return reinterpret_cast<const tdchar*>(s.c_str()); }
+
+template <class... A>
+std::vector<uintptr_t> Args(A... a) {
+  return {static_cast<uintptr_t>(a)...};
+}
+uintptr_t P(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+Bytes Encode(uint16_t code, const std::vector<uintptr_t>& args, Result* result = nullptr) {
+  static uint8_t buffer[kLinkBufferSize];
+  uint32_t length = 0;
+  SentValues sent;
+  Result r = EncodeRequest(*FindCommandRow(code), args.data(), static_cast<int>(args.size()), buffer,
+                           kLinkBufferSize, &length, &sent);
+  if (result) *result = r;
+  if (r != kS_OK) return {};
+  return Bytes(buffer, buffer + length);
+}
+
+Result Decode(uint16_t code, const std::vector<uintptr_t>& args, const Bytes& reply) {
+  static uint8_t scratch[kLinkBufferSize];
+  const CommandRow& row = *FindCommandRow(code);
+  uint32_t length = 0;
+  SentValues sent;
+  EXPECT_EQ(EncodeRequest(row, args.data(), static_cast<int>(args.size()), scratch, kLinkBufferSize,
+                          &length, &sent),
+            kS_OK);
+  return DecodeReply(row, args.data(), sent, reply.data(), static_cast<uint32_t>(reply.size()));
+}
+
+TEST(CommandTable, CodesAreUniqueAndInRange) {
+  std::set<uint16_t> codes;
+  for (const CommandRow& row : kCommandRows) {
+    EXPECT_TRUE(codes.insert(row.code).second) << row.code;
+    EXPECT_GE(row.code, 1);
+    EXPECT_LE(row.code, 191);
+    EXPECT_LE(row.arity, 6) << row.code;
+  }
+  EXPECT_EQ(codes.size(), 166u);
+  EXPECT_EQ(FindCommandRow(39), nullptr);
+  EXPECT_EQ(FindCommandRow(192), nullptr);
+}
+
+// Requests written by hand from the layout rules; the host side must read
+// each one back to the arguments it was built from.
+struct GoldenRequest {
+  const char* name;
+  uint16_t code;
+  std::vector<uintptr_t> args;
+  std::string hex;
+};
+
+TEST(GoldenRequests, LibraryBuildsThemAndHostReadsThem) {
+  static const std::u16string empty, two = U("ab"), three = U("xyz"), a = U("A"), b = U("B");
+  std::string path92 = "5c000000" "4100" + std::string(2 * 254, '0') + "4200" + std::string(2 * 254, '0');
+  static const uint8_t rec16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  static const uint8_t rec48[48] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  int32_t in1 = 0x11223344, in3 = 7;
+  const std::vector<GoldenRequest> cases = {
+      {"counted empty text", 31, {P(T(empty))}, "1f000000 0e000000 0000 00000000"},
+      {"counted two characters", 31, {P(T(two))}, "1f000000 12000000 6100 6200 0000 00000000"},
+      {"57 with L = 28", 57, {0, 5, P(T(three))},
+       "39000000 1c000000 00000000 05000000 7800 7900 7a00 0000 00000000"},
+      {"92 in two fixed fields", 92, {P(T(a)), P(T(b))}, path92},
+      {"179 carries 22", 179, Args(1, 2, 3), "b3000000 16000000 01000000 02000000 03000000 0000"},
+      {"4 sends 12 bytes", 4, {9, 0}, "04000000 09000000 00000000"},
+      {"18 sends 12 bytes", 18, {9, 0}, "12000000 09000000 00000000"},
+      {"181 sends 16 bytes", 181, {0}, "b5000000 00000000 00000000 00000000"},
+      {"178: a3, then the text, no L", 178, {P(T(two)), 0, 4}, "b2000000 04000000 6100 6200 0000 00000000"},
+      {"101: L, a3, text", 101, {P(T(two)), 0, 3}, "65000000 16000000 03000000 6100 6200 0000 00000000"},
+      {"19: low byte and 3 zero bytes", 19, Args(2, 0x1FF), "13000000 02000000 ff000000"},
+      {"172: *a1, *a3, a4 (u8)", 172, {P(&in1), 0, P(&in3), 0x102},
+       "ac000000 44332211 07000000 02000000"},
+      {"34: a1 and the record", 34, {5, P(rec16)}, "22000000 05000000 0102030405060708090a0b0c0d0e0f10"},
+      {"61: one record whatever the count", 61, {1, P(rec48), 9},
+       std::string("3d000000 01000000 09000000 00000000 0102030405060708090a0b0c0d0e0f10") +
+           std::string(64, '0')},
+  };
+  for (const GoldenRequest& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes want = FromHex(c.hex);
+    Bytes got = Encode(c.code, c.args);
+    EXPECT_EQ(tdhost::ToHex(got), tdhost::ToHex(want));
+
+    tdhost::DecodedRequest r;
+    std::string why;
+    ASSERT_TRUE(tdhost::DecodeRequest(*FindCommandRow(c.code), want.data(),
+                                      static_cast<uint32_t>(want.size()), &r, &why))
+        << why;
+  }
+}
+
+TEST(GoldenRequests, HostReadsTheFieldsBack) {
+  Bytes req = FromHex("39000000 1c000000 00000000 05000000 7800 7900 7a00 0000 00000000");
+  tdhost::DecodedRequest r;
+  std::string why;
+  ASSERT_TRUE(tdhost::DecodeRequest(*FindCommandRow(57), req.data(), 28, &r, &why)) << why;
+  EXPECT_EQ(r.value[1], 0u);
+  EXPECT_EQ(r.value[2], 5u);
+  EXPECT_EQ(r.text[3], U("xyz"));
+
+  // An L that is not the length, or a text without its reserved word, is no
+  // request of command 57.
+  Bytes badL = req;
+  badL[4] = 0x1e;
+  EXPECT_FALSE(tdhost::DecodeRequest(*FindCommandRow(57), badL.data(), 28, &r, &why));
+  EXPECT_FALSE(tdhost::DecodeRequest(*FindCommandRow(57), req.data(), 26, &r, &why));
+}
+
+TEST(GoldenReplies, ValueThenResult) {
+  int32_t out = -1;
+  EXPECT_EQ(Decode(103, {P(&out)}, FromHex("05000000 00000000")), 0);
+  EXPECT_EQ(out, 5);
+
+  tdhost::DecodedRequest r;
+  std::string why;
+  Bytes req = FromHex("67000000");
+  ASSERT_TRUE(tdhost::DecodeRequest(*FindCommandRow(103), req.data(), 4, &r, &why));
+  tdhost::ReplyPlan plan;
+  plan.value[1] = 5;
+  plan.result = 0;
+  EXPECT_EQ(tdhost::ToHex(tdhost::EncodeReply(*FindCommandRow(103), r, plan)), "0500000000000000");
+}
+
+TEST(GoldenReplies, ResultAtOffsetEight) {
+  tdchar text[4] = {'?', '?', '?', '?'};
+  // 58 (a1, a2, a3 → text, a4 = 2): offsets 0 and 4 are not read.
+  Bytes reply = FromHex("ffffffff eeeeeeee 07000000 4f00 4b00");
+  EXPECT_EQ(Decode(58, {0, 1, P(text), 2}, reply), 7);
+  EXPECT_EQ(text[0], 'O');
+  EXPECT_EQ(text[1], 'K');
+  EXPECT_EQ(text[2], '?');
+}
+
+TEST(GoldenReplies, Text178IsCutAndTerminated) {
+  static const std::u16string name = U("x");
+  Bytes reply = FromHex("00000000 6800 6500 6c00 6c00 6f00 0000");  // "hello"
+  tdchar out[6];
+  std::fill(out, out + 6, tdchar('#'));
+  EXPECT_EQ(Decode(178, {P(T(name)), P(out), 4}, reply), 0);
+  EXPECT_EQ(out[0], 'h');
+  EXPECT_EQ(out[2], 'l');
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[4], '#');
+
+  std::fill(out, out + 6, tdchar('#'));
+  EXPECT_EQ(Decode(178, {P(T(name)), P(out), 0}, reply), 0);
+  EXPECT_EQ(out[0], '#');
+
+  // Room for more: the whole text and its terminator.
+  EXPECT_EQ(Decode(178, {P(T(name)), P(out), 6}, reply), 0);
+  EXPECT_EQ(out[4], 'o');
+  EXPECT_EQ(out[5], 0);
+}
+
+TEST(GoldenReplies, Text101IsPaddedWithoutTerminator) {
+  static const std::u16string name = U("x");
+  Bytes reply = FromHex("00000000 6800 6500 6c00 6c00 6f00 0000");
+  tdchar out[6];
+  std::fill(out, out + 6, tdchar('#'));
+  EXPECT_EQ(Decode(101, {P(T(name)), P(out), 3}, reply), 0);
+  EXPECT_EQ(out[0], 'h');
+  EXPECT_EQ(out[2], 'l');
+  EXPECT_EQ(out[3], '#');  // no terminator
+
+  // A shorter text: the rest of the a3 characters are zeros.
+  Bytes shortText = FromHex("00000000 6800 6900 0000");
+  std::fill(out, out + 6, tdchar('#'));
+  EXPECT_EQ(Decode(101, {P(T(name)), P(out), 5}, shortText), 0);
+  EXPECT_EQ(out[1], 'i');
+  EXPECT_EQ(out[2], 0);
+  EXPECT_EQ(out[4], 0);
+  EXPECT_EQ(out[5], '#');
+}
+
+// A host that claims 10,000 records for a buffer of 10 gets 10 copied; the
+// count the caller sees is what was stored; the host's result stands.
+TEST(HostileReplies, CountIsBoundedByTheCapacitySent) {
+  Bytes reply = FromHex("2a000000 10270000");  // result 42, n = 10000
+  for (int i = 0; i < 10000; ++i) {
+    Bytes rec = {static_cast<uint8_t>(i), 0, 0, 0};
+    reply.insert(reply.end(), rec.begin(), rec.end());
+  }
+  std::vector<int32_t> buffer(12, -1);
+  int32_t count = -1;
+  EXPECT_EQ(Decode(5, {1, P(buffer.data()), 10, P(&count)}, reply), 42);
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(buffer[9], 9);
+  EXPECT_EQ(buffer[10], -1);
+}
+
+TEST(HostileReplies, CountIsBoundedByWhatArrived) {
+  Bytes reply = FromHex("00000000 0a000000 01000000 02000000 03");  // claims 10, 2.25 records
+  std::vector<int32_t> buffer(10, -1);
+  int32_t count = -1;
+  EXPECT_EQ(Decode(5, {1, P(buffer.data()), 10, P(&count)}, reply), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(buffer[1], 2);
+  EXPECT_EQ(buffer[2], -1);
+
+  // A negative count stores nothing.
+  Bytes negative = FromHex("00000000 ffffffff 01000000");
+  EXPECT_EQ(Decode(5, {1, P(buffer.data()), 10, P(&count)}, negative), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(HostileReplies, ShortReplyWritesOnlyWhatArrived) {
+  int32_t v = -1;
+  EXPECT_EQ(Decode(1, {P(&v)}, FromHex("07000000")), 7);  // the value did not come
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(Decode(1, {P(&v)}, FromHex("0700")), kE_FAIL);  // nor the result
+
+  uint8_t rec[16];
+  std::memset(rec, 0xCC, sizeof rec);
+  EXPECT_EQ(Decode(28, {3, P(rec)}, FromHex("00000000 0102030405")), 0);
+  EXPECT_EQ(rec[4], 5);
+  EXPECT_EQ(rec[5], 0xCC);
+
+  // 103: the value is in front of the result; without the result nothing is stored.
+  EXPECT_EQ(Decode(103, {P(&v)}, FromHex("05000000")), kE_FAIL);
+  EXPECT_EQ(v, -1);
+
+  // Characters a2 × 2 bytes: only those that came.
+  tdchar text[8];
+  std::fill(text, text + 8, tdchar('#'));
+  EXPECT_EQ(Decode(36, {P(text), 8}, FromHex("00000000 4100 4200")), 0);
+  EXPECT_EQ(text[1], 'B');
+  EXPECT_EQ(text[2], '#');
+}
+
+// 183: the first field holds 5,120 characters whatever a2 says; the second
+// is bounded by a5 and by the reply's length.
+TEST(HostileReplies, Command183StaysInsideItsFields) {
+  Bytes reply(4 + kLongTextField + 4, 0);
+  for (uint32_t i = 0; i < kLongTextField; i += 2) reply[4 + i] = 'a';
+  reply[4 + kLongTextField] = 0x77;  // the value at 10,244
+  reply.insert(reply.end(), {'x', 0, 'y', 0, 'z', 0});
+
+  std::vector<tdchar> first(6000, tdchar('#')), second(10, tdchar('#'));
+  int32_t value = 0;
+  EXPECT_EQ(Decode(183, {P(first.data()), 6000, P(&value), P(second.data()), 10}, reply), 0);
+  EXPECT_EQ(first[5119], 'a');
+  EXPECT_EQ(first[5120], '#');  // neither the value nor anything beyond
+  EXPECT_EQ(value, 0x77);
+  EXPECT_EQ(second[2], 'z');
+  EXPECT_EQ(second[3], '#');  // only three characters arrived
+
+  std::fill(second.begin(), second.end(), tdchar('#'));
+  EXPECT_EQ(Decode(183, {P(first.data()), 2, P(&value), P(second.data()), 2}, reply), 0);
+  EXPECT_EQ(second[1], 'y');
+  EXPECT_EQ(second[2], '#');
+}
+
+TEST(ReplyCapacity, GrowsWithTheCountButNeverPastTheBuffer) {
+  SentValues sent;
+  sent.value[4] = 10;
+  EXPECT_EQ(ReplyCapacity(*FindCommandRow(164), sent, kLinkBufferSize), 36u);
+  sent.value[3] = 3;
+  EXPECT_EQ(ReplyCapacity(*FindCommandRow(172), sent, kLinkBufferSize), 28u);
+  sent.value[3] = 0x40000000;
+  EXPECT_EQ(ReplyCapacity(*FindCommandRow(172), sent, kLinkBufferSize), kLinkBufferSize);
+  sent.value[2] = 2;
+  EXPECT_EQ(ReplyCapacityWanted(*FindCommandRow(2), sent), 268u * 2 + 272);
+  EXPECT_EQ(ReplyCapacity(*FindCommandRow(1), sent, kLinkBufferSize), kLinkBufferSize);
+}
+
+TEST(Refusal, RequestsThatDoNotFitAreRefusedWithNothingWritten) {
+  // 2n + 14 bytes: the longest text that fits is n = 524281.
+  std::u16string fits(524281, u'x'), tooLong(524282, u'x');
+  Result r;
+  EXPECT_EQ(Encode(31, {P(T(fits))}, &r).size(), kLinkBufferSize);
+  EXPECT_EQ(r, kS_OK);
+
+  static uint8_t buffer[kLinkBufferSize];
+  std::memset(buffer, 0xCC, sizeof buffer);
+  uint32_t length = 0;
+  SentValues sent;
+  auto refuse = [&](uint16_t code, std::vector<uintptr_t> args) {
+    return EncodeRequest(*FindCommandRow(code), args.data(), static_cast<int>(args.size()), buffer,
+                         kLinkBufferSize, &length, &sent);
+  };
+  EXPECT_EQ(refuse(31, {P(T(tooLong))}), kE_INVALIDARG);
+  static int32_t numbers[4];
+  EXPECT_EQ(refuse(63, {1, P(numbers), 262141}), kE_INVALIDARG);  // 4 × a3 + 16 > 1 MiB
+  EXPECT_EQ(refuse(63, {1, P(numbers), static_cast<uintptr_t>(-1)}), kE_INVALIDARG);
+  EXPECT_EQ(refuse(102, {P(numbers), P(numbers), 131070, 0, 0, 0}), kE_INVALIDARG);  // 8 × a3 + 24
+  EXPECT_EQ(refuse(115, {P(numbers), 0x7fffffff, 0}), kE_INVALIDARG);
+  std::u16string path128(128, u'p'), path127(127, u'p');
+  EXPECT_EQ(refuse(92, {P(T(path128)), P(T(path127))}), kE_INVALIDARG);
+  EXPECT_EQ(refuse(3, {1}), kE_INVALIDARG);  // the wrong number of arguments
+  EXPECT_EQ(buffer[0], 0xCC);
+  EXPECT_EQ(refuse(92, {P(T(path127)), P(T(path127))}), kS_OK);
+  EXPECT_EQ(length, 516u);
+}
+
+}  // namespace
+}  // namespace td
