@@ -16,9 +16,10 @@ constexpr platform::Guid kControllerClassId = {
 constexpr platform::Guid kControllerInterfaceId = {
     0xC2817F4B, 0x0E95, 0x4A3D, {0xB6, 0xC8, 0x71, 0xD4, 0xE2, 0xF0, 0x9A, 0x36}};
 
-// A COM interface: a pointer to its table of slots.
+// A COM interface: an object whose first member points to its table of
+// slots (the table's entries are the slot functions).
 struct ComInterface {
-  void** const* table;
+  void* const* table;
 };
 struct IController : ComInterface {};
 struct IControllerObject : ComInterface {};
@@ -28,14 +29,14 @@ struct IControllerObject : ComInterface {};
 template <int Slot, class Interface, class... Args>
 int32_t CallSlot(Interface* object, Args... args) {
   using Fn = int32_t(TDAPI_CALL*)(Interface*, Args...);
-  return reinterpret_cast<Fn>((*object->table)[Slot])(object, args...);
+  return reinterpret_cast<Fn>(object->table[Slot])(object, args...);
 }
 
 // Release (slot 2) of a COM interface.
 template <class Interface>
 uint32_t ReleaseSlot(Interface* object) {
   using Fn = uint32_t(TDAPI_CALL*)(Interface*);
-  return reinterpret_cast<Fn>((*object->table)[2])(object);
+  return reinterpret_cast<Fn>(object->table[2])(object);
 }
 
 }  // namespace td

@@ -8,6 +8,25 @@
 #include "platform/sync.h"
 #include "platform/types.h"
 
+// A UTF-16 literal of the boundary's character type (tdchar).
+#ifdef _WIN32
+#define TD_TEXT(s) L##s
+#else
+#define TD_TEXT(s) u##s
+#endif
+
+// On Linux the shared object's entry functions must run after its static
+// members are built (and, through atexit, before they are torn down), so both
+// carry explicit priorities; a lower one runs first. On Windows DllMain runs
+// after the C runtime has built every static member and before it tears
+// them down, so no priority is needed.
+#ifdef _WIN32
+#define TD_LIBRARY_STATIC
+#else
+#define TD_LIBRARY_STATIC __attribute__((init_priority(200)))
+#define TD_LIBRARY_ENTRY_PRIORITY 300
+#endif
+
 namespace td {
 
 struct IUserDll;
@@ -29,6 +48,13 @@ struct LibraryState {
 // The one instance.
 LibraryState& Library();
 CTdUserDllWrapper& ExtensionLoader();
+
+// The attach step, once the static members are built: clears the count and
+// the flags and creates libraryLock.
+void AttachLibrary();
+// The detach step, before the static members are torn down: uninitialises
+// without releasing the controller's interfaces and deletes libraryLock.
+void DetachLibrary();
 
 // Ends the library's initialisation: closes every handle, unloads the
 // extension, disconnects in remote mode; releases the controller's

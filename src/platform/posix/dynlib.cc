@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include "platform/text.h"
 
 namespace td::platform {
@@ -46,7 +48,14 @@ std::string SharedObjectPath(const std::string& path) {
   return p.substr(0, start) + SharedObjectName(p.substr(start));
 }
 
-std::string OrdinalSymbol(int ordinal) { return "TdOrdinal" + std::to_string(ordinal); }
+std::string OrdinalSymbol(int ordinal) {
+  // snprintf rather than std::to_string: the latter's inline tables are
+  // GNU-unique symbols, and one of those would make the library impossible
+  // to unload with dlclose.
+  char text[32];
+  std::snprintf(text, sizeof text, "TdOrdinal%d", ordinal);
+  return text;
+}
 
 LibraryHandle LoadLibraryByName(const tdchar* name) {
   std::string mapped = SharedObjectName(WideToAnsi(name));

@@ -218,6 +218,8 @@ RegistryStatus ReadRegistryString(RegistryRoot root, const tdchar* key, const td
   if (!buffer || capacity == 0) return RegistryStatus::kTooSmall;
   std::string bytes;
   if (!ReadWholeFile(RegistryFilePath(), &bytes)) return RegistryStatus::kNotFound;
+  // A NUL byte has no place in a text file; it would also cut a value short.
+  if (bytes.find('\0') != std::string::npos) return RegistryStatus::kNotFound;
   size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark
   tdstring text;
   if (!DecodeUtf8(bytes.data() + skip, bytes.size() - skip, &text)) return RegistryStatus::kNotFound;

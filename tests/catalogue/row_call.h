@@ -1,0 +1,75 @@
+// Calling any export of the table with arguments built from its descriptor
+// row, and what the row says its slot must then receive.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/catalogue_rows.h"
+#include "platform/types.h"
+#include "tdapi/tdapi.h"
+
+namespace td::test {
+
+// Calls an export of type Fn with one machine word per argument, each word
+// converted to the declared parameter type.
+template <class P>
+P FromWord(intptr_t w) {
+  if constexpr (std::is_pointer_v<P>)
+    return reinterpret_cast<P>(w);
+  else
+    return static_cast<P>(w);
+}
+
+template <class R, class... P, std::size_t... I>
+int32_t InvokeWith(R(TDAPI_CALL* fn)(P...), const intptr_t* w, std::index_sequence<I...>) {
+  return static_cast<int32_t>(fn(FromWord<P>(w[I])...));
+}
+
+template <class R, class... P>
+int32_t InvokeTyped(R(TDAPI_CALL* fn)(P...), const intptr_t* w) {
+  return InvokeWith(fn, w, std::index_sequence_for<P...>{});
+}
+
+template <class Fn>
+int32_t Invoke(void* function, const intptr_t* words) {
+  return InvokeTyped(reinterpret_cast<Fn>(function), words);
+}
+
+using Invoker = int32_t (*)(void* function, const intptr_t* words);
+
+// The invoker of an ordinal's function (aliases included); null for none.
+Invoker InvokerFor(int32_t ordinal);
+
+// Sizes that the built arguments use.
+constexpr int32_t kTextCap = 6;      // tbuf characters
+constexpr int32_t kRecordCap = 3;    // buf<S>+cap+&cnt records
+constexpr int32_t kArrayCount = 2;   // arr<S>+count and buf<S>+count records
+constexpr int32_t kByteLength = 5;   // bytes+len
+
+// Storage and words for one call of a row; the words identify the row and
+// the position of each argument.
+class RowCall {
+ public:
+  explicit RowCall(const CatalogueRow& row);
+  const intptr_t* words() const { return words_.data(); }
+  intptr_t word(int i) const { return words_[static_cast<size_t>(i)]; }
+  int count() const { return static_cast<int>(words_.size()); }
+
+  // What the slot receives after the interface pointer, widened as the
+  // recorder widens it; nullopt where the library passes a buffer of its own.
+  std::vector<std::optional<int64_t>> expectedSlotArgs() const;
+
+ private:
+  const CatalogueRow& row_;
+  std::vector<intptr_t> words_;
+  std::vector<std::unique_ptr<uint8_t[]>> storage_;
+  std::vector<tdstring> texts_;
+};
+
+}  // namespace td::test

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Generates the library's exports from the export table.
+
+  exports.py --table src/api/exports.tbl --out build/<preset>/gen
+      writes every generated file into the build tree (unchanged files are
+      left alone so nothing rebuilds needlessly);
+  exports.py --table src/api/exports.tbl --header include/tdapi/tdapi_exports.h
+      refreshes the checked-in public declarations.
+
+Files written into --out:
+  catalogue_exports.cc    one exported function per row (pattern templates)
+  tdapi.def               the Windows ordinal export file, every line NONAME
+  ordinal_resolver.cc     TdApiByOrdinal() for Linux
+  controller_slots.inc    TD_CONTROLLER_SLOT / TD_OBJECT_SLOT lines
+  catalogue_rows.inc      TD_CATALOGUE_ROW descriptor lines
+  public/tdapi/tdapi_exports.h   the public declarations
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from table import PATTERNS, RESULT_TYPES, TableError, read_table  # noqa: E402
+from slots import controller_slots  # noqa: E402
+
+BANNER = "Generated from src/api/exports.tbl by tools/gen/exports.py: do not edit."
+
+
+def params(row, named=True):
+    if not row.args:
+        return "void" if not named else ""
+    if named:
+        return ", ".join(f"{a.ctype} a{i}" for i, a in enumerate(row.args, 1))
+    return ", ".join(a.ctype for a in row.args)
+
+
+def names(row):
+    return ", ".join(f"a{i}" for i in range(1, len(row.args) + 1))
+
+
+def code_constant(row):
+    if row.command == "alarm+":
+        return "td::kRemoteAlarmRegister"
+    if row.command == "alarm-":
+        return "td::kRemoteAlarmUnregister"
+    if row.command == "none":
+        return "td::kNoRemote"
+    return row.command
+
+
+def slot_constant(row):
+    return str(row.slot) if row.interface != "none" else "td::kNoSlot"
+
+
+def call_expression(row, by_ordinal):
+    """The C++ call that forms the body of the row's function."""
+    slot, code, a = slot_constant(row), code_constant(row), names(row)
+    p = row.pattern
+    simple = {
+        "plain": "Plain", "count preset": "CountPreset", "record by value": "RecordByValue",
+        "swapped": "Swapped", "temporary buffer": "TemporaryBuffer",
+    }
+    if p in simple:
+        return f"td::{simple[p]}<{slot}, {code}>({a})"
+    if p == "fixed buffer":
+        cap = "true" if row.with_cap else "false"
+        return f"td::FixedBuffer<{slot}, {code}, {row.param}, {cap}>({a})"
+    if p.startswith("bounded copy"):
+        extent = {"bounded copy cap": "td::kCopyCap", "bounded copy n": "td::kCopyReported",
+                  "bounded copy 128": "td::kCopyFromLocal"}[p]
+        return f"td::BoundedCopy<{slot}, {code}, {extent}>({a})"
+    if p == "as first":
+        return f"td::WithFirst<{row.param}>(&{by_ordinal[row.target].name}, {a})"
+    if p == "as next":
+        return f"td::WithNextOfFourth(&{by_ordinal[row.target].name}, {a})"
+    if p == "own rule":
+        return f"td::OwnRule<{row.ordinal}>::Call<{slot}, {code}>({a})"
+    raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
+
+
+def result_type(row):
+    return RESULT_TYPES[row.result]
+
+
+def gen_exports(rows):
+    by_ordinal = {r.ordinal: r for r in rows}
+    out = [f"// {BANNER}", "// One exported function per row; the patterns are in api/catalogue.h.",
+           '#include "api/catalogue.h"', "", 'extern "C" {', ""]
+    for row in rows:
+        if row.pattern == "hand-written":
+            continue
+        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)}) "
+                   f"{{ return {call_expression(row, by_ordinal)}; }}")
+    out += ["", '}  // extern "C"', ""]
+    return "\n".join(out)
+
+
+def stdcall_bytes(row):
+    # Every argument is one 32-bit stack word on the 32-bit Windows target.
+    return 4 * len(row.args)
+
+
+def gen_def(rows):
+    out = [f"; {BANNER}", "LIBRARY TDAPI.dll", "EXPORTS"]
+    lines = []
+    for row in rows:
+        symbol = f"{row.name}@{stdcall_bytes(row)}"
+        lines.append((row.ordinal, f"  {symbol} @{row.ordinal} NONAME"))
+        for alias in row.aliases:
+            lines.append((alias, f"  Api{alias}@{stdcall_bytes(row)} = {symbol} @{alias} NONAME"))
+    out += [text for _, text in sorted(lines)]
+    return "\n".join(out) + "\n"
+
+
+def gen_resolver(rows):
+    entries = []
+    for row in rows:
+        for ordinal in [row.ordinal] + row.aliases:
+            entries.append((ordinal, row.name))
+    out = [f"// {BANNER}", "// TdApiByOrdinal: the export of an ordinal on Linux, aliases included.",
+           '#include "tdapi/tdapi.h"', "", "#if !defined(_WIN32)", "",
+           "namespace {", "", "struct OrdinalEntry {", "  int ordinal;", "  void* function;", "};", "",
+           "const OrdinalEntry kOrdinals[] = {"]
+    out += [f"    {{{o}, reinterpret_cast<void*>(&{n})}}," for o, n in sorted(entries)]
+    out += ["};", "", "}  // namespace", "",
+            'extern "C" TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal) {',
+            "  for (const OrdinalEntry& e : kOrdinals)",
+            "    if (e.ordinal == ordinal) return e.function;",
+            "  return nullptr;", "}", "", "#endif", ""]
+    return "\n".join(out)
+
+
+def gen_slots(rows, slot_lines):
+    out = [f"// {BANNER}",
+           "// Every controller slot the library calls, with the C types it receives after",
+           "// the interface pointer: TD_CONTROLLER_SLOT for IController, TD_OBJECT_SLOT for",
+           "// IControllerObject. Define the macros before including this file.",
+           "#ifndef TD_CONTROLLER_SLOT", "#define TD_CONTROLLER_SLOT(slot, signature)", "#endif",
+           "#ifndef TD_OBJECT_SLOT", "#define TD_OBJECT_SLOT(slot, signature)", "#endif", ""]
+    derived = controller_slots(rows)
+    extra = {}
+    for s in slot_lines:
+        if s.interface == "IController":
+            if s.slot in derived:
+                raise TableError(f"line {s.line}: slot {s.slot} is already derived from a row")
+            extra[s.slot] = (s.ctypes, s.note)
+    lines = []
+    for slot, (types, ordinals) in derived.items():
+        who = ", ".join(str(o) for o in ordinals)
+        lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // ordinal {who}"))
+    for slot, (types, note) in extra.items():
+        lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // {note}"))
+    out += [text for _, text in sorted(lines)]
+    out.append("")
+    for s in sorted((s for s in slot_lines if s.interface == "IControllerObject"), key=lambda s: s.slot):
+        out.append(f"TD_OBJECT_SLOT({s.slot}, void({', '.join(s.ctypes)}))  // {s.note}")
+    bad = [s for s in slot_lines if s.interface not in ("IController", "IControllerObject")]
+    if bad:
+        raise TableError(f"line {bad[0].line}: unknown interface {bad[0].interface!r}")
+    out += ["", "#undef TD_CONTROLLER_SLOT", "#undef TD_OBJECT_SLOT", ""]
+    return "\n".join(out)
+
+
+def c_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def gen_rows(rows):
+    out = [f"// {BANNER}",
+           "// TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
+           "//                  target, interface, slot, command, twin, result, argc,",
+           "//                  TD_ARG(kind, size)...)",
+           "// One line per exported ordinal (an alias has its own line, Name being the",
+           "// function it shares); command is -1 without a remote command, -2/-3 for the",
+           "// alarm receiver registration/removal; slot is -1 without one.",
+           "#ifndef TD_CATALOGUE_ROW", "#define TD_CATALOGUE_ROW(...)", "#endif",
+           "#ifndef TD_ARG", "#define TD_ARG(kind, size) {kind, size}", "#endif", ""]
+    entries = []
+    for row in rows:
+        for ordinal in [row.ordinal] + row.aliases:
+            entries.append((ordinal, row, row.ordinal if ordinal != row.ordinal else 0))
+    commands = {"none": "-1", "alarm+": "-2", "alarm-": "-3"}
+    interfaces = {"none": "td::kSlotNone", "controller": "td::kSlotController", "user": "td::kSlotUser"}
+    for ordinal, row, alias_of in sorted(entries, key=lambda e: e[0]):
+        kinds = "".join(f", TD_ARG(td::{a.kind}, {a.size})" for a in row.args)
+        result = "td::kResultCount" if row.result == "count" else "td::kResultCode"
+        slot = str(row.slot) if row.interface != "none" else "-1"
+        out.append(
+            f"TD_CATALOGUE_ROW({ordinal}, {row.name}, {alias_of}, {c_string(row.signature)}, "
+            f"td::{PATTERNS[row.pattern]}, {row.param}, {int(row.with_cap)}, {row.target}, "
+            f"{interfaces[row.interface]}, "
+            f"{slot}, {commands.get(row.command, row.command)}, {int(row.twin)}, {result}, "
+            f"{len(row.args)}{kinds})")
+    out += ["", "#undef TD_CATALOGUE_ROW", "#undef TD_ARG", ""]
+    return "\n".join(out)
+
+
+def gen_header(rows):
+    out = ["/*", f" * {BANNER}",
+           " * Refresh: python3 tools/gen/exports.py --table src/api/exports.tbl \\",
+           " *            --header include/tdapi/tdapi_exports.h",
+           " *",
+           " * Every export of TDAPI, one declaration per function. The comment above each",
+           " * gives its ordinal and its arguments: i32/u8 values, &i32/&u8 outputs, text",
+           " * (read) and tbuf+cap (filled, capacity in characters), buf<S>+cap+&cnt",
+           " * (records of S bytes, capacity in records, number written), rec<S>/&rec<S>",
+           " * (an S-byte record read/filled), arr<S>+count and bytes+len (read).",
+           " */",
+           "#ifndef TDAPI_TDAPI_EXPORTS_H", "#define TDAPI_TDAPI_EXPORTS_H", "",
+           "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
+    for row in rows:
+        also = ""
+        if row.aliases:
+            also = "; also ordinal " + ", ".join(str(a) for a in row.aliases)
+        out.append(f"/* {row.ordinal}: {row.signature}{also} */")
+        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)});")
+    out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif /* TDAPI_TDAPI_EXPORTS_H */", ""]
+    return "\n".join(out).replace("()", "(void)")
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--table", required=True)
+    ap.add_argument("--out", help="directory for the generated build files")
+    ap.add_argument("--header", help="write only the public declarations to this path")
+    opts = ap.parse_args()
+    try:
+        rows, slot_lines = read_table(opts.table)
+        rows.sort(key=lambda r: r.ordinal)
+        if opts.header:
+            write_if_changed(opts.header, gen_header(rows))
+        if opts.out:
+            files = {
+                "catalogue_exports.cc": gen_exports(rows),
+                "tdapi.def": gen_def(rows),
+                "ordinal_resolver.cc": gen_resolver(rows),
+                "controller_slots.inc": gen_slots(rows, slot_lines),
+                "catalogue_rows.inc": gen_rows(rows),
+                os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows),
+            }
+            for name, text in files.items():
+                write_if_changed(os.path.join(opts.out, name), text)
+    except TableError as e:
+        print(f"exports.py: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

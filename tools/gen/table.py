@@ -1,0 +1,225 @@
+"""Reading the export table (src/api/exports.tbl) into rows.
+
+Only parsing and the meaning of the argument notation live here; what each
+pattern does is C++ (src/api/catalogue*.h).
+"""
+
+import re
+from dataclasses import dataclass, field
+
+# Argument items of the notation: kind name for the descriptor rows, C type
+# of the exported parameter.
+ARG_ITEMS = {
+    "i32": ("kI32", "int32_t"),
+    "u8": ("kU8", "uint8_t"),
+    "iptr": ("kIPtr", "intptr_t"),
+    "&i32": ("kOutI32", "int32_t*"),
+    "&u8": ("kOutU8", "uint8_t*"),
+    "&i32 in": ("kInI32", "const int32_t*"),
+    "&i32 in/out": ("kInOutI32", "int32_t*"),
+    "text": ("kText", "const TDCHAR*"),
+    "tbuf": ("kTBuf", "TDCHAR*"),
+    "cap": ("kCap", "int32_t"),
+    "&cnt": ("kCnt", "int32_t*"),
+    "count": ("kCount", "int32_t"),
+    "len": ("kLen", "int32_t"),
+    "bytes": ("kBytes", "const void*"),
+    "buf": ("kBuf", "void*"),
+    "rec": ("kRec", "const void*"),
+    "&rec": ("kOutRec", "void*"),
+    "arr": ("kArr", "const void*"),
+}
+
+# Composite items and what they expand to.
+COMPOSITES = {
+    "tbuf+cap": ["tbuf", "cap"],
+    "bytes+len": ["bytes", "len"],
+}
+
+RESULT_TYPES = {None: "TDRESULT", "count": "int32_t"}
+
+PATTERNS = {
+    "plain": "kPlain",
+    "count preset": "kCountPreset",
+    "record by value": "kRecordByValue",
+    "swapped": "kSwapped",
+    "fixed buffer": "kFixedBuffer",
+    "temporary buffer": "kTemporaryBuffer",
+    "bounded copy cap": "kBoundedCopyCap",
+    "bounded copy n": "kBoundedCopyN",
+    "bounded copy 128": "kBoundedCopyLocal",
+    "as first": "kFixedFirst",
+    "as next": "kFixedNextOfFourth",
+    "own rule": "kOwnRule",
+    "hand-written": "kHandWritten",
+}
+
+
+class TableError(Exception):
+    pass
+
+
+@dataclass
+class Arg:
+    item: str  # key of ARG_ITEMS
+    size: int = 0  # record size for buf/rec/&rec/arr
+
+    @property
+    def kind(self):
+        return ARG_ITEMS[self.item][0]
+
+    @property
+    def ctype(self):
+        return ARG_ITEMS[self.item][1]
+
+
+@dataclass
+class Row:
+    line: int
+    ordinal: int
+    name: str
+    signature: str
+    args: list
+    result: str  # key of RESULT_TYPES
+    pattern: str  # key of PATTERNS
+    param: int  # B of a fixed buffer, K of "as N (K, …)"
+    with_cap: bool  # fixed buffer: the slot also receives cap
+    target: int  # ordinal of "as N"
+    interface: str  # "controller", "user" or "none"
+    slot: int
+    slot_receives: list  # explicit items "(…)" after the slot, or None
+    command: str  # number, "alarm+", "alarm-" or "none"
+    twin: bool
+    aliases: list = field(default_factory=list)
+
+
+@dataclass
+class SlotLine:
+    line: int
+    interface: str  # "IController" or "IControllerObject"
+    slot: int
+    ctypes: list
+    note: str
+
+
+def parse_args(text, where):
+    """The argument column: items in order, and the result kind."""
+    result = None
+    m = re.match(r"^(.*?)\s*→\s*(\w+)$", text)
+    if m:
+        text, result = m.group(1), m.group(2)
+        if result not in RESULT_TYPES:
+            raise TableError(f"{where}: unknown result kind {result!r}")
+    text = text.strip()
+    if text == "none":
+        return [], result
+    args = []
+    for item in (s.strip() for s in text.split(",")):
+        parts = COMPOSITES.get(item) or item.split("+")
+        for part in parts:
+            m = re.match(r"^(&?(?:buf|rec|arr))<(\d+)>$", part)
+            if m:
+                args.append(Arg(m.group(1), int(m.group(2))))
+            elif part in ARG_ITEMS and part not in ("buf", "rec", "&rec", "arr"):
+                args.append(Arg(part))
+            else:
+                raise TableError(f"{where}: unknown argument item {part!r}")
+    return args, result
+
+
+def parse_pattern(text, where):
+    """(pattern key, param, with_cap, target ordinal)."""
+    m = re.match(r"^fixed buffer (\d+)( \+ cap)?$", text)
+    if m:
+        return "fixed buffer", int(m.group(1)), bool(m.group(2)), 0
+    m = re.match(r"^as (\d+) \((-?\d+), …\)$", text)
+    if m:
+        return "as first", int(m.group(2)), False, int(m.group(1))
+    m = re.match(r"^as (\d+) \(…, b \+ 1\)$", text)
+    if m:
+        return "as next", 1, False, int(m.group(1))
+    if text in PATTERNS:
+        return text, 0, False, 0
+    raise TableError(f"{where}: unknown pattern {text!r}")
+
+
+def parse_slot(text, where):
+    """(interface, slot, explicit received items or None)."""
+    if text == "—":
+        return "none", 0, None
+    m = re.match(r"^(user )?(\d+)(?: \((.*)\))?$", text)
+    if not m:
+        raise TableError(f"{where}: bad slot {text!r}")
+    receives = None
+    if m.group(3) is not None:
+        receives, _ = parse_args(m.group(3), where)
+    return ("user" if m.group(1) else "controller"), int(m.group(2)), receives
+
+
+def parse_command(text, where):
+    if text == "—":
+        return "none"
+    if text in ("alarm+", "alarm-") or text.isdigit():
+        return text
+    raise TableError(f"{where}: bad command {text!r}")
+
+
+def read_table(path):
+    rows, slots = [], []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            text = raw.strip()
+            if not text or text.startswith("#"):
+                continue
+            where = f"{path}:{number}"
+            cells = [c.strip() for c in text.split("|")]
+            if cells[0] == "slot":
+                if len(cells) != 5:
+                    raise TableError(f"{where}: a slot line has 5 columns")
+                ctypes = [t.strip() for t in cells[3].split(",") if t.strip()]
+                slots.append(SlotLine(number, cells[1], int(cells[2]), ctypes, cells[4]))
+                continue
+            if len(cells) != 8:
+                raise TableError(f"{where}: a row has 8 columns, found {len(cells)}")
+            ordinal, name, signature, pattern, slot, command, twin, aliases = cells
+            if not ordinal.isdigit():
+                raise TableError(f"{where}: bad ordinal {ordinal!r}")
+            args, result = parse_args(signature, where)
+            key, param, with_cap, target = parse_pattern(pattern, where)
+            interface, slot_no, receives = parse_slot(slot, where)
+            if twin not in ("yes", "no"):
+                raise TableError(f"{where}: twin is yes or no")
+            alias_list = aliases.replace(",", " ").split()
+            if not all(a.isdigit() for a in alias_list):
+                raise TableError(f"{where}: aliases are ordinals, found {aliases!r}")
+            rows.append(Row(
+                line=number, ordinal=int(ordinal), name=name, signature=signature,
+                args=args, result=result, pattern=key, param=param, with_cap=with_cap,
+                target=target, interface=interface, slot=slot_no, slot_receives=receives,
+                command=parse_command(command, where), twin=twin == "yes",
+                aliases=[int(a) for a in alias_list]))
+    check(rows)
+    return rows, slots
+
+
+def check(rows):
+    """Table-wide rules: unique ordinals and names, known variant targets."""
+    seen = {}
+    for row in rows:
+        for ordinal in [row.ordinal] + row.aliases:
+            if ordinal in seen:
+                raise TableError(f"line {row.line}: ordinal {ordinal} also on line {seen[ordinal]}")
+            seen[ordinal] = row.line
+    names = {}
+    for row in rows:
+        if row.name in names:
+            raise TableError(f"line {row.line}: name {row.name} also on line {names[row.name]}")
+        names[row.name] = row.line
+    by_ordinal = {r.ordinal: r for r in rows}
+    for row in rows:
+        if row.pattern in ("as first", "as next"):
+            target = by_ordinal.get(row.target)
+            if target is None:
+                raise TableError(f"line {row.line}: variant of unknown ordinal {row.target}")
+            if target.slot != row.slot or target.command != row.command:
+                raise TableError(f"line {row.line}: slot and command must be those of {row.target}")
