@@ -22,13 +22,13 @@ std::atomic<int> aborts{0};
 // A control connection to a tdhost program.
 class RemoteControl {
  public:
-  explicit RemoteControl(const std::string& spec) {
-    size_t colon = spec.rfind(':');
+  explicit RemoteControl(const std::string& endpoint) {
+    size_t colon = endpoint.rfind(':');
     uint32_t address = 0;
     p::SocketStartup();
-    if (colon == std::string::npos || !p::ParseIPv4(spec.substr(0, colon).c_str(), &address)) return;
+    if (colon == std::string::npos || !p::ParseIPv4(endpoint.substr(0, colon).c_str(), &address)) return;
     socket_ = p::CreateStreamSocket();
-    if (p::Connect(socket_, address, static_cast<uint16_t>(std::atoi(spec.c_str() + colon + 1))) != 0) {
+    if (p::Connect(socket_, address, static_cast<uint16_t>(std::atoi(endpoint.c_str() + colon + 1))) != 0) {
       p::CloseSocket(socket_);
       socket_ = p::kInvalidSocket;
     }
@@ -59,8 +59,8 @@ struct Hosts {
 Hosts& TheHosts() {
   static Hosts* hosts = [] {
     auto* h = new Hosts;
-    if (const char* spec = std::getenv("TD_HOST_CONTROL")) {
-      h->remote = std::make_unique<RemoteControl>(spec);
+    if (const char* endpoint = std::getenv("TD_HOST_CONTROL")) {
+      h->remote = std::make_unique<RemoteControl>(endpoint);
     } else {
       h->local = std::make_unique<tdhost::CHostGroup>();
       for (const char* address : kHostAddresses) {

@@ -27,7 +27,7 @@ const char kUsage[] =
     "  --control ADDR:P   also take control lines on this TCP address\n"
     "  --ready-file FILE  write FILE once every host listens\n"
     "  --log              print every request (code, sequence, length) on stderr\n"
-    "  --fault SPEC       as the control line \"fault SPEC\", on every host (repeatable)\n"
+    "  --fault RULE       as the control line \"fault RULE\", on every host (repeatable)\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
@@ -69,12 +69,12 @@ void ControlLoop(tdhost::CHostGroup* group, p::SocketHandle listener) {
   }
 }
 
-p::SocketHandle OpenControl(const std::string& spec) {
-  size_t colon = spec.rfind(':');
+p::SocketHandle OpenControl(const std::string& endpoint) {
+  size_t colon = endpoint.rfind(':');
   uint32_t address = 0;
-  if (colon == std::string::npos || !p::ParseIPv4(spec.substr(0, colon).c_str(), &address))
+  if (colon == std::string::npos || !p::ParseIPv4(endpoint.substr(0, colon).c_str(), &address))
     return p::kInvalidSocket;
-  int port = std::atoi(spec.c_str() + colon + 1);
+  int port = std::atoi(endpoint.c_str() + colon + 1);
   p::SocketHandle s = p::CreateStreamSocket();
   if (s == p::kInvalidSocket) return s;
   if (p::SetReuseAddress(s, true) != 0 || p::Bind(s, address, static_cast<uint16_t>(port)) != 0 ||
