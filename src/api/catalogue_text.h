@@ -71,7 +71,7 @@ class TextAllocation {
 };
 
 // Local part of (…, tbuf, cap): the slot fills a local buffer of B characters;
-// it receives (…, buffer) or, WithCap, (…, buffer, cap).
+// it receives (…, buffer) or, WithCap, (…, buffer, the smaller of cap and B).
 template <int Slot, int B, bool WithCap, class... A>
 Result FixedBufferLocal(IController* c, A... a) {
   constexpr std::size_t n = sizeof...(A);
@@ -81,10 +81,13 @@ Result FixedBufferLocal(IController* c, A... a) {
   tdchar* const tbuf = std::get<n - 2>(t);
   const int32_t cap = std::get<n - 1>(t);
   tdchar local[B] = {};
+  // A slot that honours the cap it is given must not be told more room than
+  // the local buffer has.
+  const int32_t slotCap = cap < B ? cap : B;
   const Result r = args::CallPicked(
       [&](auto... lead) {
         if constexpr (WithCap)
-          return SlotCall<Slot>(c, lead..., &local[0], cap);
+          return SlotCall<Slot>(c, lead..., &local[0], slotCap);
         else
           return SlotCall<Slot>(c, lead..., &local[0]);
       },

@@ -1,6 +1,7 @@
 # The export table's generated files (tools/gen/exports.py reads
 # src/api/exports.tbl). Included by src/api/CMakeLists.txt; sets
-# TD_API_GENERATED_SOURCES and TD_API_DEF_FILE and defines td_generated.
+# TD_API_GENERATED_SOURCES, TD_API_DEF_FILE and TD_API_VERSION_SCRIPT and
+# defines td_generated.
 #
 # The files are written once at configure time too, so that targets which only
 # include a generated list (controller_slots.inc, catalogue_rows.inc) find it
@@ -13,10 +14,14 @@ file(GLOB TD_EXPORT_GENERATOR_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/
 
 set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/catalogue_exports.cc
+  ${TD_GEN_DIR}/handle_twins.cc
   ${TD_GEN_DIR}/ordinal_resolver.cc
   ${TD_GEN_DIR}/tdapi.def
+  ${TD_GEN_DIR}/tdapi.map
   ${TD_GEN_DIR}/controller_slots.inc
   ${TD_GEN_DIR}/catalogue_rows.inc
+  ${TD_GEN_DIR}/export_rows.inc
+  ${TD_GEN_DIR}/twin_rows.inc
   ${TD_GEN_DIR}/public/tdapi/tdapi_exports.h)
 
 set(td_export_command ${Python3_EXECUTABLE} ${TD_EXPORT_GENERATOR}
@@ -39,11 +44,13 @@ add_custom_command(
   VERBATIM)
 add_custom_target(td_generated DEPENDS ${TD_EXPORT_OUTPUTS})
 
-set(TD_API_GENERATED_SOURCES ${TD_GEN_DIR}/catalogue_exports.cc)
+set(TD_API_GENERATED_SOURCES ${TD_GEN_DIR}/catalogue_exports.cc ${TD_GEN_DIR}/handle_twins.cc)
 if(NOT WIN32)
   list(APPEND TD_API_GENERATED_SOURCES ${TD_GEN_DIR}/ordinal_resolver.cc)
 endif()
 set(TD_API_DEF_FILE ${TD_GEN_DIR}/tdapi.def)
+# The Linux library's dynamic symbols are exactly the table's names.
+set(TD_API_VERSION_SCRIPT ${TD_GEN_DIR}/tdapi.map)
 
 # One line to refresh the checked-in public declarations:
 #   cmake --build <build dir> --target td_refresh_exports_header

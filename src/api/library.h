@@ -31,6 +31,8 @@ namespace td {
 
 struct IUserDll;
 class CTdUserDllWrapper;
+class CTCPClientLink;
+class CHandleList;
 
 constexpr int kSubObjectCount = 20;  // index 0 unused; 1 to 19 hold objects
 
@@ -43,11 +45,35 @@ struct LibraryState {
   IController* controller = nullptr;
   IControllerObject* subObjects[kSubObjectCount] = {};
   IUserDll* extension = nullptr;
+  // The host's ids of remote sub-objects, by index, and whether an object
+  // was created on the host for the index.
+  int32_t remoteObjectIds[kSubObjectCount] = {};
+  int32_t remoteObjectInUse[kSubObjectCount] = {};
+  // The application's retry functions, shared by globalLink and every handle.
+  TdRetryingFn appRetrying = nullptr;
+  TdRetriedFn appRetried = nullptr;
+  TdConfirmRetryFn appConfirmRetry = nullptr;
 };
 
 // The one instance.
 LibraryState& Library();
 CTdUserDllWrapper& ExtensionLoader();
+// The static connection of every non-handle function in remote mode.
+CTCPClientLink& GlobalLink();
+// globalLink when something has used it already, else null (nothing to
+// disconnect or release then).
+CTCPClientLink* BuiltGlobalLink();
+// The connections opened through handles (guarded by libraryLock).
+CHandleList& Handles();
+
+// Holds libraryLock for its lifetime.
+class LibraryLock {
+ public:
+  LibraryLock();
+  ~LibraryLock();
+  LibraryLock(const LibraryLock&) = delete;
+  LibraryLock& operator=(const LibraryLock&) = delete;
+};
 
 // The attach step, once the static members are built: clears the count and
 // the flags and creates libraryLock.

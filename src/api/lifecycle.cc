@@ -1,7 +1,9 @@
 // Local initialisation (ordinal 402), its counterpart (ordinal 218) and the
 // end of an initialisation.
+#include "api/handle_list.h"
 #include "api/library.h"
 #include "api/userdll.h"
+#include "connection/link.h"
 #include "platform/com.h"
 #include "tdapi/tdapi.h"
 
@@ -9,8 +11,7 @@ namespace td {
 
 void Uninitialise(bool releaseInterfaces) {
   LibraryState& lib = Library();
-  // ---- The connection handles are closed here (CloseAllHandles) once the
-  // handle list exists. ----
+  CloseAllHandles();
   if (lib.extensionLoaded) {
     lib.extensionLoaded = 0;
     lib.extension = nullptr;  // dropped, never released: IUserDll has no IUnknown part
@@ -19,7 +20,7 @@ void Uninitialise(bool releaseInterfaces) {
   if (!lib.initialised) return;
   lib.initialised = 0;
   if (lib.remoteMode) {
-    // ---- globalLink is disconnected here once it exists; remoteMode stays. ----
+    if (CTCPClientLink* link = BuiltGlobalLink()) link->Disconnect();  // remoteMode stays
     return;
   }
   if (releaseInterfaces) {

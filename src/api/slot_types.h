@@ -37,4 +37,12 @@ int32_t SlotCall(IController* controller, Args... args) {
   return CallSlot<Slot>(controller, args...);
 }
 
+// Calls IControllerObject slot `Slot`, checking the arguments against the table.
+template <int Slot, class... Args>
+int32_t ObjectSlotCall(IControllerObject* object, Args... args) {
+  static_assert(std::is_same_v<typename ObjectSlot<Slot>::type, void(Args...)>,
+                "the object's slot receives other types than the export table says");
+  return CallSlot<Slot>(object, args...);
+}
+
 }  // namespace td

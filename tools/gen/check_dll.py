@@ -4,9 +4,11 @@
   check_dll.py --table src/api/exports.tbl --dll build/mingw/src/api/TDAPI.dll
 
 Reads the DLL's export directory and import directory and fails unless:
-  - the exported ordinals are exactly the table's (aliases included),
+  - the exported ordinals are exactly the table's (aliases and handle twins
+    included),
   - no export has a name,
-  - each alias is the same address as the ordinal it repeats,
+  - each alias is the same address as the ordinal it repeats (a twin's alias
+    as the twin it repeats),
   - the DLL imports system DLLs only.
 """
 
@@ -17,7 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import TableError, read_table  # noqa: E402
+from table import TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
 
 # The DLLs of Windows itself that the library may link against.
 SYSTEM_DLLS = {
@@ -94,13 +96,14 @@ def main():
         pe = Pe(f.read())
     exports, names = pe.exports()
     failures = []
-    expected = set()
+    expected = set(exported_ordinals(rows))
     for row in rows:
-        expected.add(row.ordinal)
-        for alias in row.aliases:
-            expected.add(alias)
-            if alias in exports and exports.get(alias) != exports.get(row.ordinal):
-                failures.append(f"alias {alias} is not the function of ordinal {row.ordinal}")
+        pairs = [(alias, row.ordinal) for alias in row.aliases]
+        if row.twin:
+            pairs += [(TWIN_OFFSET + alias, row.twin_ordinal) for alias in row.aliases]
+        for alias, ordinal in pairs:
+            if alias in exports and exports.get(alias) != exports.get(ordinal):
+                failures.append(f"alias {alias} is not the function of ordinal {ordinal}")
     missing = sorted(expected - exports.keys())
     extra = sorted(exports.keys() - expected)
     if missing:

@@ -9,10 +9,14 @@
 
 Files written into --out:
   catalogue_exports.cc    one exported function per row (pattern templates)
+  handle_twins.cc         the handle twin 1000 + N of every row with a twin
   tdapi.def               the Windows ordinal export file, every line NONAME
+  tdapi.map               the Linux version script: exactly the table's names
   ordinal_resolver.cc     TdApiByOrdinal() for Linux
   controller_slots.inc    TD_CONTROLLER_SLOT / TD_OBJECT_SLOT lines
-  catalogue_rows.inc      TD_CATALOGUE_ROW descriptor lines
+  catalogue_rows.inc      TD_CATALOGUE_ROW descriptor lines of the catalogue
+  export_rows.inc         TD_CATALOGUE_ROW descriptor lines of every row
+  twin_rows.inc           TD_TWIN_ROW(twin ordinal, Name, ordinal) per handle twin
   public/tdapi/tdapi_exports.h   the public declarations
 """
 
@@ -22,22 +26,27 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import PATTERNS, RESULT_TYPES, TableError, read_table  # noqa: E402
+from table import PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
 from slots import controller_slots  # noqa: E402
 
 BANNER = "Generated from src/api/exports.tbl by tools/gen/exports.py: do not edit."
 
 
-def params(row, named=True):
-    if not row.args:
+def params(row, named=True, twin=False):
+    lead = ["TDLINK handle"] if twin else []
+    if not row.args and not twin:
         return "void" if not named else ""
     if named:
-        return ", ".join(f"{a.ctype} a{i}" for i, a in enumerate(row.args, 1))
+        return ", ".join(lead + [f"{a.ctype} a{i}" for i, a in enumerate(row.args, 1)])
     return ", ".join(a.ctype for a in row.args)
 
 
 def names(row):
     return ", ".join(f"a{i}" for i in range(1, len(row.args) + 1))
+
+
+def after(first, rest):
+    return ", ".join(x for x in (first, rest) if x)
 
 
 def code_constant(row):
@@ -77,7 +86,28 @@ def call_expression(row, by_ordinal):
         return f"td::WithNextOfFourth(&{by_ordinal[row.target].name}, {a})"
     if p == "own rule":
         return f"td::OwnRule<{row.ordinal}>::Call<{slot}, {code}>({a})"
+    objects = {"object plain": "ObjectPlain", "object count preset": "ObjectCountPreset",
+               "object text holder": "ObjectTextHolder"}
+    if row.interface == "object" and p in objects:
+        return f"td::{objects[p]}<{slot}, {code}>({a})"
+    if row.interface == "object" and p == "object bounded copy":
+        return f"td::ObjectBoundedCopy<{slot}, {code}, {row.param}>({a})"
     raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
+
+
+def twin_expression(row, by_ordinal):
+    """The C++ call that forms the body of the row's handle twin."""
+    a = names(row)
+    if row.twin_rule == "own":
+        return f"td::TwinRule<{row.twin_ordinal}>::Call<{code_constant(row)}>({after('handle', a)})"
+    if row.pattern == "as first":
+        target = by_ordinal[row.target]
+        return f"{target.twin_name}({after('handle', after(str(row.param), a))})"
+    if row.pattern == "as next":
+        raise TableError(f"line {row.line}: a variant with b + 1 has no twin")
+    if row.command == "none":
+        raise TableError(f"line {row.line}: a twin without a command needs a rule of its own")
+    return f"td::Twin<{code_constant(row)}>({after('handle', a)})"
 
 
 def result_type(row):
@@ -97,29 +127,64 @@ def gen_exports(rows):
     return "\n".join(out)
 
 
-def stdcall_bytes(row):
+def gen_twins(rows):
+    by_ordinal = {r.ordinal: r for r in rows}
+    out = [f"// {BANNER}",
+           "// The handle twin 1000 + N of every row with a twin; the rules are in api/twins.h.",
+           '#include "api/twins.h"', "", 'extern "C" {', ""]
+    for row in rows:
+        if not row.twin:
+            continue
+        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.twin_name}({params(row, twin=True)}) "
+                   f"{{ return {twin_expression(row, by_ordinal)}; }}")
+    out += ["", '}  // extern "C"', ""]
+    return "\n".join(out)
+
+
+def stdcall_bytes(row, twin=False):
     # Every argument is one 32-bit stack word on the 32-bit Windows target.
-    return 4 * len(row.args)
+    return 4 * (len(row.args) + (1 if twin else 0))
 
 
 def gen_def(rows):
     out = [f"; {BANNER}", "LIBRARY TDAPI.dll", "EXPORTS"]
     lines = []
     for row in rows:
-        symbol = f"{row.name}@{stdcall_bytes(row)}"
-        lines.append((row.ordinal, f"  {symbol} @{row.ordinal} NONAME"))
-        for alias in row.aliases:
-            lines.append((alias, f"  Api{alias}@{stdcall_bytes(row)} = {symbol} @{alias} NONAME"))
+        forms = [(row.name, row.ordinal, row.aliases, stdcall_bytes(row))]
+        if row.twin:
+            forms.append((row.twin_name, row.twin_ordinal, [TWIN_OFFSET + a for a in row.aliases],
+                          stdcall_bytes(row, twin=True)))
+        for name, ordinal, aliases, size in forms:
+            symbol = f"{name}@{size}"
+            lines.append((ordinal, f"  {symbol} @{ordinal} NONAME"))
+            for alias in aliases:
+                lines.append((alias, f"  Api{alias}@{size} = {symbol} @{alias} NONAME"))
     out += [text for _, text in sorted(lines)]
     return "\n".join(out) + "\n"
 
 
-def gen_resolver(rows):
-    entries = []
+def exported_names(rows):
+    out = []
     for row in rows:
-        for ordinal in [row.ordinal] + row.aliases:
-            entries.append((ordinal, row.name))
-    out = [f"// {BANNER}", "// TdApiByOrdinal: the export of an ordinal on Linux, aliases included.",
+        out.append(row.name)
+        if row.twin:
+            out.append(row.twin_name)
+    return out
+
+
+def gen_version_script(rows):
+    """The Linux library's dynamic symbols: the table's functions and the
+    resolver, nothing else (no runtime or template symbols)."""
+    names = sorted(exported_names(rows)) + ["TdApiByOrdinal"]
+    out = [f"/* {BANNER} */", "{", "  global:"]
+    out += [f"    {n};" for n in names]
+    out += ["  local:", "    *;", "};", ""]
+    return "\n".join(out)
+
+
+def gen_resolver(rows):
+    entries = exported_ordinals(rows).items()
+    out = [f"// {BANNER}", "// TdApiByOrdinal: the export of an ordinal on Linux, aliases and twins included.",
            '#include "tdapi/tdapi.h"', "", "#if !defined(_WIN32)", "",
            "namespace {", "", "struct OrdinalEntry {", "  int ordinal;", "  void* function;", "};", "",
            "const OrdinalEntry kOrdinals[] = {"]
@@ -167,8 +232,9 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def gen_rows(rows):
+def gen_rows(rows, what="the catalogue"):
     out = [f"// {BANNER}",
+           f"// Descriptor rows of {what}.",
            "// TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
            "//                  target, interface, slot, command, twin, result, argc,",
            "//                  TD_ARG(kind, size)...)",
@@ -182,7 +248,8 @@ def gen_rows(rows):
         for ordinal in [row.ordinal] + row.aliases:
             entries.append((ordinal, row, row.ordinal if ordinal != row.ordinal else 0))
     commands = {"none": "-1", "alarm+": "-2", "alarm-": "-3"}
-    interfaces = {"none": "td::kSlotNone", "controller": "td::kSlotController", "user": "td::kSlotUser"}
+    interfaces = {"none": "td::kSlotNone", "controller": "td::kSlotController", "user": "td::kSlotUser",
+                  "object": "td::kSlotObject"}
     for ordinal, row, alias_of in sorted(entries, key=lambda e: e[0]):
         kinds = "".join(f", TD_ARG(td::{a.kind}, {a.size})" for a in row.args)
         result = "td::kResultCount" if row.result == "count" else "td::kResultCode"
@@ -194,6 +261,22 @@ def gen_rows(rows):
             f"{slot}, {commands.get(row.command, row.command)}, {int(row.twin)}, {result}, "
             f"{len(row.args)}{kinds})")
     out += ["", "#undef TD_CATALOGUE_ROW", "#undef TD_ARG", ""]
+    return "\n".join(out)
+
+
+def gen_twin_rows(rows):
+    out = [f"// {BANNER}",
+           "// TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
+           "// included (Name is the twin function they share; ordinal is N of 1000 + N).",
+           "#ifndef TD_TWIN_ROW", "#define TD_TWIN_ROW(twinOrdinal, name, ordinal)", "#endif", ""]
+    lines = []
+    for row in rows:
+        if not row.twin:
+            continue
+        for ordinal in [row.ordinal] + row.aliases:
+            lines.append((TWIN_OFFSET + ordinal, f"TD_TWIN_ROW({TWIN_OFFSET + ordinal}, {row.twin_name}, {ordinal})"))
+    out += [text for _, text in sorted(lines)]
+    out += ["", "#undef TD_TWIN_ROW", ""]
     return "\n".join(out)
 
 
@@ -209,13 +292,33 @@ def gen_header(rows):
            " * (an S-byte record read/filled), arr<S>+count and bytes+len (read).",
            " */",
            "#ifndef TDAPI_TDAPI_EXPORTS_H", "#define TDAPI_TDAPI_EXPORTS_H", "",
-           "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
+           "#ifdef __cplusplus", 'extern "C" {', "#endif", "",
+           "/* A connection handle (ordinals 1901 to 1906 and the twins); null is none. */",
+           "typedef void* TDLINK;",
+           "",
+           "/* The application's retry functions (ordinals 411, 412, 432). client is the",
+           " * connection's command client, not a connection handle. TCPRetrying stores 1",
+           " * through abortFlag to stop retrying; TCPConfirmRetry gets 1 (up) or 0 (down). */",
+           "typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,",
+           "                                        int32_t* abortFlag);",
+           "typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);",
+           "typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);",
+           ""]
     for row in rows:
         also = ""
         if row.aliases:
             also = "; also ordinal " + ", ".join(str(a) for a in row.aliases)
         out.append(f"/* {row.ordinal}: {row.signature}{also} */")
         out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)});")
+    out += ["", "/* Handle twins: ordinal 1000 + N takes a connection handle, then N's arguments. */"]
+    for row in rows:
+        if not row.twin:
+            continue
+        also = ""
+        if row.aliases:
+            also = "; also ordinal " + ", ".join(str(TWIN_OFFSET + a) for a in row.aliases)
+        out.append(f"/* {row.twin_ordinal}: link, {row.signature}{also} */".replace("link, none", "link"))
+        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.twin_name}({params(row, twin=True)});")
     out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif /* TDAPI_TDAPI_EXPORTS_H */", ""]
     return "\n".join(out).replace("()", "(void)")
 
@@ -246,10 +349,14 @@ def main():
         if opts.out:
             files = {
                 "catalogue_exports.cc": gen_exports(rows),
+                "handle_twins.cc": gen_twins(rows),
                 "tdapi.def": gen_def(rows),
+                "tdapi.map": gen_version_script(rows),
                 "ordinal_resolver.cc": gen_resolver(rows),
                 "controller_slots.inc": gen_slots(rows, slot_lines),
-                "catalogue_rows.inc": gen_rows(rows),
+                "catalogue_rows.inc": gen_rows([r for r in rows if r.section == "catalogue"]),
+                "export_rows.inc": gen_rows(rows, "every row of the table"),
+                "twin_rows.inc": gen_twin_rows(rows),
                 os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows),
             }
             for name, text in files.items():

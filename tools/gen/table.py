@@ -28,6 +28,15 @@ ARG_ITEMS = {
     "rec": ("kRec", "const void*"),
     "&rec": ("kOutRec", "void*"),
     "arr": ("kArr", "const void*"),
+    # Sub-objects, lifecycle and connection handles.
+    "index": ("kIndex", "int32_t"),
+    "&u32": ("kOutU32", "uint32_t*"),
+    "&u16": ("kOutU16", "uint16_t*"),
+    "link": ("kLink", "TDLINK"),
+    "&link": ("kOutLink", "TDLINK*"),
+    "fn<retrying>": ("kFn", "TdRetryingFn"),
+    "fn<retried>": ("kFn", "TdRetriedFn"),
+    "fn<confirm retry>": ("kFn", "TdConfirmRetryFn"),
 }
 
 # Composite items and what they expand to.
@@ -52,7 +61,21 @@ PATTERNS = {
     "as next": "kFixedNextOfFourth",
     "own rule": "kOwnRule",
     "hand-written": "kHandWritten",
+    "object plain": "kObjectPlain",
+    "object count preset": "kObjectCountPreset",
+    "object bounded copy": "kObjectBoundedCopy",
+    "object text holder": "kObjectTextHolder",
 }
+
+# The sections of the table. "catalogue" rows are the call catalogue proper
+# (and the core's own exports beside it); the others are further exports
+# with descriptors of their own.
+SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles")
+
+# Twin column: no twin, a twin that follows the handle twin rule, or a twin
+# with a rule of its own (TwinRule<1000 + ord>).
+TWIN_KINDS = ("no", "yes", "own")
+TWIN_OFFSET = 1000
 
 
 class TableError(Exception):
@@ -85,12 +108,22 @@ class Row:
     param: int  # B of a fixed buffer, K of "as N (K, …)"
     with_cap: bool  # fixed buffer: the slot also receives cap
     target: int  # ordinal of "as N"
-    interface: str  # "controller", "user" or "none"
+    interface: str  # "controller", "user", "object" or "none"
     slot: int
     slot_receives: list  # explicit items "(…)" after the slot, or None
     command: str  # number, "alarm+", "alarm-" or "none"
     twin: bool
     aliases: list = field(default_factory=list)
+    twin_rule: str = "no"  # key of TWIN_KINDS
+    section: str = "catalogue"
+
+    @property
+    def twin_ordinal(self):
+        return TWIN_OFFSET + self.ordinal
+
+    @property
+    def twin_name(self):
+        return f"Api{self.twin_ordinal}"
 
 
 @dataclass
@@ -135,6 +168,9 @@ def parse_pattern(text, where):
     m = re.match(r"^as (\d+) \((-?\d+), …\)$", text)
     if m:
         return "as first", int(m.group(2)), False, int(m.group(1))
+    m = re.match(r"^object bounded copy (\d+)$", text)
+    if m:
+        return "object bounded copy", int(m.group(1)), False, 0
     m = re.match(r"^as (\d+) \(…, b \+ 1\)$", text)
     if m:
         return "as next", 1, False, int(m.group(1))
@@ -147,13 +183,14 @@ def parse_slot(text, where):
     """(interface, slot, explicit received items or None)."""
     if text == "—":
         return "none", 0, None
-    m = re.match(r"^(user )?(\d+)(?: \((.*)\))?$", text)
+    m = re.match(r"^(user |object )?(\d+)(?: \((.*)\))?$", text)
     if not m:
         raise TableError(f"{where}: bad slot {text!r}")
     receives = None
     if m.group(3) is not None:
         receives, _ = parse_args(m.group(3), where)
-    return ("user" if m.group(1) else "controller"), int(m.group(2)), receives
+    interface = {"user ": "user", "object ": "object"}.get(m.group(1), "controller")
+    return interface, int(m.group(2)), receives
 
 
 def parse_command(text, where):
@@ -166,6 +203,7 @@ def parse_command(text, where):
 
 def read_table(path):
     rows, slots = [], []
+    section = SECTIONS[0]
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             text = raw.strip()
@@ -173,6 +211,11 @@ def read_table(path):
                 continue
             where = f"{path}:{number}"
             cells = [c.strip() for c in text.split("|")]
+            if cells[0] == "section":
+                if len(cells) != 2 or cells[1] not in SECTIONS:
+                    raise TableError(f"{where}: a section line names one of {SECTIONS}")
+                section = cells[1]
+                continue
             if cells[0] == "slot":
                 if len(cells) != 5:
                     raise TableError(f"{where}: a slot line has 5 columns")
@@ -187,8 +230,8 @@ def read_table(path):
             args, result = parse_args(signature, where)
             key, param, with_cap, target = parse_pattern(pattern, where)
             interface, slot_no, receives = parse_slot(slot, where)
-            if twin not in ("yes", "no"):
-                raise TableError(f"{where}: twin is yes or no")
+            if twin not in TWIN_KINDS:
+                raise TableError(f"{where}: twin is one of {TWIN_KINDS}")
             alias_list = aliases.replace(",", " ").split()
             if not all(a.isdigit() for a in alias_list):
                 raise TableError(f"{where}: aliases are ordinals, found {aliases!r}")
@@ -196,8 +239,8 @@ def read_table(path):
                 line=number, ordinal=int(ordinal), name=name, signature=signature,
                 args=args, result=result, pattern=key, param=param, with_cap=with_cap,
                 target=target, interface=interface, slot=slot_no, slot_receives=receives,
-                command=parse_command(command, where), twin=twin == "yes",
-                aliases=[int(a) for a in alias_list]))
+                command=parse_command(command, where), twin=twin != "no",
+                aliases=[int(a) for a in alias_list], twin_rule=twin, section=section))
     check(rows)
     return rows, slots
 
@@ -223,3 +266,23 @@ def check(rows):
                 raise TableError(f"line {row.line}: variant of unknown ordinal {row.target}")
             if target.slot != row.slot or target.command != row.command:
                 raise TableError(f"line {row.line}: slot and command must be those of {row.target}")
+            if row.twin and not target.twin:
+                raise TableError(f"line {row.line}: a variant's twin needs the twin of {row.target}")
+    for row in rows:
+        if row.twin and row.twin_ordinal in seen:
+            raise TableError(f"line {row.line}: twin {row.twin_ordinal} is also an ordinal")
+        for alias in row.aliases:
+            if row.twin and TWIN_OFFSET + alias in seen:
+                raise TableError(f"line {row.line}: twin {TWIN_OFFSET + alias} is also an ordinal")
+
+
+def exported_ordinals(rows):
+    """{ordinal: function name} of every export: rows, aliases, twins and
+    the twins' aliases (an alias's twin is the twin of its row)."""
+    out = {}
+    for row in rows:
+        for ordinal in [row.ordinal] + row.aliases:
+            out[ordinal] = row.name
+            if row.twin:
+                out[TWIN_OFFSET + ordinal] = row.twin_name
+    return out

@@ -1,0 +1,38 @@
+#include "api/retry_adapters.h"
+
+#include "api/library.h"
+#include "platform/ui.h"
+
+namespace td {
+
+void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag) {
+  TdRetryingFn fn = Library().appRetrying;
+  if (!fn) return;
+  try {
+    fn(client, status, text, abortFlag);
+  } catch (...) {
+    platform::ShowMessage(TD_TEXT("TCPRetrying: Application Error"));
+  }
+}
+
+void RetriedAdapter(CTCPFunctionClient* client, const tdchar* text) {
+  TdRetriedFn fn = Library().appRetried;
+  if (!fn) return;
+  try {
+    fn(client, text);
+  } catch (...) {
+    platform::ShowMessage(TD_TEXT("TCPRetried: Application Error"));
+  }
+}
+
+void ConfirmRetryAdapter(CTCPFunctionClient* client, int32_t state) {
+  TdConfirmRetryFn fn = Library().appConfirmRetry;
+  if (!fn) return;
+  try {
+    fn(client, state);
+  } catch (...) {
+    platform::ShowMessage(TD_TEXT("TCPConfirmRetry: Application Error"));
+  }
+}
+
+}  // namespace td

@@ -1,0 +1,88 @@
+// The handle twins: ordinal 1000 + N makes N's remote call on the
+// connection of a handle. The generated twins call Twin<command> or, for the
+// few with a rule of their own, TwinRule<twin ordinal>::Call<command>.
+#pragma once
+
+#include <cstdint>
+
+#include "api/catalogue_own.h"
+#include "api/library.h"
+#include "api/remote_branch.h"
+#include "api/retry_adapters.h"
+#include "tdapi/tdapi.h"
+
+namespace td {
+
+// The twin rule: under libraryLock, a handle the list holds gets the
+// command with N's arguments on its own connection; any other handle E_FAIL.
+// The library's own state (initialised, remoteMode) does not matter.
+template <int Code, class... A>
+Result Twin(TDLINK handle, A... a) {
+  LibraryLock lock;
+  if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+  return LinkCommand<Code>(*static_cast<CTCPClientLink*>(handle), a...);
+}
+
+template <int TwinOrdinal>
+struct TwinRule;
+
+// 1323: a text too long for 323 is refused before anything else.
+template <>
+struct TwinRule<1323> {
+  template <int Code>
+  static Result Call(TDLINK handle, const tdchar* text) {
+    if (LongerThan(text, kLongestCommandText)) return kTextTooLong;
+    return Twin<Code>(handle, text);
+  }
+};
+
+// 1326: 326's answer; the handle is not looked at.
+template <>
+struct TwinRule<1326> {
+  template <int Code>
+  static Result Call(TDLINK /*handle*/, int32_t* longest) {
+    if (!Library().initialised) return kE_FAIL;
+    *longest = kLongestCommandText;
+    return kS_OK;
+  }
+};
+
+// 1411, 1412, 1432: the library-wide function, heard on this handle's
+// connection through the matching adapter.
+template <>
+struct TwinRule<1411> {
+  template <int Code>
+  static Result Call(TDLINK handle, TdRetryingFn fn) {
+    LibraryLock lock;
+    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+    Library().appRetrying = fn;
+    static_cast<CTCPClientLink*>(handle)->SetRetryingHook(&RetryingAdapter);
+    return kS_OK;
+  }
+};
+
+template <>
+struct TwinRule<1412> {
+  template <int Code>
+  static Result Call(TDLINK handle, TdRetriedFn fn) {
+    LibraryLock lock;
+    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+    Library().appRetried = fn;
+    static_cast<CTCPClientLink*>(handle)->SetRetriedHook(&RetriedAdapter);
+    return kS_OK;
+  }
+};
+
+template <>
+struct TwinRule<1432> {
+  template <int Code>
+  static Result Call(TDLINK handle, TdConfirmRetryFn fn) {
+    LibraryLock lock;
+    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+    Library().appConfirmRetry = fn;
+    static_cast<CTCPClientLink*>(handle)->SetConfirmRetryHook(&ConfirmRetryAdapter);
+    return kS_OK;
+  }
+};
+
+}  // namespace td

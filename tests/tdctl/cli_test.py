@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""The built tdctl against simulated controller hosts, run inside a private
+network namespace (scripts/netns-run): the demo, calls whose values a host
+reads back, JSON output, alarms, and the one-line reasons of failures.
+
+  cli_test.py --tdctl PROGRAM --tdhost NATIVE_TDHOST [--wine WINE_RUN]
+
+With --wine the program is a Windows build, run under Wine with a prefix of
+its own whose wineserver lives in this namespace.
+"""
+import argparse
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+# Long enough for a slow start under Wine; every run ends by itself.
+RUN_TIMEOUT = 90
+HOST = "127.0.0.1"
+OTHER_HOST = "127.0.0.3"
+CONTROL_PORT = 5570
+
+opts = None
+# Command-line texts are UTF-8 (Wine converts them to UTF-16 by the locale).
+run_env = dict(os.environ, LC_ALL="C.UTF-8")
+
+
+def command(args):
+    cmd = [opts.tdctl] + args
+    if opts.wine:
+        cmd = [opts.wine] + cmd
+    return cmd
+
+
+def run(*args):
+    """(exit status, standard output, standard error) of one tdctl run."""
+    p = subprocess.run(command(list(args)), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=RUN_TIMEOUT, env=run_env)
+    out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    return p.returncode, out, err
+
+
+def run_json(*args):
+    rc, out, err = run("--json", *args)
+    lines = [line for line in out.splitlines() if line.strip()]
+    if len(lines) != 1:
+        raise AssertionError(f"one JSON line expected from {args}, got {out!r} (stderr {err!r})")
+    return rc, json.loads(lines[0]), err
+
+
+def reason(err):
+    """The one-line reason on standard error."""
+    lines = [line for line in err.splitlines() if line.strip()]
+    if len(lines) != 1:
+        raise AssertionError(f"one line on standard error expected, got {err!r}")
+    return lines[0]
+
+
+class Usage(unittest.TestCase):
+    """What needs no host: help, the table, and command lines that are wrong."""
+
+    def test_help_on_every_command(self):
+        for name in ("probe", "call", "info", "alarms", "list", "demo", "help"):
+            for args in (("help", name), (name, "--help")):
+                rc, out, err = run(*args)
+                self.assertEqual(rc, 0, args)
+                self.assertTrue(out.startswith("Usage: tdctl"), (args, out))
+        rc, out, _ = run("--help")
+        self.assertEqual(rc, 0)
+        self.assertIn("call ORDINAL|NAME", out)
+        rc, _, err = run("help", "nosuch")
+        self.assertEqual(rc, 2)
+        self.assertEqual(reason(err), "tdctl: no command nosuch (see tdctl --help)")
+
+    def test_call_help_describes_the_row(self):
+        rc, out, _ = run("call", "10", "--help")
+        self.assertEqual(rc, 0)
+        self.assertIn("Api10 (ordinal 10): i32, &i32", out)
+        self.assertIn("a1 (i32)", out)
+
+    def test_list_shows_rows_with_their_twins(self):
+        rc, listing, _ = run_json("list")
+        self.assertEqual(rc, 0)
+        rows = {r["ordinal"]: r for r in listing["rows"]}
+        self.assertEqual(rows[10]["name"], "Api10")
+        self.assertEqual(rows[10]["signature"], "i32, &i32")
+        self.assertEqual(rows[10]["twin"], 1010)
+        self.assertEqual(rows[255]["aliasOf"], 7)
+        self.assertIn(401, rows)
+        rc, out, _ = run("list", "OpenLink")
+        self.assertEqual(rc, 0)
+        self.assertIn("1901  OpenLink", out)
+
+    def test_wrong_command_lines_say_why(self):
+        cases = [
+            (("call", "9999"), "tdctl: no export with ordinal 9999 (see tdctl list)"),
+            (("call", "NoSuchThing"), "tdctl: no export named NoSuchThing (see tdctl list)"),
+            (("call", "10"), "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 0"),
+            (("call", "10", "1", "2"),
+             "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 2"),
+            (("call", "9", "x", "1"),
+             "tdctl: a1 (i32): 'x' is not an integer from -2147483648 to 4294967295"),
+            (("call",), "tdctl: call needs an ORDINAL or NAME (see tdctl help call)"),
+            (("--host", "1.2.3", "probe"), "tdctl: 1.2.3: not a dotted IPv4 address"),
+            (("--host", "controller.local", "call", "10", "3"),
+             "tdctl: controller.local: not a dotted IPv4 address"),
+            (("--timeout", "soon", "probe"),
+             "tdctl: --timeout: 'soon' is not a number from 0 to 86400000"),
+            (("frobnicate",), "tdctl: no command frobnicate (see tdctl --help)"),
+            (("--bogus",), "tdctl: unknown option --bogus (see tdctl --help)"),
+            (("call", "39", "1", "2"),
+             "tdctl: Api39 (ordinal 39) takes a receiver address of this process; use tdctl alarms"),
+        ]
+        for args, expected in cases:
+            rc, out, err = run(*args)
+            self.assertEqual(rc, 2, args)
+            self.assertEqual(reason(err), expected, args)
+        rc, obj, err = run_json("call", "9999")
+        self.assertEqual(rc, 2)
+        self.assertEqual(obj, {"command": "call", "ok": False,
+                               "error": "no export with ordinal 9999 (see tdctl list)"})
+
+    def test_bad_input_never_crashes(self):
+        lines = [
+            ("call", "1", "0x"), ("call", "1", "1", "0" * 4000), ("call", "5", "1", "-1"),
+            ("call", "5", "1", "99999999999999999999"), ("call", "36", "0x7fffffff"),
+            ("call", "300", "01", "0102", "1", "2", "3"), ("call", "0x"), ("call", ""),
+            ("call", "411"), ("--host", "", "probe"), ("--host", "999.0.0.1", "info"),
+            ("--count", "-3", "alarms"), ("list", "a", "b"), ("probe", "extra"),
+        ]
+        for args in lines:
+            rc, out, err = run(*args)
+            self.assertIn(rc, (1, 2), args)
+            reason(err)
+
+
+class WithoutHost(unittest.TestCase):
+    """The demo (its own hosts) and a port where nothing listens."""
+
+    def test_demo_runs_every_step(self):
+        rc, out, err = run("demo")
+        self.assertEqual(rc, 0, out + err)
+        for step in ("hosts:", "probe:", "InitRemote:", "values:", "alarm:", "OpenLink:",
+                     "twins:", "handle alarm:", "close:"):
+            self.assertTrue(any(line.startswith(step) for line in out.splitlines()), (step, out))
+        self.assertTrue(out.rstrip().endswith("demo: every step did what it should"), out)
+        self.assertEqual(err, "")
+
+    def test_demo_json(self):
+        rc, obj, _ = run_json("demo")
+        self.assertEqual(rc, 0)
+        self.assertTrue(obj["ok"])
+        self.assertEqual([s["step"] for s in obj["steps"]],
+                         ["hosts", "probe", "InitRemote", "values", "alarm", "OpenLink", "twins",
+                          "handle alarm", "close"])
+        self.assertTrue(all(s["ok"] for s in obj["steps"]))
+
+    def test_closed_port(self):
+        expected = f"tdctl: no controller host at {HOST}:5566 (refused)"
+        for args in (("probe",), ("call", "10", "3"), ("info",), ("alarms", "--seconds", "1")):
+            rc, out, err = run("--host", HOST, "--timeout", "1000", *args)
+            self.assertEqual(rc, 1, args)
+            self.assertEqual(reason(err), expected, args)
+        rc, obj, _ = run_json("--host", HOST, "probe")
+        self.assertEqual(rc, 1)
+        self.assertFalse(obj["ok"])
+        self.assertEqual((obj["status"], obj["statusName"], obj["statusText"]),
+                         (0x300, "TCP_REFUSED", "refused"))
+        self.assertEqual(obj["resultName"], "E_FAIL")
+
+
+class WithHost(unittest.TestCase):
+    """Against the simulator on two addresses."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ready = tempfile.mktemp(prefix="tdctl-host-ready.")
+        cls.host = subprocess.Popen(
+            [opts.tdhost, "--address", HOST, "--address", OTHER_HOST, "--control",
+             f"{HOST}:{CONTROL_PORT}", "--ready-file", cls.ready, "--no-stdin"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(cls.ready) or cls.host.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not os.path.exists(cls.ready):
+            cls.tearDownClass()
+            raise RuntimeError("tdhost did not start")
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.host.poll() is None:
+            cls.host.kill()
+        cls.host.wait(timeout=30)
+        if os.path.exists(cls.ready):
+            os.remove(cls.ready)
+
+    def control(self, line):
+        with socket.create_connection((HOST, CONTROL_PORT), timeout=30) as s:
+            s.sendall((line + "\n").encode())
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        return answer.decode().strip()
+
+    def test_probe(self):
+        rc, out, err = run("--host", HOST, "probe")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertIn(f"{HOST}:5566: a controller host answers", out)
+        rc, obj, _ = run_json("--host", OTHER_HOST, "probe")
+        self.assertEqual(rc, 0)
+        self.assertEqual((obj["ok"], obj["status"], obj["resultName"]), (True, 0, "S_OK"))
+
+    def test_set_then_get_reads_the_value_back(self):
+        rc, out, err = run("--host", HOST, "call", "9", "3", "4242")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertIn("Api9 (ordinal 9) on 127.0.0.1: result 0x00000000 S_OK", out)
+        rc, out, _ = run("--host", HOST, "call", "Api10", "3")
+        self.assertEqual(rc, 0)
+        self.assertIn("a2 &i32 = 4242 (0x00001092)", out)
+        rc, obj, _ = run_json("--host", HOST, "call", "258", "3")  # the alias of 10
+        self.assertEqual(rc, 0)
+        self.assertEqual((obj["ordinal"], obj["result"], obj["resultName"]), (258, 0, "S_OK"))
+        self.assertEqual(obj["outputs"], [{"arg": 2, "kind": "&i32", "value": 4242}])
+
+    def test_text_goes_and_comes_back(self):
+        for text in ("Gr\u00fc\u00dfe \u20ac \U0001d11e", "Spindle 2, ready"):
+            rc, _, err = run("--host", HOST, "call", "44", text)
+            self.assertEqual((rc, err), (0, ""))
+            rc, obj, _ = run_json("--host", HOST, "call", "45", "32")
+            self.assertEqual(rc, 0)
+            self.assertEqual(obj["outputs"], [{"arg": 1, "kind": "tbuf", "text": text}])
+        # The reply's characters fill the capacity, without a terminator when the
+        # text is longer; the tool reads no further and says so.
+        rc, obj, _ = run_json("--host", HOST, "call", "45", "4")
+        self.assertEqual(obj["outputs"][0]["text"], text[:4])
+        self.assertEqual(obj["outputs"][0]["note"], "no terminator within cap")
+
+    def test_records_as_hex(self):
+        rc, _, err = run("--host", HOST, "call", "1", "5", "0a0b0c")
+        self.assertEqual((rc, err), (0, ""))
+        rc, obj, _ = run_json("--host", HOST, "call", "2", "5")
+        self.assertEqual(rc, 0)
+        self.assertEqual(obj["outputs"], [{"arg": 2, "kind": "&rec<16>", "recordSize": 16,
+                                           "records": ["0a0b0c" + "00" * 13]}])
+        rc, out, _ = run("--host", HOST, "call", "2", "5")
+        self.assertIn("a2 &rec<16> = 1 record: 0a0b0c" + "00" * 13, out)
+        rc, obj, _ = run_json("--host", HOST, "call", "5", "1", "2")  # i32, buf<4>+cap+&cnt
+        self.assertEqual(rc, 0)
+        records, count = obj["outputs"]
+        self.assertEqual((records["kind"], len(records["records"])), ("buf<4>", 2))
+        self.assertEqual((count["kind"], count["value"]), ("&cnt", 2))
+
+    def test_twin_reaches_the_handles_host(self):
+        rc, out, err = run("--host", OTHER_HOST, "call", "1009", "3", "77")
+        self.assertEqual((rc, err), (0, ""), out)
+        rc, obj, _ = run_json("--host", OTHER_HOST, "call", "Api1010", "3")
+        self.assertEqual(rc, 0)
+        self.assertEqual(obj["signature"], "link, i32, &i32")
+        self.assertEqual(obj["outputs"], [{"arg": 3, "kind": "&i32", "value": 77}])
+        run("--host", HOST, "call", "9", "3", "5")
+        rc, obj, _ = run_json("--host", OTHER_HOST, "call", "10", "3")
+        self.assertEqual(obj["outputs"][0]["value"], 77, "each host keeps its own value")
+
+    def test_info(self):
+        rc, out, err = run("--host", HOST, "info")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out.splitlines(), ["mode: remote", "connected: yes", "host: 127.0.0.1"])
+        rc, obj, _ = run_json("--host", OTHER_HOST, "info")
+        self.assertEqual(rc, 0)
+        self.assertEqual((obj["mode"], obj["connected"], obj["address"]), ("remote", True, OTHER_HOST))
+
+    def test_failing_result_is_reported(self):
+        self.control("fault 4 reply 0540008000000000")  # result E_FAIL for command 4
+        try:
+            rc, out, err = run("--host", HOST, "call", "10", "3")
+        finally:
+            self.control("clear")
+        self.assertEqual(rc, 1)
+        self.assertIn("result 0x80004005 E_FAIL", out)
+        self.assertEqual(reason(err), "tdctl: Api10 (ordinal 10) returned 0x80004005 E_FAIL")
+
+    def test_alarms_as_they_arrive(self):
+        p = subprocess.Popen(command(["--host", HOST, "--json", "alarms", "--count", "2",
+                                      "--seconds", "60"]),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=run_env)
+        try:
+            first = json.loads(p.stdout.readline().decode())
+            self.assertEqual((first["listening"], first["receiver"]), (True, 1))
+            self.assertTrue(self.control("alarm 1 5 7").startswith("ok"))
+            self.assertTrue(self.control("alarm 2 0 0").startswith("ok"))  # not an alarm
+            self.assertTrue(self.control("alarm 1 -6 8").startswith("ok"))
+            out, err = p.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(p.returncode, 0, err)
+        alarms = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+        self.assertEqual([(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
+                         [(1, 5, 7), (1, -6, 8)])
+        self.assertRegex(alarms[0]["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+
+    def test_alarms_end_after_seconds(self):
+        start = time.monotonic()
+        rc, out, err = run("--host", HOST, "alarms", "--seconds", "1")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertLess(time.monotonic() - start, 30)
+        self.assertTrue(out.splitlines()[0].startswith("listening for alarms from 127.0.0.1"))
+        self.assertEqual(out.splitlines()[-1], "0 alarms received")
+
+
+def private_wine_prefix():
+    """A copy of the tests' Wine prefix whose wineserver starts in this namespace."""
+    base = os.environ.get("TD_WINEPREFIX") or f"/tmp/tdapi-wine-{os.getuid()}"
+    prefix = tempfile.mkdtemp(prefix="tdctl-wine.")
+    if os.path.exists(os.path.join(base, "system.reg")):
+        subprocess.run(["cp", "-al", base + "/.", prefix + "/"], check=True)
+        for name in ("wineserver",):
+            path = os.path.join(prefix, name)
+            if os.path.lexists(path):
+                os.remove(path)
+        for name in ("system.reg", "user.reg", "userdef.reg"):
+            if os.path.exists(os.path.join(base, name)):
+                subprocess.run(["cp", "--remove-destination", os.path.join(base, name),
+                                os.path.join(prefix, name)], check=True)
+    return prefix
+
+
+def main():
+    global opts
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--tdctl", required=True)
+    ap.add_argument("--tdhost", required=True)
+    ap.add_argument("--wine")
+    opts, rest = ap.parse_known_args()
+    if not os.path.exists(opts.tdhost):
+        print(f"cli_test: no native tdhost at {opts.tdhost} (build the native preset first)",
+              file=sys.stderr)
+        return 1
+    prefix = None
+    if opts.wine:
+        prefix = private_wine_prefix()
+        run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    finally:
+        if prefix:
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+            shutil.rmtree(prefix, ignore_errors=True)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,109 @@
+#include <string>
+#include <vector>
+
+#include "tdapi/tdapi.h"
+#include "tools/tdctl/args.h"
+#include "tools/tdctl/commands.h"
+#include "tools/tdctl/exports.h"
+#include "tools/tdctl/report.h"
+#include "tools/tdctl/rows.h"
+#include "tools/tdctl/session.h"
+#include "tools/tdctl/words.h"
+
+namespace tdctl {
+
+namespace {
+
+std::string RowTitle(const td::CatalogueRow& row) {
+  return std::string(row.name) + " (ordinal " + std::to_string(row.ordinal) + ")";
+}
+
+// What `tdctl call ORDINAL --help` shows.
+int ShowRow(const Options& o, const td::CatalogueRow& row) {
+  std::vector<InputSpec> inputs;
+  std::string error;
+  const bool callable = RowInputs(row, &inputs, &error);
+  if (o.json) {
+    CJsonObject object;
+    object.Text("command", "call").Flag("ok", true).Number("ordinal", row.ordinal)
+        .Text("name", row.name).Text("signature", row.signature);
+    if (callable) {
+      object.Text("inputs", DescribeInputs(inputs));
+    } else {
+      object.Text("error", error);
+    }
+    PrintJson(object);
+    return kExitOk;
+  }
+  PrintLine(RowTitle(row) + ": " + row.signature +
+            (row.aliasOf ? "   (alias of " + std::to_string(row.aliasOf) + ")" : ""));
+  PrintLine(callable ? "command line: tdctl call " + std::to_string(row.ordinal) + " " +
+                           (inputs.empty() ? "" : "ARGS: ") + DescribeInputs(inputs)
+                     : error);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCall(const Options& o) {
+  if (o.operands.empty())
+    return Refuse(o, kExitUsage, "call needs an ORDINAL or NAME (see tdctl help call)");
+  std::string error;
+  const td::CatalogueRow* row = FindRow(o.operands[0], &error);
+  if (!row) return Refuse(o, kExitUsage, error);
+  if (o.help) return ShowRow(o, *row);
+  for (int i = 0; i < row->argc; ++i)
+    if (row->args[i].kind == td::kIPtr)
+      return Refuse(o, kExitUsage,
+                    RowTitle(*row) + " takes a receiver address of this process; use tdctl alarms");
+  CCallArguments args;
+  if (!args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()), &error))
+    return Refuse(o, kExitUsage, error);
+  const ExportCall call = ExportFor(row->ordinal);
+  if (!call) return Refuse(o, kExitUsage, RowTitle(*row) + " has no function in this program");
+  int exitCode = kExitOk;
+  if (!HostIsUsable(o, &exitCode)) return exitCode;
+
+  CRemoteSession session;
+  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  // A handle argument is a connection of this call's own to the same host.
+  TDLINK link = nullptr;
+  if (args.needsLink()) {
+    const tdtext wide = WideHost(o.host);
+    const int32_t opened = OpenLink(wide.c_str(), &link, o.timeoutMs);
+    if (opened != TD_S_OK || !link)
+      return Refuse(o, kExitFailed, "OpenLink on " + o.host + " returned " + ResultWords(opened));
+    args.SetLink(reinterpret_cast<intptr_t>(link));
+  }
+  const int32_t result = call(args.words());
+  if (link) CloseLink(link);  // E_FAIL when the call itself closed it
+  session.Close();
+
+  const bool isCount = row->result == td::kResultCount;
+  const bool failed = !isCount && result < 0;
+  const std::vector<OutputValue> outputs = args.Outputs();
+  if (o.json) {
+    std::vector<std::string> items;
+    for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
+    CJsonObject object;
+    object.Text("command", "call").Flag("ok", !failed).Text("host", o.host)
+        .Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature)
+        .Number("result", result);
+    if (isCount) {
+      object.Flag("count", true);
+    } else {
+      object.Text("resultHex", Hex32(static_cast<uint32_t>(result)))
+          .Text("resultName", ResultName(result));
+    }
+    PrintJson(object.Raw("outputs", JsonArray(items)));
+  } else {
+    PrintLine(RowTitle(*row) + " on " + o.host + ": " +
+              (isCount ? "count " + std::to_string(result) : "result " + ResultWords(result)));
+    for (const OutputValue& out : outputs) PrintLine("  " + OutputText(out));
+  }
+  if (!failed) return kExitOk;
+  PrintReason(RowTitle(*row) + " returned " + ResultWords(result));
+  return kExitFailed;
+}
+
+}  // namespace tdctl

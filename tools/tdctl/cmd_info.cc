@@ -1,0 +1,55 @@
+#include <vector>
+
+#include "tdapi/tdapi.h"
+#include "tools/tdctl/commands.h"
+#include "tools/tdctl/report.h"
+#include "tools/tdctl/session.h"
+
+namespace tdctl {
+
+namespace {
+
+// Longer than any dotted address; a longer length reported is not believed.
+constexpr int32_t kMaxAddressLength = 64;
+
+}  // namespace
+
+int RunInfo(const Options& o) {
+  int exitCode = kExitOk;
+  if (!o.operands.empty())
+    return Refuse(o, kExitUsage, "info takes no arguments (see tdctl help info)");
+  if (!HostIsUsable(o, &exitCode)) return exitCode;
+  CRemoteSession session;
+  std::string error;
+  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+
+  int32_t isRemote = 0;
+  int32_t length = 0;
+  GetRemoteInfo(&isRemote, nullptr, 0, &length);
+  std::string address;
+  if (isRemote && length > 0 && length <= kMaxAddressLength) {
+    std::vector<TDCHAR> buffer(static_cast<size_t>(length) + 1, 0);
+    int32_t copied = 0;
+    GetRemoteInfo(&isRemote, buffer.data(), length, &copied);
+    if (copied < 0 || copied > length) copied = length;
+    address = TerminatedToUtf8(buffer.data(), static_cast<size_t>(copied));
+  }
+  const bool connected = IsRemoteConnected() == 1;
+  const std::string mode = isRemote ? "remote" : "not remote";
+  if (o.json) {
+    PrintJson(CJsonObject()
+                  .Text("command", "info")
+                  .Flag("ok", true)
+                  .Text("host", o.host)
+                  .Text("mode", mode)
+                  .Flag("connected", connected)
+                  .Text("address", address));
+  } else {
+    PrintLine("mode: " + mode);
+    PrintLine(std::string("connected: ") + (connected ? "yes" : "no"));
+    PrintLine("host: " + (address.empty() ? std::string("(none)") : address));
+  }
+  return kExitOk;
+}
+
+}  // namespace tdctl

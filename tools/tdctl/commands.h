@@ -1,0 +1,21 @@
+// The commands of tdctl; each returns the program's exit status.
+#pragma once
+
+#include "tools/tdctl/options.h"
+
+namespace tdctl {
+
+// ProbeHost on --host, the status in words.
+int RunProbe(const Options& options);
+// One export on --host between InitRemote and UninitRemote.
+int RunCall(const Options& options);
+// Mode, connected state and host address after InitRemote.
+int RunInfo(const Options& options);
+// Alarms from --host as they arrive.
+int RunAlarms(const Options& options);
+// The export table's rows.
+int RunList(const Options& options);
+// A short session against simulated hosts in this process.
+int RunDemo(const Options& options);
+
+}  // namespace tdctl

@@ -1,0 +1,86 @@
+// tdctl: look at a controller through the library, as an application would.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tools/tdctl/commands.h"
+#include "tools/tdctl/extension.h"
+#include "tools/tdctl/help.h"
+#include "tools/tdctl/report.h"
+#include "tools/tdctl/text.h"
+
+namespace tdctl {
+
+namespace {
+
+struct CommandRow {
+  const char* name;
+  int (*run)(const Options&);
+};
+
+constexpr CommandRow kCommands[] = {
+    {"probe", RunProbe}, {"call", RunCall}, {"info", RunInfo},
+    {"alarms", RunAlarms}, {"list", RunList}, {"demo", RunDemo},
+};
+
+int Help(const Options& o, const std::string& topic) {
+  if (topic.empty()) {
+    std::fputs(GeneralHelp(), stdout);
+    return kExitOk;
+  }
+  const char* text = CommandHelp(topic);
+  if (!text) return Refuse(o, kExitUsage, "no command " + topic + " (see tdctl --help)");
+  std::fputs(text, stdout);
+  return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, &o, &error)) return Refuse(o, kExitUsage, error);
+  if (o.command.empty()) return Help(o, "");
+  if (o.command == "help") {
+    if (o.help && o.operands.empty()) return Help(o, "help");
+    if (o.operands.size() > 1) return Refuse(o, kExitUsage, "help takes at most one COMMAND");
+    return Help(o, o.operands.empty() ? "" : o.operands[0]);
+  }
+  for (const CommandRow& c : kCommands) {
+    if (o.command != c.name) continue;
+    // `call ORDINAL --help` describes that export; any other --help the command.
+    if (o.help && !(o.command == "call" && !o.operands.empty())) return Help(o, o.command);
+    return c.run(o);
+  }
+  return Refuse(o, kExitUsage, "no command " + o.command + " (see tdctl --help)");
+}
+
+int Main(const std::vector<std::string>& args) {
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    PrintReason(std::string("stopped: ") + e.what());
+  } catch (...) {
+    PrintReason("stopped by an unexpected error");
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+}  // namespace tdctl
+
+#ifdef _WIN32
+// The wide entry point: arguments arrive as UTF-16, whatever the code page.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(tdctl::TerminatedToUtf8(argv[i], static_cast<size_t>(-1)));
+  if (argc > 0) tdctl::SetProgramPath(tdctl::TerminatedToUtf8(argv[0], static_cast<size_t>(-1)));
+  return tdctl::Main(args);
+}
+#else
+int main(int argc, char** argv) {
+  if (argc > 0) tdctl::SetProgramPath(argv[0]);
+  return tdctl::Main(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,0 +1,102 @@
+#include "tools/tdctl/report.h"
+
+#include <cstdio>
+
+#include "tools/tdctl/parse.h"
+#include "tools/tdctl/words.h"
+
+namespace tdctl {
+
+void PrintLine(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void PrintJson(const CJsonObject& object) { PrintLine(object.str()); }
+
+void PrintReason(const std::string& reason) {
+  std::fprintf(stderr, "tdctl: %s\n", reason.c_str());
+  std::fflush(stderr);
+}
+
+int Refuse(const Options& options, int exitCode, const std::string& reason) {
+  PrintReason(reason);
+  if (options.json)
+    PrintJson(CJsonObject().Text("command", options.command).Flag("ok", false).Text("error", reason));
+  return exitCode;
+}
+
+bool HostIsUsable(const Options& options, int* exitCode) {
+  if (IsHostAddress(options.host)) return true;
+  *exitCode = Refuse(options, kExitUsage, options.host + ": not a dotted IPv4 address");
+  return false;
+}
+
+namespace {
+
+std::string HandleHex(int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string RecordsText(const OutputValue& o) {
+  const size_t size = static_cast<size_t>(o.recordSize > 0 ? o.recordSize : 1);
+  const size_t records = o.bytes.size() / size;
+  std::string text = std::to_string(records) + (records == 1 ? " record" : " records");
+  for (size_t r = 0; r < records; ++r)
+    text += (r ? " " : ": ") + HexBytes(o.bytes.data() + r * size, size);
+  return text;
+}
+
+}  // namespace
+
+std::string OutputText(const OutputValue& o) {
+  std::string text = "a" + std::to_string(o.arg) + " " + o.kind + " = ";
+  switch (o.type) {
+    case OutputValue::kInteger:
+      text += std::to_string(o.integer);
+      if (o.kind != "&cnt") text += " (" + Hex32(static_cast<uint32_t>(o.integer)) + ")";
+      break;
+    case OutputValue::kText:
+      text += JsonString(o.text);
+      break;
+    case OutputValue::kHandle:
+      text += "handle 0x" + HandleHex(o.integer);
+      break;
+    case OutputValue::kBytes:
+      text += RecordsText(o);
+      break;
+  }
+  if (!o.note.empty()) text += " [" + o.note + "]";
+  return text;
+}
+
+std::string OutputJson(const OutputValue& o) {
+  CJsonObject object;
+  object.Number("arg", o.arg).Text("kind", o.kind);
+  switch (o.type) {
+    case OutputValue::kInteger:
+      object.Number("value", o.integer);
+      break;
+    case OutputValue::kText:
+      object.Text("text", o.text);
+      break;
+    case OutputValue::kHandle:
+      object.Text("handle", "0x" + HandleHex(o.integer));
+      break;
+    case OutputValue::kBytes: {
+      const size_t size = static_cast<size_t>(o.recordSize > 0 ? o.recordSize : 1);
+      std::vector<std::string> records;
+      for (size_t at = 0; at + size <= o.bytes.size(); at += size)
+        records.push_back(JsonString(HexBytes(o.bytes.data() + at, size)));
+      object.Number("recordSize", static_cast<int64_t>(size)).Raw("records", JsonArray(records));
+      break;
+    }
+  }
+  if (!o.note.empty()) object.Text("note", o.note);
+  return object.str();
+}
+
+}  // namespace tdctl

@@ -1,0 +1,119 @@
+#include "tools/tdctl/rows.h"
+
+#include <cctype>
+
+#include "tools/tdctl/parse.h"
+
+namespace tdctl {
+
+namespace {
+
+struct TwinEntry {
+  int32_t ordinal;
+  int32_t of;  // the ordinal whose twin it is (an alias names its own)
+  const char* name;
+  const char* signature;
+};
+
+#define TD_TWIN(ordinal, of, name, signature) {ordinal, of, #name, signature},
+constexpr TwinEntry kTwins[] = {
+#include "tdctl_twins.inc"
+};
+#undef TD_TWIN
+
+const td::CatalogueRow* TableRow(int32_t ordinal) {
+  for (const td::CatalogueRow& row : td::kExportRows)
+    if (row.ordinal == ordinal) return &row;
+  return nullptr;
+}
+
+std::vector<td::CatalogueRow> BuildTwinRows() {
+  std::vector<td::CatalogueRow> rows;
+  for (const TwinEntry& t : kTwins) {
+    const td::CatalogueRow* of = TableRow(t.of);
+    if (!of || of->argc + 1 > td::kMaxRowArgs) continue;
+    td::CatalogueRow twin = *of;
+    twin.ordinal = t.ordinal;
+    twin.name = t.name;
+    twin.signature = t.signature;
+    twin.aliasOf = of->aliasOf ? td::kTwinOffset + of->aliasOf : 0;
+    twin.twin = false;
+    twin.argc = of->argc + 1;
+    twin.args[0] = {td::kLink, 0};
+    for (int i = 0; i < of->argc; ++i) twin.args[i + 1] = of->args[i];
+    rows.push_back(twin);
+  }
+  return rows;
+}
+
+bool SameName(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && b[i] == 0;
+}
+
+}  // namespace
+
+const std::vector<td::CatalogueRow>& TwinRows() {
+  static const std::vector<td::CatalogueRow> rows = BuildTwinRows();
+  return rows;
+}
+
+const td::CatalogueRow* RowByOrdinal(int32_t ordinal) {
+  if (const td::CatalogueRow* row = TableRow(ordinal)) return row;
+  for (const td::CatalogueRow& row : TwinRows())
+    if (row.ordinal == ordinal) return &row;
+  return nullptr;
+}
+
+const td::CatalogueRow* FindRow(const std::string& ordinalOrName, std::string* error) {
+  int64_t ordinal = 0;
+  if (ParseInteger(ordinalOrName, 0, 0xFFFF, &ordinal)) {
+    if (const td::CatalogueRow* row = RowByOrdinal(static_cast<int32_t>(ordinal))) return row;
+    *error = "no export with ordinal " + std::to_string(ordinal) + " (see tdctl list)";
+    return nullptr;
+  }
+  const td::CatalogueRow* found = nullptr;
+  auto consider = [&](const td::CatalogueRow& row) {
+    if (SameName(ordinalOrName, row.name) && (!found || row.ordinal < found->ordinal)) found = &row;
+  };
+  for (const td::CatalogueRow& row : td::kExportRows) consider(row);
+  for (const td::CatalogueRow& row : TwinRows()) consider(row);
+  if (!found) *error = "no export named " + ordinalOrName + " (see tdctl list)";
+  return found;
+}
+
+std::string ArgKindText(const td::ArgSpec& arg) {
+  const std::string size = "<" + std::to_string(arg.size) + ">";
+  switch (arg.kind) {
+    case td::kI32: return "i32";
+    case td::kU8: return "u8";
+    case td::kIPtr: return "iptr";
+    case td::kOutI32: return "&i32";
+    case td::kOutU8: return "&u8";
+    case td::kInI32: return "&i32 in";
+    case td::kInOutI32: return "&i32 in/out";
+    case td::kText: return "text";
+    case td::kTBuf: return "tbuf";
+    case td::kCap: return "cap";
+    case td::kCnt: return "&cnt";
+    case td::kCount: return "count";
+    case td::kLen: return "len";
+    case td::kBytes: return "bytes";
+    case td::kBuf: return "buf" + size;
+    case td::kRec: return "rec" + size;
+    case td::kOutRec: return "&rec" + size;
+    case td::kArr: return "arr" + size;
+    case td::kIndex: return "index";
+    case td::kOutU32: return "&u32";
+    case td::kOutU16: return "&u16";
+    case td::kLink: return "link";
+    case td::kOutLink: return "&link";
+    case td::kFn: return "fn";
+  }
+  return "kind " + std::to_string(static_cast<int>(arg.kind));
+}
+
+}  // namespace tdctl

@@ -1,0 +1,60 @@
+#include "tools/tdctl/session.h"
+
+#include "tdapi/tdapi.h"
+#include "tools/tdctl/extension.h"
+#include "tools/tdctl/words.h"
+
+namespace tdctl {
+
+tdtext WideHost(const std::string& host) {
+  tdtext wide;
+  for (char c : host) wide.push_back(static_cast<TDCHAR>(static_cast<unsigned char>(c)));
+  return wide;
+}
+
+ProbeAnswer Probe(const std::string& host, int32_t timeoutMs) {
+  ProbeAnswer answer;
+  const tdtext wide = WideHost(host);
+  answer.result = ProbeHost(wide.c_str(), timeoutMs, &answer.param, &answer.status);
+  return answer;
+}
+
+std::string NoHostReason(const std::string& host, uint16_t status) {
+  return "no controller host at " + host + ":" + std::to_string(kHostPort) + " (" +
+         StatusWords(status) + ")";
+}
+
+CRemoteSession::~CRemoteSession() { Close(); }
+
+bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, std::string* error) {
+  Close();
+  const tdtext wide = WideHost(host);
+  if (InitRemote(wide.c_str(), timeoutMs) == TD_S_OK) {
+    open_ = true;
+    return true;
+  }
+  // The library keeps the transport status to itself; a probe tells it.
+  const ProbeAnswer probe = Probe(host, timeoutMs);
+  if (probe.result != TD_S_OK) {
+    *error = NoHostReason(host, probe.status);
+    return false;
+  }
+  // The host answers, so the library may have found no extension library:
+  // once more with the stand-in.
+  if (LoadStandInExtension() && InitRemote(wide.c_str(), timeoutMs) == TD_S_OK) {
+    open_ = true;
+    return true;
+  }
+  *error = "InitRemote on " + host +
+           " failed although the host answers (no user-extension library TDUSER.DLL, or port "
+           "5568 in use?)";
+  return false;
+}
+
+int32_t CRemoteSession::Close() {
+  if (!open_) return 0;
+  open_ = false;
+  return UninitRemote();
+}
+
+}  // namespace tdctl

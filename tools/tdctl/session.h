@@ -1,0 +1,49 @@
+// The library in remote mode on one host for the length of a command, and
+// the probe that says why a host could not be reached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/tdctl/text.h"
+
+namespace tdctl {
+
+// The controller host's command port, for messages.
+constexpr int kHostPort = 5566;
+
+struct ProbeAnswer {
+  int32_t result = 0;
+  uint16_t status = 0;
+  uint32_t param = 0;
+};
+
+// ProbeHost on `host` with `timeoutMs`.
+ProbeAnswer Probe(const std::string& host, int32_t timeoutMs);
+
+// "no controller host at 10.0.0.5:5566 (refused)".
+std::string NoHostReason(const std::string& host, uint16_t status);
+
+// The UTF-16 form of a host address (ASCII).
+tdtext WideHost(const std::string& host);
+
+class CRemoteSession {
+ public:
+  CRemoteSession() = default;
+  ~CRemoteSession();
+  CRemoteSession(const CRemoteSession&) = delete;
+  CRemoteSession& operator=(const CRemoteSession&) = delete;
+
+  // InitRemote on `host`; false with a one-line reason, learnt from a probe,
+  // when the host cannot be reached.
+  bool Open(const std::string& host, int32_t timeoutMs, std::string* error);
+  // UninitRemote once; its result (1 when a connection was closed), or 0
+  // when the session was not open.
+  int32_t Close();
+  bool open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace tdctl

@@ -1,0 +1,24 @@
+// What a person reads for a number: transport statuses and results in words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tdctl {
+
+// The status's name (TCP_REFUSED), or "" for a code the transport never returns.
+const char* StatusName(uint16_t status);
+// A few words for the status ("refused"), or "status 0x1234" for an unknown code.
+std::string StatusWords(uint16_t status);
+
+// The result's name (S_OK, E_FAIL, E_OUTOFMEMORY, E_INVALIDARG), or "".
+const char* ResultName(int32_t result);
+// "0x00000000 S_OK", or "0x0000006F (111)" for a result without a name.
+std::string ResultWords(int32_t result);
+
+// `value` as 0x and eight hex digits.
+std::string Hex32(uint32_t value);
+// `count` bytes as lowercase hex digits, two per byte.
+std::string HexBytes(const uint8_t* bytes, size_t count);
+
+}  // namespace tdctl
