@@ -29,6 +29,7 @@ class SharedAlarmPort {
   platform::SocketHandle socket_ = platform::kInvalidSocket;
   platform::EventHandle acceptEvent_ = nullptr;
   platform::EventHandle stopEvent_ = nullptr;
+  platform::EventHandle endedEvent_ = nullptr;  // set by the accept thread as its last step
   platform::ThreadHandle thread_ = nullptr;
   bool started_ = false;
   std::vector<CAlarmListener*> listeners_;
@@ -132,7 +133,8 @@ Status SharedAlarmPort::Open(int port) {
   } else {
     acceptEvent_ = platform::CreateEvent(true, false);
     stopEvent_ = platform::CreateEvent(true, false);
-    if (!acceptEvent_ || !stopEvent_ ||
+    endedEvent_ = platform::CreateEvent(true, false);
+    if (!acceptEvent_ || !stopEvent_ || !endedEvent_ ||
         platform::EventSelect(socket_, acceptEvent_, platform::kFdAccept) != 0) {
       status = FailureStatus();
     } else {
@@ -148,7 +150,9 @@ Status SharedAlarmPort::Open(int port) {
 void SharedAlarmPort::Shut() {
   if (thread_) {
     platform::SetEvent(stopEvent_);
-    platform::WaitForThread(thread_, platform::kWaitInfinite);
+    // Not the thread's handle alone: while the library is unloaded on Windows
+    // an exiting thread waits for the loader lock, which the caller may hold.
+    platform::WaitForThreadLastStep(thread_, endedEvent_);
     platform::CloseThread(thread_);
     thread_ = nullptr;
   }
@@ -156,13 +160,16 @@ void SharedAlarmPort::Shut() {
   socket_ = platform::kInvalidSocket;
   if (acceptEvent_) platform::CloseEvent(acceptEvent_);
   if (stopEvent_) platform::CloseEvent(stopEvent_);
-  acceptEvent_ = stopEvent_ = nullptr;
+  if (endedEvent_) platform::CloseEvent(endedEvent_);
+  acceptEvent_ = stopEvent_ = endedEvent_ = nullptr;
   if (started_) platform::SocketCleanup();
   started_ = false;
 }
 
 uint32_t SharedAlarmPort::ThreadMain(void* self) {
-  static_cast<SharedAlarmPort*>(self)->AcceptLoop();
+  auto* port = static_cast<SharedAlarmPort*>(self);
+  port->AcceptLoop();
+  platform::SetEvent(port->endedEvent_);
   return 0;
 }
 

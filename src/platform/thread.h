@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/event.h"
+
 namespace td::platform {
 
 using ThreadHandle = struct ThreadObject*;
@@ -13,6 +15,11 @@ ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId);
 // Waits for the thread to end: true when it ended within `timeoutMs`
 // (-1: no limit; 0: only looks).
 bool WaitForThread(ThreadHandle thread, int timeoutMs);
+// Waits until `thread` has set `lastStep` (the last thing its procedure does)
+// or has ended, then briefly for the thread to exit. On Windows that exit may
+// wait for the loader lock while the library is unloaded, so it is not awaited
+// for long; on POSIX the thread is joined and runs no more library code.
+void WaitForThreadLastStep(ThreadHandle thread, EventHandle lastStep);
 // Releases the handle; the thread itself is not affected.
 void CloseThread(ThreadHandle thread);
 uint32_t CurrentThreadId();

@@ -77,6 +77,7 @@ RowCall::RowCall(const CatalogueRow& row) : row_(row) {
         break;
       }
       case kBuf: case kArr: w = bytes(static_cast<size_t>(a.size) * records, 0x66); break;
+      default: break;  // the lifecycle and handle kinds occur in no catalogue row
     }
     words_.push_back(w);
   }

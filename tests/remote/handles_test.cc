@@ -15,12 +15,6 @@ using LongestTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t*);
 using TextTwin = TDRESULT TDAPI_CALL(TDLINK, const TDCHAR*);
 using RetriedTwin = TDRESULT TDAPI_CALL(TDLINK, TdRetriedFn);
 
-#if defined(_WIN32)
-#define SKIP_UNLOAD_ON_WINDOWS() GTEST_SKIP() << "unloading with running alarm threads waits for the loader lock"
-#else
-#define SKIP_UNLOAD_ON_WINDOWS()
-#endif
-
 class Handles : public RemoteTest {
  protected:
   TDRESULT ReadItem(TDLINK h, int32_t item, int32_t* value) {
@@ -204,7 +198,6 @@ TEST_F(Handles, ABlockedTransactionHoldsUpOtherHandleFunctions) {
 }
 
 TEST_F(Handles, UnloadingWithTwoOpenHandlesClosesBoth) {
-  SKIP_UNLOAD_ON_WINDOWS();
   Open(kHost2);
   Open(kHost3);
   EXPECT_EQ(Settled(1, &OpenConnections, kHost2), 1);
@@ -215,7 +208,6 @@ TEST_F(Handles, UnloadingWithTwoOpenHandlesClosesBoth) {
 }
 
 TEST_F(Handles, UnloadingInRemoteWithHandlesAndAlarmConnections) {
-  SKIP_UNLOAD_ON_WINDOWS();
   ASSERT_NO_FATAL_FAILURE(GoRemote());
   TDLINK h2 = Open(kHost2);
   int32_t index = 0;

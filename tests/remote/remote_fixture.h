@@ -96,17 +96,9 @@ class RemoteTest : public CoreTest {
     ASSERT_NE(api_->IsLinkConnected, nullptr);
   }
   void TearDown() override {
-#if defined(_WIN32)
-    // Each test runs in a process of its own here (tests/remote/each-test),
-    // which ends with the library loaded: unloading a library whose alarm
-    // threads run does not finish under the loader lock yet.
-    KeepLoaded(std::move(api_));
-#else
     api_.reset();
     CoreTest::TearDown();
-#endif
   }
-  static void KeepLoaded(std::unique_ptr<RemoteApi> api) { new std::unique_ptr<RemoteApi>(std::move(api)); }
 
   // InitRemote to `host`, which must succeed.
   void GoRemote(const char* host = kHost1, int32_t timeoutMs = 2000) {

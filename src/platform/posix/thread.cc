@@ -1,6 +1,8 @@
-// Threads on POSIX: a detached pthread plus a small shared record that tells
+// Threads on POSIX: a joinable pthread plus a small shared record that tells
 // a waiter when the procedure has returned (Windows waits on the thread
-// handle; pthread_join cannot wait with a limit).
+// handle; pthread_join cannot wait with a limit). A successful wait joins the
+// thread, so once it returns the thread runs no more code of this library —
+// which matters when the library is about to be unloaded.
 #include "platform/thread.h"
 
 #include <pthread.h>
@@ -20,6 +22,9 @@ struct ThreadObject {
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
+  pthread_t thread;
+  std::mutex joinLock;
+  bool joined = false;  // joined or detached: pthread_t no longer ours to use
   // The thread and the handle each hold one reference.
   std::atomic<int> references{2};
 };
@@ -32,6 +37,15 @@ thread_local uint32_t tThreadId = 0;
 
 void Release(ThreadObject* t) {
   if (t->references.fetch_sub(1) == 1) delete t;
+}
+
+// Joins a thread whose procedure has returned (it is about to exit); a thread
+// never joins itself.
+void JoinEnded(ThreadObject* t) {
+  std::lock_guard<std::mutex> lock(t->joinLock);
+  if (t->joined || pthread_equal(t->thread, pthread_self())) return;
+  pthread_join(t->thread, nullptr);
+  t->joined = true;
 }
 
 void* Trampoline(void* raw) {
@@ -54,12 +68,7 @@ ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
   t->proc = proc;
   t->argument = argument;
   t->id = gNextThreadId.fetch_add(1);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, Trampoline, t);
-  pthread_attr_destroy(&attr);
+  int rc = pthread_create(&t->thread, nullptr, Trampoline, t);
   if (rc != 0) {
     delete t;
     return nullptr;
@@ -70,17 +79,35 @@ ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
 
 bool WaitForThread(ThreadHandle thread, int timeoutMs) {
   if (!thread) return false;
-  std::unique_lock<std::mutex> lock(thread->lock);
-  if (timeoutMs < 0) {
-    thread->ended.wait(lock, [thread] { return thread->done; });
-    return true;
+  {
+    std::unique_lock<std::mutex> lock(thread->lock);
+    if (timeoutMs < 0) {
+      thread->ended.wait(lock, [thread] { return thread->done; });
+    } else if (!thread->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [thread] { return thread->done; })) {
+      return false;
+    }
   }
-  return thread->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                [thread] { return thread->done; });
+  JoinEnded(thread);
+  return true;
+}
+
+// A POSIX process runs its teardown while its threads still exist, so the
+// last step always comes; the join that follows is immediate.
+void WaitForThreadLastStep(ThreadHandle thread, EventHandle lastStep) {
+  if (!thread) return;
+  WaitForEvents(&lastStep, 1, kWaitInfinite);
+  WaitForThread(thread, kWaitInfinite);
 }
 
 void CloseThread(ThreadHandle thread) {
-  if (thread) Release(thread);
+  if (!thread) return;
+  {
+    std::lock_guard<std::mutex> lock(thread->joinLock);
+    if (!thread->joined) pthread_detach(thread->thread);
+    thread->joined = true;
+  }
+  Release(thread);
 }
 
 uint32_t CurrentThreadId() {

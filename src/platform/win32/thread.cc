@@ -40,6 +40,20 @@ bool WaitForThread(ThreadHandle thread, int timeoutMs) {
   return WaitForSingleObject(reinterpret_cast<HANDLE>(thread), limit) == WAIT_OBJECT_0;
 }
 
+// A thread that has taken its last step exits in an instant, unless the
+// library is being unloaded: its exit then waits for the loader lock that the
+// unloading thread holds.
+constexpr DWORD kThreadExitMs = 50;
+
+void WaitForThreadLastStep(ThreadHandle thread, EventHandle lastStep) {
+  if (!thread) return;
+  // At process exit the thread may have been ended before its last step:
+  // its handle is signalled then.
+  HANDLE handles[2] = {reinterpret_cast<HANDLE>(lastStep), reinterpret_cast<HANDLE>(thread)};
+  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  WaitForSingleObject(reinterpret_cast<HANDLE>(thread), kThreadExitMs);
+}
+
 void CloseThread(ThreadHandle thread) {
   if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
