@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/catalogue_rows.h"
+#include "api/word_call.h"
 #include "platform/types.h"
 #include "tdapi/tdapi.h"
 
@@ -18,27 +19,9 @@ namespace td::test {
 
 // Calls an export of type Fn with one machine word per argument, each word
 // converted to the declared parameter type.
-template <class P>
-P FromWord(intptr_t w) {
-  if constexpr (std::is_pointer_v<P>)
-    return reinterpret_cast<P>(w);
-  else
-    return static_cast<P>(w);
-}
-
-template <class R, class... P, std::size_t... I>
-int32_t InvokeWith(R(TDAPI_CALL* fn)(P...), const intptr_t* w, std::index_sequence<I...>) {
-  return static_cast<int32_t>(fn(FromWord<P>(w[I])...));
-}
-
-template <class R, class... P>
-int32_t InvokeTyped(R(TDAPI_CALL* fn)(P...), const intptr_t* w) {
-  return InvokeWith(fn, w, std::index_sequence_for<P...>{});
-}
-
 template <class Fn>
 int32_t Invoke(void* function, const intptr_t* words) {
-  return InvokeTyped(reinterpret_cast<Fn>(function), words);
+  return CallWithWords(reinterpret_cast<Fn>(function), words);
 }
 
 using Invoker = int32_t (*)(void* function, const intptr_t* words);
