@@ -22,13 +22,13 @@ struct Entry {
 // handle twin.
 #undef TD_CATALOGUE_ROW
 #define TD_CATALOGUE_ROW(ordinal, name, ...) {ordinal, &CallExport<&name>},
-#define TD_TWIN(ordinal, of, name, signature) {ordinal, &CallExport<&name>},
+#define TD_TWIN_ROW(twinOrdinal, name, ordinal) {twinOrdinal, &CallExport<&name>},
 const Entry kExports[] = {
 #include "export_rows.inc"
-#include "tdctl_twins.inc"
+#include "twin_rows.inc"
 };
 #undef TD_CATALOGUE_ROW
-#undef TD_TWIN
+#undef TD_TWIN_ROW
 
 }  // namespace
 

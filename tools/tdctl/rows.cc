@@ -1,6 +1,8 @@
 #include "tools/tdctl/rows.h"
 
 #include <cctype>
+#include <deque>
+#include <string>
 
 #include "tools/tdctl/parse.h"
 
@@ -12,14 +14,21 @@ struct TwinEntry {
   int32_t ordinal;
   int32_t of;  // the ordinal whose twin it is (an alias names its own)
   const char* name;
-  const char* signature;
 };
 
-#define TD_TWIN(ordinal, of, name, signature) {ordinal, of, #name, signature},
+#define TD_TWIN_ROW(twinOrdinal, name, ordinal) {twinOrdinal, ordinal, #name},
 constexpr TwinEntry kTwins[] = {
-#include "tdctl_twins.inc"
+#include "twin_rows.inc"
 };
-#undef TD_TWIN
+#undef TD_TWIN_ROW
+
+// A twin's signature: the handle, then its row's arguments.
+const char* TwinSignature(const char* rowSignature) {
+  static std::deque<std::string> texts;  // the rows point into it for good
+  const std::string row = rowSignature;
+  texts.push_back(row.rfind("none", 0) == 0 ? "link" : "link, " + row);
+  return texts.back().c_str();
+}
 
 const td::CatalogueRow* TableRow(int32_t ordinal) {
   for (const td::CatalogueRow& row : td::kExportRows)
@@ -35,7 +44,7 @@ std::vector<td::CatalogueRow> BuildTwinRows() {
     td::CatalogueRow twin = *of;
     twin.ordinal = t.ordinal;
     twin.name = t.name;
-    twin.signature = t.signature;
+    twin.signature = TwinSignature(of->signature);
     twin.aliasOf = of->aliasOf ? td::kTwinOffset + of->aliasOf : 0;
     twin.twin = false;
     twin.argc = of->argc + 1;
