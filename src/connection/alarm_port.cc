@@ -49,24 +49,25 @@ Status FailureStatus() {
   return s != TCP_OK ? s : static_cast<Status>(TCP_FAILED);
 }
 
+// Guards the registry. A mutex with nothing to destroy, so it serves through
+// the process's own teardown, when connection objects that are static members
+// of the library leave their port.
+std::mutex gRegistryLock;
+
+// The ports open in this process. It exists while any port is open and goes
+// with the last one, so an unloaded library leaves nothing behind.
 struct PortRegistry {
-  std::mutex lock;
   std::vector<SharedAlarmPort*> ports;
   std::vector<int> portNumbers;
 };
-
-// Never destroyed: connection objects that are static members of the
-// library leave their port during the process's own teardown.
-PortRegistry& Registry() {
-  static auto* registry = new PortRegistry;
-  return *registry;
-}
+PortRegistry* gRegistry = nullptr;
 
 }  // namespace
 
 Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
-  PortRegistry& r = Registry();
-  std::lock_guard<std::mutex> registryLock(r.lock);
+  std::lock_guard<std::mutex> registryLock(gRegistryLock);
+  if (!gRegistry) gRegistry = new PortRegistry;
+  PortRegistry& r = *gRegistry;
   SharedAlarmPort* shared = nullptr;
   for (size_t i = 0; i < r.ports.size(); ++i)
     if (port != 0 && r.portNumbers[i] == port) shared = r.ports[i];
@@ -75,6 +76,10 @@ Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
     Status s = shared->Open(port);
     if (s != TCP_OK) {
       delete shared;
+      if (r.ports.empty()) {
+        delete gRegistry;
+        gRegistry = nullptr;
+      }
       return s;
     }
     r.ports.push_back(shared);
@@ -88,10 +93,10 @@ Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
 }
 
 void SharedAlarmPort::Leave(CAlarmListener* listener) {
-  PortRegistry& r = Registry();
-  std::lock_guard<std::mutex> registryLock(r.lock);
+  std::lock_guard<std::mutex> registryLock(gRegistryLock);
   SharedAlarmPort* shared = listener->shared_;
-  if (!shared) return;
+  if (!shared) return;  // joined, so the registry exists
+  PortRegistry& r = *gRegistry;
   bool last;
   {
     std::lock_guard<std::mutex> portLock(shared->lock);
@@ -115,6 +120,10 @@ void SharedAlarmPort::Leave(CAlarmListener* listener) {
   // it can be awaited here; a new listener meanwhile waits for the registry.
   shared->Shut();
   delete shared;
+  if (r.ports.empty()) {
+    delete gRegistry;
+    gRegistry = nullptr;
+  }
 }
 
 Status SharedAlarmPort::Open(int port) {

@@ -23,11 +23,24 @@ namespace td::platform {
 
 namespace {
 
+// Guards the selection table. A mutex with nothing to destroy, so it serves
+// until the very end of the process, static teardown included.
+std::mutex gSelectionLock;
+
 // Which event each selected socket is bound to, so that a new selection or a
-// close can undo the old one.
+// close can undo the old one. It exists while any socket is selected and goes
+// with the last selection, so an unloaded library leaves nothing behind.
+std::unordered_map<int, EventObject*>* gSelected = nullptr;
+
 std::unordered_map<int, EventObject*>& SelectedSockets() {
-  static auto* table = new std::unordered_map<int, EventObject*>;
-  return *table;
+  if (!gSelected) gSelected = new std::unordered_map<int, EventObject*>;
+  return *gSelected;
+}
+
+EventObject* FindSelected(int fd) {
+  if (!gSelected) return nullptr;
+  auto it = gSelected->find(fd);
+  return it == gSelected->end() ? nullptr : it->second;
 }
 
 int Fd(SocketHandle s) { return static_cast<int>(s); }
@@ -74,18 +87,18 @@ void DecideReadOrClose(int fd, EventObject& e, NetworkEvents* out) {
 
 }  // namespace
 
-std::mutex& SelectionLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
+std::mutex& SelectionLock() { return gSelectionLock; }
 
 void ForgetSelection(int fd) {
-  auto& table = SelectedSockets();
-  auto it = table.find(fd);
-  if (it == table.end()) return;
-  it->second->socket = -1;
-  it->second->mask = 0;
-  table.erase(it);
+  EventObject* e = FindSelected(fd);
+  if (!e) return;
+  e->socket = -1;
+  e->mask = 0;
+  gSelected->erase(fd);
+  if (gSelected->empty()) {
+    delete gSelected;
+    gSelected = nullptr;
+  }
 }
 
 uint32_t LoopbackAddress() { return htonl(INADDR_LOOPBACK); }
@@ -162,9 +175,9 @@ int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   std::memset(out, 0, sizeof *out);
   if (event) ResetEvent(event);
   std::lock_guard<std::mutex> lock(SelectionLock());
-  auto it = SelectedSockets().find(fd);
-  if (it == SelectedSockets().end()) return 0;
-  EventObject& e = *it->second;
+  EventObject* selected = FindSelected(fd);
+  if (!selected) return 0;
+  EventObject& e = *selected;
   // A stream selected for read and close only is answered by the peek
   // alone; the other events need to know the socket's state first.
   const short seen = e.reventsFresh ? e.revents : 0;
