@@ -124,19 +124,16 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ProbeHost(const TDCHAR* host, int32_
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SetRetryingCallback(TdRetryingFn fn) {
-  Library().appRetrying = fn;
-  GlobalLink().SetRetryingHook(&td::RetryingAdapter);
+  td::UseRetrying(GlobalLink(), fn);
   return td::kS_OK;
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SetRetriedCallback(TdRetriedFn fn) {
-  Library().appRetried = fn;
-  GlobalLink().SetRetriedHook(&td::RetriedAdapter);
+  td::UseRetried(GlobalLink(), fn);
   return td::kS_OK;
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SetConfirmRetryCallback(TdConfirmRetryFn fn) {
-  Library().appConfirmRetry = fn;
-  GlobalLink().SetConfirmRetryHook(&td::ConfirmRetryAdapter);
+  td::UseConfirmRetry(GlobalLink(), fn);
   return td::kS_OK;
 }

@@ -1,6 +1,7 @@
 #include "api/retry_adapters.h"
 
 #include "api/library.h"
+#include "connection/link.h"
 #include "platform/ui.h"
 
 namespace td {
@@ -33,6 +34,21 @@ void ConfirmRetryAdapter(CTCPFunctionClient* client, int32_t state) {
   } catch (...) {
     platform::ShowMessage(TD_TEXT("TCPConfirmRetry: Application Error"));
   }
+}
+
+void UseRetrying(CTCPClientLink& link, TdRetryingFn fn) {
+  Library().appRetrying = fn;
+  link.SetRetryingHook(&RetryingAdapter);
+}
+
+void UseRetried(CTCPClientLink& link, TdRetriedFn fn) {
+  Library().appRetried = fn;
+  link.SetRetriedHook(&RetriedAdapter);
+}
+
+void UseConfirmRetry(CTCPClientLink& link, TdConfirmRetryFn fn) {
+  Library().appConfirmRetry = fn;
+  link.SetConfirmRetryHook(&ConfirmRetryAdapter);
 }
 
 }  // namespace td

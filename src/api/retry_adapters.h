@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "tdapi/tdapi.h"
 #include "transport/client.h"
 
+
 namespace td {
+
+class CTCPClientLink;
 
 // Calls the application's TCPRetrying with the same arguments; an exception
 // shows "TCPRetrying: Application Error" and the transaction goes on.
@@ -18,5 +22,11 @@ void RetriedAdapter(CTCPFunctionClient* client, const tdchar* text);
 // Calls the application's TCPConfirmRetry; an exception shows
 // "TCPConfirmRetry: Application Error".
 void ConfirmRetryAdapter(CTCPFunctionClient* client, int32_t state);
+
+// Stores the application's function library-wide (null: none) and installs
+// its adapter on `link`, so that link's failures reach the function.
+void UseRetrying(CTCPClientLink& link, TdRetryingFn fn);
+void UseRetried(CTCPClientLink& link, TdRetriedFn fn);
+void UseConfirmRetry(CTCPClientLink& link, TdConfirmRetryFn fn);
 
 }  // namespace td

@@ -49,40 +49,22 @@ struct TwinRule<1326> {
 
 // 1411, 1412, 1432: the library-wide function, heard on this handle's
 // connection through the matching adapter.
-template <>
-struct TwinRule<1411> {
+template <class Fn, void (*Use)(CTCPClientLink&, Fn)>
+struct CallbackTwin {
   template <int Code>
-  static Result Call(TDLINK handle, TdRetryingFn fn) {
+  static Result Call(TDLINK handle, Fn fn) {
     LibraryLock lock;
     if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-    Library().appRetrying = fn;
-    static_cast<CTCPClientLink*>(handle)->SetRetryingHook(&RetryingAdapter);
+    Use(*static_cast<CTCPClientLink*>(handle), fn);
     return kS_OK;
   }
 };
 
 template <>
-struct TwinRule<1412> {
-  template <int Code>
-  static Result Call(TDLINK handle, TdRetriedFn fn) {
-    LibraryLock lock;
-    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-    Library().appRetried = fn;
-    static_cast<CTCPClientLink*>(handle)->SetRetriedHook(&RetriedAdapter);
-    return kS_OK;
-  }
-};
-
+struct TwinRule<1411> : CallbackTwin<TdRetryingFn, &UseRetrying> {};
 template <>
-struct TwinRule<1432> {
-  template <int Code>
-  static Result Call(TDLINK handle, TdConfirmRetryFn fn) {
-    LibraryLock lock;
-    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-    Library().appConfirmRetry = fn;
-    static_cast<CTCPClientLink*>(handle)->SetConfirmRetryHook(&ConfirmRetryAdapter);
-    return kS_OK;
-  }
-};
+struct TwinRule<1412> : CallbackTwin<TdRetriedFn, &UseRetried> {};
+template <>
+struct TwinRule<1432> : CallbackTwin<TdConfirmRetryFn, &UseConfirmRetry> {};
 
 }  // namespace td

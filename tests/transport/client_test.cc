@@ -16,11 +16,8 @@ namespace td {
 namespace {
 
 using test::Bytes;
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using test::Clock;
+using test::MsSince;
 
 // A controller host played by a script on a thread of its own; the script
 // gets the listener and accepts as many connections as it needs.

@@ -11,11 +11,8 @@ namespace td {
 namespace {
 
 using test::Bytes;
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using test::Clock;
+using test::MsSince;
 
 // Receives until the endpoint reports something other than success.
 Status ReceiveUntilFailure(CTCPFunction& ep, Bytes* got) {

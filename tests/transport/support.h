@@ -2,6 +2,7 @@
 // platform seam, and frames built byte by byte.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "transport/endpoint.h"
 
 namespace td::test {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds since `start`.
+inline long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
 
 using Bytes = std::vector<unsigned char>;
 
