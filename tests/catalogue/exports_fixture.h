@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 #include "core/core_fixture.h"
 #include "platform/types.h"
 #include "text_buffer.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/slot_types.h"
+#include "api/core/slot_types.h"
 
 namespace td::test {
 

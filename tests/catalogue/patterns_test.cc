@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "api/catalogue.h"
+#include "api/catalogue/catalogue.h"
 #include "fake_controller.h"
 #include "text_buffer.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/catalogue_rows.h"
-#include "api/word_call.h"
+#include "api/catalogue/rows.h"
+#include "api/catalogue/word_call.h"
 #include "platform/types.h"
 #include "tdapi/tdapi.h"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 
 namespace td {
 namespace {

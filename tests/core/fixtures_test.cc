@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "api/controller.h"
-#include "api/userdll.h"
+#include "api/core/controller.h"
+#include "api/core/userdll.h"
 #include "controller_control.h"
 #include "support/tdapi_loader.h"
 #include "userdll_control.h"

@@ -1,7 +1,7 @@
 // The remote branch of every catalogue function: in remote mode each row's
 // call reaches the host as the row's command, the fixed-argument variants
 // with their fixed arguments, and the few exceptions as their rules say.
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 #include "catalogue/row_call.h"
 #include "remote_fixture.h"
 

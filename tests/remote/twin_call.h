@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 #include "catalogue/row_call.h"
 
 namespace td::test {

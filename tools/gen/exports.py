@@ -116,8 +116,10 @@ def result_type(row):
 
 def gen_exports(rows):
     by_ordinal = {r.ordinal: r for r in rows}
-    out = [f"// {BANNER}", "// One exported function per row; the patterns are in api/catalogue.h.",
-           '#include "api/catalogue.h"', "", 'extern "C" {', ""]
+    out = [f"// {BANNER}",
+           "// One exported function per row; the patterns are in api/catalogue/ and api/subobjects/.",
+           '#include "api/catalogue/catalogue.h"', '#include "api/subobjects/subobjects.h"', "",
+           'extern "C" {', ""]
     for row in rows:
         if row.pattern == "hand-written":
             continue
@@ -130,8 +132,8 @@ def gen_exports(rows):
 def gen_twins(rows):
     by_ordinal = {r.ordinal: r for r in rows}
     out = [f"// {BANNER}",
-           "// The handle twin 1000 + N of every row with a twin; the rules are in api/twins.h.",
-           '#include "api/twins.h"', "", 'extern "C" {', ""]
+           "// The handle twin 1000 + N of every row with a twin; the rules are in api/handles/twins.h.",
+           '#include "api/handles/twins.h"', "", 'extern "C" {', ""]
     for row in rows:
         if not row.twin:
             continue

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 #include "tools/tdctl/commands.h"
 #include "tools/tdctl/report.h"
 

@@ -1,7 +1,7 @@
 #include "tools/tdctl/exports.h"
 
-#include "api/catalogue_rows.h"
-#include "api/word_call.h"
+#include "api/catalogue/rows.h"
+#include "api/catalogue/word_call.h"
 #include "tdapi/tdapi.h"
 
 namespace tdctl {

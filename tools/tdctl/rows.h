@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/catalogue_rows.h"
+#include "api/catalogue/rows.h"
 
 namespace tdctl {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/library.h"
+#include "api/core/library.h"
 #include "connection/link.h"
 #include "platform/types.h"
 

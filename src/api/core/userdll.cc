@@ -1,7 +1,7 @@
-#include "api/userdll.h"
+#include "api/core/userdll.h"
 
-#include "api/library.h"
-#include "api/regdir.h"
+#include "api/core/library.h"
+#include "api/core/regdir.h"
 
 namespace td {
 

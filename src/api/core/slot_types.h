@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "api/controller.h"
+#include "api/core/controller.h"
 
 namespace td {
 

@@ -1,10 +1,10 @@
 // Ordinal 87: directories that the controller installation registers under
 // HKEY_LOCAL_MACHINE.
-#include "api/regdir.h"
+#include "api/core/regdir.h"
 
-#include "api/dispatch.h"
-#include "api/remote_branch.h"
-#include "api/slot_types.h"
+#include "api/core/dispatch.h"
+#include "api/core/remote_branch.h"
+#include "api/core/slot_types.h"
 #include "platform/registry.h"
 #include "tdapi/tdapi.h"
 

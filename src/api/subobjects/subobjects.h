@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "api/catalogue_own.h"
-#include "api/catalogue_text.h"
-#include "api/dispatch.h"
-#include "api/remote_branch.h"
-#include "api/slot_types.h"
-#include "api/text_holder.h"
+#include "api/catalogue/own.h"
+#include "api/catalogue/text.h"
+#include "api/core/dispatch.h"
+#include "api/core/remote_branch.h"
+#include "api/core/slot_types.h"
+#include "api/subobjects/text_holder.h"
 
 namespace td {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "api/catalogue_text.h"
-#include "api/dispatch.h"
-#include "api/remote_branch.h"
-#include "api/slot_types.h"
-#include "api/userdll.h"
+#include "api/catalogue/text.h"
+#include "api/core/dispatch.h"
+#include "api/core/remote_branch.h"
+#include "api/core/slot_types.h"
+#include "api/core/userdll.h"
 
 namespace td {
 

@@ -1,5 +1,5 @@
 // The copies from a slot's text buffer into the caller's buffer.
-#include "api/catalogue_text.h"
+#include "api/catalogue/text.h"
 
 namespace td {
 

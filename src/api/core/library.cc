@@ -1,14 +1,14 @@
 // The library's static members, in load order, and the attach and detach
 // steps. They live in this one file so that their order of construction is
 // the order written here and their teardown its reverse.
-#include "api/library.h"
+#include "api/core/library.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 
-#include "api/handle_list.h"
-#include "api/userdll.h"
+#include "api/core/handle_list.h"
+#include "api/core/userdll.h"
 #include "connection/link.h"
 #include "platform/thread.h"
 

@@ -3,10 +3,10 @@
 // library's state, and the application's retry functions.
 #include <string>
 
-#include "api/library.h"
-#include "api/retry_adapters.h"
-#include "api/subobjects.h"
-#include "api/userdll.h"
+#include "api/core/library.h"
+#include "api/remote/retry_adapters.h"
+#include "api/subobjects/subobjects.h"
+#include "api/core/userdll.h"
 #include "connection/link.h"
 #include "platform/text.h"
 #include "tdapi/tdapi.h"

@@ -1,8 +1,8 @@
-#include "api/handle_list.h"
+#include "api/core/handle_list.h"
 
 #include <algorithm>
 
-#include "api/library.h"
+#include "api/core/library.h"
 
 namespace td {
 

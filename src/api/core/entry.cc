@@ -1,5 +1,5 @@
 // Where the operating system enters the library on load and unload.
-#include "api/library.h"
+#include "api/core/library.h"
 
 #ifdef _WIN32
 

@@ -1,6 +1,6 @@
-#include "api/retry_adapters.h"
+#include "api/remote/retry_adapters.h"
 
-#include "api/library.h"
+#include "api/core/library.h"
 #include "connection/link.h"
 #include "platform/ui.h"
 

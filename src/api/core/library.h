@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/controller.h"
+#include "api/core/controller.h"
 #include "platform/sync.h"
 #include "platform/types.h"
 

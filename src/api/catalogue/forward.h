@@ -9,10 +9,10 @@
 #include <tuple>
 #include <utility>
 
-#include "api/catalogue_args.h"
-#include "api/dispatch.h"
-#include "api/remote_branch.h"
-#include "api/slot_types.h"
+#include "api/catalogue/args.h"
+#include "api/core/dispatch.h"
+#include "api/core/remote_branch.h"
+#include "api/core/slot_types.h"
 
 namespace td {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "api/catalogue_own.h"
-#include "api/library.h"
-#include "api/remote_branch.h"
-#include "api/retry_adapters.h"
+#include "api/catalogue/own.h"
+#include "api/core/library.h"
+#include "api/core/remote_branch.h"
+#include "api/remote/retry_adapters.h"
 #include "tdapi/tdapi.h"
 
 namespace td {

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "api/handle_list.h"
-#include "api/library.h"
+#include "api/core/handle_list.h"
+#include "api/core/library.h"
 #include "platform/text.h"
 #include "tdapi/tdapi.h"
 

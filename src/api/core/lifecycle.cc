@@ -1,8 +1,8 @@
 // Local initialisation (ordinal 402), its counterpart (ordinal 218) and the
 // end of an initialisation.
-#include "api/handle_list.h"
-#include "api/library.h"
-#include "api/userdll.h"
+#include "api/core/handle_list.h"
+#include "api/core/library.h"
+#include "api/core/userdll.h"
 #include "connection/link.h"
 #include "platform/com.h"
 #include "tdapi/tdapi.h"

@@ -1,7 +1,7 @@
 // The rule every catalogue function follows to reach the controller.
 #pragma once
 
-#include "api/library.h"
+#include "api/core/library.h"
 
 namespace td {
 
