@@ -103,18 +103,31 @@ void CTCPClientLink::ServeAlarmConnection() {
   alarmConnection.Close();
 }
 
+bool CTCPClientLink::SignalAlarmStop() {
+  if (!alarmThread || alarmRunning.load() == 0) return false;
+  alarmStop.store(1);
+  alarmServer.SignalStop();
+  // A thread serving a connection would notice the flag within the
+  // connection's timeout; the stop ends its wait at once.
+  alarmConnection.SignalStop();
+  return true;
+}
+
 void CTCPClientLink::StopAlarmChannel() {
   if (!alarmThread) return;
-  if (alarmRunning.load() == 1) {
-    alarmStop.store(1);
-    alarmServer.SignalStop();
-    // A thread serving a connection would notice the flag within the
-    // connection's timeout; the stop ends its wait at once.
-    alarmConnection.SignalStop();
-    platform::WaitForThread(alarmThread, platform::kWaitInfinite);
-  }
+  if (SignalAlarmStop()) platform::WaitForThread(alarmThread, platform::kWaitInfinite);
   platform::CloseThread(alarmThread);
   alarmThread = nullptr;
+}
+
+bool CTCPClientLink::EndAlarmThreadForUnload(int limitMs) {
+  if (!SignalAlarmStop()) return false;
+  for (int waited = 0; waited < limitMs && alarmRunning.load() != 0; ++waited) {
+    // At process exit on Windows the thread is gone already and its handle signalled.
+    if (platform::WaitForThread(alarmThread, 0)) break;
+    platform::SleepMs(1);
+  }
+  return true;
 }
 
 Result CTCPClientLink::RegisterAlarmReceiver(intptr_t kind, intptr_t data, int* index) {

@@ -82,6 +82,25 @@ class CTCPClientLink {
   // Starts the alarm thread on `port` unless it runs; false when the port
   // cannot be listened on (after the message box).
   bool StartAlarmListener(int port);
+  // Tells a running alarm thread to stop and waits, at most `limitMs`, until
+  // its procedure has returned, looking at the thread's own flag rather than
+  // its handle: while the library is unloaded an ending thread cannot finish,
+  // so its handle is never signalled. Once it returns the destructor waits
+  // for nothing. False when no alarm thread was running.
+  bool EndAlarmThreadForUnload(int limitMs);
+
+  // Whether the alarm thread runs, whether it listens for the host's alarm
+  // connection, and its handle (null when none was started or it was closed).
+  bool AlarmThreadRunning() const { return alarmRunning.load() == 1; }
+  bool AlarmListening() const { return alarmServer.IsListening(); }
+  platform::ThreadHandle AlarmThread() const { return alarmThread; }
+
+  // The command connection's client: its address, its hooks, and exchanges
+  // on the command connection outside the command table. A caller that
+  // exchanges frames on it keeps to one transaction at a time, as Invoke does.
+  CTCPFunctionClient& CommandClient() { return client; }
+  // The application's retrying hook that LinkRetrying calls (null: none).
+  RetryingHook AppRetryingHook() const { return tcpRetryingHook; }
 
   // One command: `count` arguments of the calling function, in its order,
   // each widened to uintptr_t. The host's result; E_FAIL (172: -1) when the
@@ -104,6 +123,23 @@ class CTCPClientLink {
   static void LinkRetrying(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
                            int32_t* abortFlag);
 
+ private:
+  template <class T>
+  static uintptr_t Widen(T v) {
+    if constexpr (std::is_pointer_v<T>)
+      return reinterpret_cast<uintptr_t>(v);
+    else
+      return static_cast<uintptr_t>(v);
+  }
+  Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count);
+  void ServeAlarmConnection();
+  // Sets the stop flag and ends the alarm thread's waits on the listener and
+  // on the alarm connection; false when the thread was not running.
+  bool SignalAlarmStop();
+  // Stops the alarm thread, waits for it and closes its handle.
+  void StopAlarmChannel();
+  static uint32_t AlarmThreadMain(void* self);
+
   uint8_t requestBuffer[kLinkBufferSize];
   uint8_t replyBuffer[kLinkBufferSize];
   platform::CriticalSection callLock;
@@ -119,19 +155,6 @@ class CTCPClientLink {
   AlarmReceiver* receiverTable = nullptr;
   CAlarmListener alarmServer;
   CTCPFunction alarmConnection;
-
- private:
-  template <class T>
-  static uintptr_t Widen(T v) {
-    if constexpr (std::is_pointer_v<T>)
-      return reinterpret_cast<uintptr_t>(v);
-    else
-      return static_cast<uintptr_t>(v);
-  }
-  Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count);
-  void ServeAlarmConnection();
-  void StopAlarmChannel();
-  static uint32_t AlarmThreadMain(void* self);
 };
 
 }  // namespace td

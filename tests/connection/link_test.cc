@@ -35,8 +35,8 @@ TEST_F(Link, RefusedConnectFailsWithTheAlarmListenerRunning) {
   auto link = std::make_unique<CTCPClientLink>();
   EXPECT_EQ(link->Connect("127.0.0.9"), kE_FAIL);  // nobody listens there
   EXPECT_FALSE(link->IsConnected());
-  EXPECT_EQ(link->alarmRunning.load(), 1);
-  EXPECT_TRUE(link->alarmServer.IsListening());
+  EXPECT_TRUE(link->AlarmThreadRunning());
+  EXPECT_TRUE(link->AlarmListening());
 }
 
 #if !defined(_WIN32)
@@ -49,23 +49,23 @@ TEST_F(Link, BusyAlarmPortLeavesNoListenerUntilTheNextConnect) {
   auto link = std::make_unique<CTCPClientLink>();
   EXPECT_FALSE(link->StartAlarmListener(kAlarmPort));  // "Listen to alarm port false"
   EXPECT_EQ(link->Connect("127.0.0.1"), kS_OK);  // the command connection does not depend on it
-  EXPECT_EQ(link->alarmThread, nullptr);
+  EXPECT_EQ(link->AlarmThread(), nullptr);
   p::CloseSocket(other);
   EXPECT_EQ(link->Connect("127.0.0.1"), kS_OK);
-  EXPECT_EQ(link->alarmRunning.load(), 1);
+  EXPECT_TRUE(link->AlarmThreadRunning());
   EXPECT_EQ(Field(HostOk("alarm 1 0 0"), "ack"), 0);
 }
 #endif
 
 TEST_F(Link, SecondConnectReopensTheCommandConnectionOnly) {
   auto link = NewLink();
-  platform::ThreadHandle thread = link->alarmThread;
+  platform::ThreadHandle thread = link->AlarmThread();
   int32_t v = 0;
   EXPECT_EQ(link->Cmd<1>(&v), 0);  // the host has counted the connection
   long before = Field(HostOk("stats"), "connections");
   EXPECT_EQ(link->Connect("127.0.0.1"), kS_OK);
-  EXPECT_EQ(link->alarmThread, thread);
-  EXPECT_EQ(link->alarmRunning.load(), 1);
+  EXPECT_EQ(link->AlarmThread(), thread);
+  EXPECT_TRUE(link->AlarmThreadRunning());
   EXPECT_EQ(link->Cmd<1>(&v), 0);
   EXPECT_EQ(Field(HostOk("stats"), "connections"), before + 1);
 }
@@ -92,15 +92,15 @@ TEST_F(Link, DisconnectThenArmHooksKeepsOnlyTheRetryingPath) {
   link->SetRetriedHook(&AppRetried);
   link->SetConfirmRetryHook(&AppConfirm);
   link->Disconnect();
-  EXPECT_EQ(link->client.retryingHook, nullptr);
-  EXPECT_EQ(link->client.retriedHook, nullptr);
-  EXPECT_EQ(link->client.confirmRetryHook, nullptr);
+  EXPECT_EQ(link->CommandClient().retryingHook, nullptr);
+  EXPECT_EQ(link->CommandClient().retriedHook, nullptr);
+  EXPECT_EQ(link->CommandClient().confirmRetryHook, nullptr);
   link->ArmHooks();
-  EXPECT_EQ(link->client.retryingHook, &CTCPClientLink::LinkRetrying);
-  EXPECT_EQ(link->tcpRetryingHook, &AppRetrying);
-  EXPECT_EQ(link->client.retriedHook, nullptr);
-  EXPECT_EQ(link->client.confirmRetryHook, nullptr);
-  EXPECT_EQ(link->client.context, link.get());
+  EXPECT_EQ(link->CommandClient().retryingHook, &CTCPClientLink::LinkRetrying);
+  EXPECT_EQ(link->AppRetryingHook(), &AppRetrying);
+  EXPECT_EQ(link->CommandClient().retriedHook, nullptr);
+  EXPECT_EQ(link->CommandClient().confirmRetryHook, nullptr);
+  EXPECT_EQ(link->CommandClient().context, link.get());
 }
 
 // Each thread writes and reads items of its own with texts in between; an

@@ -20,17 +20,6 @@ constexpr Result kTextTooLong = 111;
 // 325's component value from which the feature counts as present.
 constexpr int32_t kFeatureThreshold = 0x4000;
 
-// The dispatch rule of the functions served by the extension: as Dispatch,
-// with the extension interface in place of the controller.
-template <class Local, class Remote>
-Result DispatchExtension(Local&& local, Remote&& remote) {
-  LibraryState& lib = Library();
-  if (!lib.initialised) return kE_FAIL;
-  if (lib.remoteMode) return remote();
-  if (!lib.extension) return kE_FAIL;
-  return local(lib.extension);
-}
-
 // True when text has more than `limit` characters; reads at most limit + 1.
 inline bool LongerThan(const tdchar* text, int32_t limit) {
   if (!text) return false;
@@ -80,7 +69,7 @@ template <>
 struct OwnRule<323> {
   template <int Slot, int Code>
   static Result Call(const tdchar* text) {
-    if (!Library().initialised) return kE_FAIL;
+    if (!Library().Initialised()) return kE_FAIL;
     if (LongerThan(text, kLongestCommandText)) return kTextTooLong;
     return Dispatch(
         [&](IController* c) {
@@ -99,9 +88,9 @@ struct OwnRule<325> {
   template <int Slot, int Code>
   static Result Call(int32_t* present) {
     LibraryState& lib = Library();
-    if (lib.remoteMode) return RemoteCommand<Code>(present);
+    if (lib.Remote()) return RemoteCommand<Code>(present);
     *present = 0;
-    if (!lib.initialised || !lib.controller) return kE_FAIL;
+    if (!lib.Initialised() || !lib.controller) return kE_FAIL;
     int32_t v = 0;
     const Result r = SlotCall<Slot>(lib.controller, &v);
     if (r == kS_OK) *present = v >= kFeatureThreshold ? 1 : 0;
@@ -115,7 +104,7 @@ template <>
 struct OwnRule<326> {
   template <int Slot, int Code>
   static Result Call(int32_t* longest) {
-    if (!Library().initialised) return kE_FAIL;
+    if (!Library().Initialised()) return kE_FAIL;
     *longest = kLongestCommandText;
     return kS_OK;
   }

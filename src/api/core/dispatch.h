@@ -1,19 +1,34 @@
-// The rule every catalogue function follows to reach the controller.
+// The rule every catalogue function follows to reach the controller (or, for
+// the functions the extension serves, the extension).
 #pragma once
 
 #include "api/core/library.h"
 
 namespace td {
 
-// Uninitialised: E_FAIL. Remote mode: `remote()`. Local mode: `local(controller)`,
-// or E_FAIL when no controller is held. Takes no lock and allocates nothing.
+// Uninitialised: E_FAIL. Remote mode: `remote()`. Local mode: `local(held)`
+// with the interface the library state holds in member `Held`, or E_FAIL
+// when it holds none. Takes no lock and allocates nothing.
+template <auto Held, class Local, class Remote>
+Result DispatchTo(Local&& local, Remote&& remote) {
+  LibraryState& lib = Library();
+  if (!lib.Initialised()) return kE_FAIL;
+  if (lib.Remote()) return remote();
+  auto* held = lib.*Held;
+  if (!held) return kE_FAIL;
+  return local(held);
+}
+
+// The rule with the controller in local mode.
 template <class Local, class Remote>
 Result Dispatch(Local&& local, Remote&& remote) {
-  LibraryState& lib = Library();
-  if (!lib.initialised) return kE_FAIL;
-  if (lib.remoteMode) return remote();
-  if (!lib.controller) return kE_FAIL;
-  return local(lib.controller);
+  return DispatchTo<&LibraryState::controller>(local, remote);
+}
+
+// The rule with the extension's interface in local mode.
+template <class Local, class Remote>
+Result DispatchExtension(Local&& local, Remote&& remote) {
+  return DispatchTo<&LibraryState::extension>(local, remote);
 }
 
 }  // namespace td

@@ -1,4 +1,6 @@
 // Where the operating system enters the library on load and unload.
+#include "api/core/lifecycle.h"
+
 #include "api/core/library.h"
 
 #ifdef _WIN32

@@ -37,7 +37,7 @@ void CloseAllHandles() {
   LibraryLock lock;
   CHandleList& list = Handles();
   while (!list.empty()) {
-    platform::AtomicDecrement(&Library().initCount);
+    Library().LowerCount();
     list.DestroyFront();
   }
 }

@@ -2,6 +2,7 @@
 // down when it is unloaded; the lifecycle operations change it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "api/core/controller.h"
@@ -36,11 +37,26 @@ class CHandleList;
 
 constexpr int kSubObjectCount = 20;  // index 0 unused; 1 to 19 hold objects
 
+// The flags are written by the lifecycle functions and read by every export
+// on any thread. Setting initialised or extensionLoaded publishes what was
+// stored before it (the controller, the extension), so their reads acquire;
+// remoteMode only chooses the branch, so its reads are relaxed.
 struct LibraryState {
-  volatile int32_t remoteMode = 0;
-  volatile int32_t initialised = 0;
-  volatile int32_t extensionLoaded = 0;
-  volatile int32_t initCount = 0;  // changed only by atomic increment/decrement
+  std::atomic<int32_t> remoteMode{0};
+  std::atomic<int32_t> initialised{0};
+  std::atomic<int32_t> extensionLoaded{0};
+  std::atomic<int32_t> initCount{0};
+
+  bool Remote() const { return remoteMode.load(std::memory_order_relaxed) != 0; }
+  bool Initialised() const { return initialised.load(std::memory_order_acquire) != 0; }
+  bool ExtensionLoaded() const { return extensionLoaded.load(std::memory_order_acquire) != 0; }
+  void SetRemote(bool on) { remoteMode.store(on ? 1 : 0, std::memory_order_release); }
+  void SetInitialised(bool on) { initialised.store(on ? 1 : 0, std::memory_order_release); }
+  void SetExtensionLoaded(bool on) { extensionLoaded.store(on ? 1 : 0, std::memory_order_release); }
+  // The count after adding / taking away one.
+  int32_t RaiseCount() { return initCount.fetch_add(1) + 1; }
+  int32_t LowerCount() { return initCount.fetch_sub(1) - 1; }
+
   platform::CriticalSection* libraryLock = nullptr;
   IController* controller = nullptr;
   IControllerObject* subObjects[kSubObjectCount] = {};
@@ -66,6 +82,11 @@ CTCPClientLink* BuiltGlobalLink();
 // The connections opened through handles (guarded by libraryLock).
 CHandleList& Handles();
 
+// Releases every sub-object the library holds / the controller, clearing
+// each place before its release.
+void ReleaseSubObjects();
+void ReleaseController();
+
 // Holds libraryLock for its lifetime.
 class LibraryLock {
  public:
@@ -74,17 +95,5 @@ class LibraryLock {
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 };
-
-// The attach step, once the static members are built: clears the count and
-// the flags and creates libraryLock.
-void AttachLibrary();
-// The detach step, before the static members are torn down: uninitialises
-// without releasing the controller's interfaces and deletes libraryLock.
-void DetachLibrary();
-
-// Ends the library's initialisation: closes every handle, unloads the
-// extension, disconnects in remote mode; releases the controller's
-// interfaces only when `releaseInterfaces` is set, otherwise forgets them.
-void Uninitialise(bool releaseInterfaces);
 
 }  // namespace td

@@ -1,39 +1,77 @@
-// Local initialisation (ordinal 402), its counterpart (ordinal 218) and the
-// end of an initialisation.
+// The attach and detach steps, local initialisation (ordinal 402), its
+// counterpart (ordinal 218) and the end of an initialisation.
+#include "api/core/lifecycle.h"
+
 #include "api/core/handle_list.h"
 #include "api/core/library.h"
 #include "api/core/userdll.h"
 #include "connection/link.h"
 #include "platform/com.h"
+#include "platform/thread.h"
 #include "tdapi/tdapi.h"
 
 namespace td {
 
+namespace {
+
+// How long the detach step waits for an alarm thread to leave its procedure
+// once told to stop: a pending accept or a served connection ends at once;
+// only a thread showing a message box takes longer.
+constexpr int kAlarmThreadEndLimitMs = 5000;
+// After the last thread reported its end: the few instructions each still
+// runs in this library's code before it is gone.
+constexpr uint32_t kThreadExitGraceMs = 5;
+
+// Ends the alarm threads of every connection before the library's code goes
+// away: a thread still running its last instructions there would crash.
+// Under FreeLibrary the loader lock is held and an ending thread needs it to
+// leave, so the wait is on each thread's own flag, not on the thread.
+void EndAlarmThreads() {
+  bool ended = false;
+  {
+    LibraryLock lock;
+    for (const auto& link : Handles().links()) ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
+  }
+  if (CTCPClientLink* link = BuiltGlobalLink()) ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
+  if (ended) platform::SleepMs(kThreadExitGraceMs);
+}
+
+}  // namespace
+
+void AttachLibrary() {
+  LibraryState& lib = Library();
+  lib.initCount.store(0);
+  lib.SetInitialised(false);
+  lib.SetExtensionLoaded(false);
+  lib.extension = nullptr;
+  lib.libraryLock = new platform::CriticalSection;
+}
+
+void DetachLibrary() {
+  EndAlarmThreads();
+  Uninitialise(false);
+  LibraryState& lib = Library();
+  delete lib.libraryLock;
+  lib.libraryLock = nullptr;
+}
+
 void Uninitialise(bool releaseInterfaces) {
   LibraryState& lib = Library();
   CloseAllHandles();
-  if (lib.extensionLoaded) {
-    lib.extensionLoaded = 0;
+  if (lib.ExtensionLoaded()) {
+    lib.SetExtensionLoaded(false);
     lib.extension = nullptr;  // dropped, never released: IUserDll has no IUnknown part
     ExtensionLoader().Unload();
   }
-  if (!lib.initialised) return;
-  lib.initialised = 0;
-  if (lib.remoteMode) {
+  if (!lib.Initialised()) return;
+  lib.SetInitialised(false);
+  if (lib.Remote()) {
     if (CTCPClientLink* link = BuiltGlobalLink()) link->Disconnect();  // remoteMode stays
     return;
   }
   if (releaseInterfaces) {
-    for (IControllerObject*& object : lib.subObjects) {
-      if (IControllerObject* held = object) {
-        object = nullptr;
-        ReleaseSlot(held);
-      }
-    }
-    if (IController* held = lib.controller) {
-      lib.controller = nullptr;
-      ReleaseSlot(held);
-    }
+    ReleaseSubObjects();
+    ReleaseController();
     return;
   }
   for (IControllerObject*& object : lib.subObjects) object = nullptr;
@@ -49,32 +87,32 @@ using td::LibraryState;
 // whether the library is fully initialised.
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitLocal(void) {
   LibraryState& lib = Library();
-  if (td::platform::AtomicIncrement(&lib.initCount) != 1) {
-    return (lib.initialised && lib.extensionLoaded) ? td::kS_OK : td::kE_FAIL;
+  if (lib.RaiseCount() != 1) {
+    return (lib.Initialised() && lib.ExtensionLoaded()) ? td::kS_OK : td::kE_FAIL;
   }
-  if (!lib.initialised) {
+  if (!lib.Initialised()) {
     void* controller = nullptr;
     if (td::platform::CreateComponent(td::kControllerClassId, td::kControllerInterfaceId,
                                       &controller) < 0) {
-      td::platform::AtomicDecrement(&lib.initCount);
+      lib.LowerCount();
       return td::kE_FAIL;
     }
     lib.controller = static_cast<td::IController*>(controller);
-    lib.remoteMode = 0;
-    lib.initialised = 1;
+    lib.SetRemote(false);
+    lib.SetInitialised(true);
   }
-  if (lib.extensionLoaded) return td::kS_OK;
+  if (lib.ExtensionLoaded()) return td::kS_OK;
   // A failed load takes back the increment but keeps the controller: the
   // next call that raises the count to 1 only retries the extension.
   if (td::ExtensionLoader().Load(&lib.extension) < 0) {
-    td::platform::AtomicDecrement(&lib.initCount);
+    lib.LowerCount();
     return td::kE_FAIL;
   }
-  lib.extensionLoaded = 1;
+  lib.SetExtensionLoaded(true);
   return td::kS_OK;
 }
 
 // Returns the new count; releases nothing.
 extern "C" TDAPI_EXPORT int32_t TDAPI_CALL ReleaseLibrary(void) {
-  return td::platform::AtomicDecrement(&Library().initCount);
+  return Library().LowerCount();
 }

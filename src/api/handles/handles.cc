@@ -28,7 +28,7 @@ using td::LibraryLock;
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs) {
   LibraryLock lock;
   td::LibraryState& lib = Library();
-  td::platform::AtomicIncrement(&lib.initCount);
+  lib.RaiseCount();
   const std::string narrow = td::platform::WideToAnsi(host);
   std::unique_ptr<td::CTCPClientLink> link(new (std::nothrow) td::CTCPClientLink);
   if (link) {
@@ -40,7 +40,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK*
       return td::kS_OK;
     }
   }
-  td::platform::AtomicDecrement(&lib.initCount);
+  lib.LowerCount();
   if (handle) *handle = nullptr;
   return td::kE_FAIL;
 }
@@ -48,7 +48,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK*
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL CloseLink(TDLINK handle) {
   LibraryLock lock;
   if (!Handles().Find(handle)) return td::kE_FAIL;
-  td::platform::AtomicDecrement(&Library().initCount);
+  Library().LowerCount();
   Handles().Destroy(handle);
   return td::kS_OK;
 }

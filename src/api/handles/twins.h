@@ -41,7 +41,7 @@ template <>
 struct TwinRule<1326> {
   template <int Code>
   static Result Call(TDLINK /*handle*/, int32_t* longest) {
-    if (!Library().initialised) return kE_FAIL;
+    if (!Library().Initialised()) return kE_FAIL;
     *longest = kLongestCommandText;
     return kS_OK;
   }

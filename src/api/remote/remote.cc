@@ -30,25 +30,25 @@ using td::LibraryState;
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitRemote(const TDCHAR* host, int32_t timeoutMs) {
   LibraryState& lib = Library();
   td::CTCPClientLink& link = GlobalLink();
-  td::platform::AtomicIncrement(&lib.initCount);
+  lib.RaiseCount();
   if (timeoutMs > 0) link.SetTimeout(timeoutMs);
   link.ArmHooks();
   const std::string narrow = td::platform::WideToAnsi(host);
   if (link.Connect(narrow.c_str()) != td::kS_OK) {
     // A library in Remote that loses its host stops sending calls there.
-    if (lib.remoteMode) lib.initialised = 0;
-    td::platform::AtomicDecrement(&lib.initCount);
+    if (lib.Remote()) lib.SetInitialised(false);
+    lib.LowerCount();
     return td::kE_FAIL;
   }
-  if (!lib.extensionLoaded) {
+  if (!lib.ExtensionLoaded()) {
     if (td::ExtensionLoader().Load(&lib.extension) < 0) {
-      td::platform::AtomicDecrement(&lib.initCount);
+      lib.LowerCount();
       return td::kE_FAIL;
     }
-    lib.extensionLoaded = 1;
+    lib.SetExtensionLoaded(true);
   }
-  lib.remoteMode = 1;
-  lib.initialised = 1;
+  lib.SetRemote(true);
+  lib.SetInitialised(true);
   return td::kS_OK;
 }
 
@@ -57,10 +57,10 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitRemote(const TDCHAR* host, int32
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL GetRemoteInfo(int32_t* isRemote, TDCHAR* buffer,
                                                          int32_t capacity, int32_t* length) {
   LibraryState& lib = Library();
-  const int32_t remote = lib.initialised && lib.remoteMode ? 1 : 0;
+  const int32_t remote = lib.Initialised() && lib.Remote() ? 1 : 0;
   if (isRemote) *isRemote = remote;
   if (!remote) return td::kS_OK;
-  const td::tdchar* address = GlobalLink().client.GetAddressW();
+  const td::tdchar* address = GlobalLink().CommandClient().GetAddressW();
   const int32_t chars = static_cast<int32_t>(td::TextLength(address)) + 1;
   if (!buffer) {
     if (length) *length = chars;
@@ -75,10 +75,10 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL GetRemoteInfo(int32_t* isRemote, TDC
 // Releases the host's sub-objects, ascending by index, then the connection.
 extern "C" TDAPI_EXPORT int32_t TDAPI_CALL UninitRemote(void) {
   LibraryState& lib = Library();
-  td::platform::AtomicDecrement(&lib.initCount);
+  lib.LowerCount();
   td::CTCPClientLink* built = td::BuiltGlobalLink();
   if (!built) {  // never used: no object on the host, no connection
-    lib.remoteMode = 0;
+    lib.SetRemote(false);
     return 0;
   }
   td::CTCPClientLink& link = *built;
@@ -89,12 +89,12 @@ extern "C" TDAPI_EXPORT int32_t TDAPI_CALL UninitRemote(void) {
     lib.remoteObjectInUse[index] = 0;
   }
   const int32_t closed = link.Disconnect();
-  lib.remoteMode = 0;
+  lib.SetRemote(false);
   return closed;
 }
 
 extern "C" TDAPI_EXPORT int32_t TDAPI_CALL IsRemoteConnected(void) {
-  return Library().remoteMode && GlobalLink().IsConnected() ? 1 : 0;
+  return Library().Remote() && GlobalLink().IsConnected() ? 1 : 0;
 }
 
 // A client of its own: the library's state and globalLink stay untouched.

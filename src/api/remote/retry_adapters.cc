@@ -6,34 +6,33 @@
 
 namespace td {
 
-void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag) {
-  TdRetryingFn fn = Library().appRetrying;
+namespace {
+
+// Calls the application's function `fn` (none: nothing) with `args`; an
+// exception it throws shows `message` and goes no further.
+template <class Fn, class... A>
+void CallApplication(Fn fn, const tdchar* message, A... args) {
   if (!fn) return;
   try {
-    fn(client, status, text, abortFlag);
+    fn(args...);
   } catch (...) {
-    platform::ShowMessage(TD_TEXT("TCPRetrying: Application Error"));
+    platform::ShowMessage(message);
   }
+}
+
+}  // namespace
+
+void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag) {
+  CallApplication(Library().appRetrying, TD_TEXT("TCPRetrying: Application Error"), client, status, text,
+                  abortFlag);
 }
 
 void RetriedAdapter(CTCPFunctionClient* client, const tdchar* text) {
-  TdRetriedFn fn = Library().appRetried;
-  if (!fn) return;
-  try {
-    fn(client, text);
-  } catch (...) {
-    platform::ShowMessage(TD_TEXT("TCPRetried: Application Error"));
-  }
+  CallApplication(Library().appRetried, TD_TEXT("TCPRetried: Application Error"), client, text);
 }
 
 void ConfirmRetryAdapter(CTCPFunctionClient* client, int32_t state) {
-  TdConfirmRetryFn fn = Library().appConfirmRetry;
-  if (!fn) return;
-  try {
-    fn(client, state);
-  } catch (...) {
-    platform::ShowMessage(TD_TEXT("TCPConfirmRetry: Application Error"));
-  }
+  CallApplication(Library().appConfirmRetry, TD_TEXT("TCPConfirmRetry: Application Error"), client, state);
 }
 
 void UseRetrying(CTCPClientLink& link, TdRetryingFn fn) {

@@ -33,9 +33,9 @@ inline bool ValidObjectIndex(int32_t index) {
 template <class Local, class Remote>
 Result DispatchObject(int32_t index, Local&& local, Remote&& remote) {
   LibraryState& lib = Library();
-  if (!lib.initialised) return kE_FAIL;
+  if (!lib.Initialised()) return kE_FAIL;
   if (!ValidObjectIndex(index)) return kE_FAIL;
-  if (lib.remoteMode) return remote(lib.remoteObjectIds[index]);
+  if (lib.Remote()) return remote(lib.remoteObjectIds[index]);
   IControllerObject* object = lib.subObjects[index];
   if (!object) return kE_FAIL;
   return local(object);
@@ -101,8 +101,8 @@ struct OwnRule<73> {
   template <int Slot, int Code>
   static Result Call() {
     LibraryState& lib = Library();
-    if (!lib.initialised) return kE_FAIL;
-    if (lib.remoteMode) {
+    if (!lib.Initialised()) return kE_FAIL;
+    if (lib.Remote()) {
       const Result r = RemoteCommand<Code>();
       if (ValidObjectIndex(r)) {
         lib.remoteObjectIds[r] = r;

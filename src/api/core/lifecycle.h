@@ -1,0 +1,20 @@
+// The library's lifecycle: the attach and detach steps around its load and
+// unload, and the end of an initialisation.
+#pragma once
+
+namespace td {
+
+// The attach step, once the static members are built: clears the count and
+// the flags and creates libraryLock.
+void AttachLibrary();
+// The detach step, before the static members are torn down: ends the alarm
+// threads, uninitialises without releasing the controller's interfaces and
+// deletes libraryLock.
+void DetachLibrary();
+
+// Ends the library's initialisation: closes every handle, unloads the
+// extension, disconnects in remote mode; releases the controller's
+// interfaces only when `releaseInterfaces` is set, otherwise forgets them.
+void Uninitialise(bool releaseInterfaces);
+
+}  // namespace td
