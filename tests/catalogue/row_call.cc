@@ -16,7 +16,7 @@ const InvokerEntry kInvokers[] = {
 int64_t Pointer(intptr_t w) { return static_cast<int64_t>(static_cast<uintptr_t>(w)); }
 
 // The argument's word as the slot's parameter type widens it.
-int64_t Widened(const ArgSpec& a, intptr_t w) {
+int64_t Widened(const RowArg& a, intptr_t w) {
   switch (a.kind) {
     case kI32:
     case kCap:
@@ -48,7 +48,7 @@ RowCall::RowCall(const CatalogueRow& row) : row_(row) {
   };
   texts_.reserve(kMaxRowArgs);
   for (int i = 0; i < row.argc; ++i) {
-    const ArgSpec& a = row.args[i];
+    const RowArg& a = row.args[i];
     // Values tell the row and the position apart and stay positive.
     const intptr_t value = (static_cast<intptr_t>(row.ordinal) << 8) + 0x10 * (i + 1);
     // Records sized by a count argument get room for the largest count used.
@@ -93,7 +93,7 @@ std::vector<std::optional<int64_t>> RowCall::expectedSlotArgs() const {
       if (r.ordinal == row_.target) handling = r.pattern;
   }
   for (int i = 0; i < row_.argc; ++i) {
-    const ArgSpec& a = row_.args[i];
+    const RowArg& a = row_.args[i];
     const intptr_t w = words_[static_cast<size_t>(i)];
     switch (handling) {
       case kCountPreset:

@@ -227,7 +227,7 @@ TEST(CallArguments, BadCommandLinesSayWhatTheRowExpects) {
 
 // A valid token for each input of any row, so that every row of the table
 // can be built.
-std::string SampleToken(const td::ArgSpec& arg) {
+std::string SampleToken(const td::RowArg& arg) {
   switch (arg.kind) {
     case td::kText: return "t";
     case td::kRec: return "01";
@@ -262,7 +262,7 @@ TEST(CallArguments, HandlesAreSuppliedAndUnsignedOutputsStayUnsigned) {
   EXPECT_EQ(out[0].type, OutputValue::kHandle);
   EXPECT_EQ(out[0].integer, 0x5000);
 
-  std::vector<InputSpec> inputs;
+  std::vector<CommandLineInput> inputs;
   EXPECT_FALSE(RowInputs(Row(411), &inputs, &error));  // fn<retrying>
   EXPECT_NE(error.find("cannot be given on the command line"), std::string::npos) << error;
 }
@@ -273,14 +273,14 @@ TEST(CallArguments, EveryRowThatCanBeGivenBuildsOneWordPerArgument) {
   int built = 0;
   for (const td::CatalogueRow& row : rows) {
     SCOPED_TRACE(row.ordinal);
-    std::vector<InputSpec> inputs;
+    std::vector<CommandLineInput> inputs;
     std::string error;
     if (!RowInputs(row, &inputs, &error)) {
       EXPECT_NE(error.find("cannot be given on the command line"), std::string::npos) << error;
       continue;
     }
     std::vector<std::string> tokens;
-    for (const InputSpec& in : inputs) tokens.push_back(SampleToken(row.args[in.arg - 1]));
+    for (const CommandLineInput& in : inputs) tokens.push_back(SampleToken(row.args[in.arg - 1]));
     CCallArguments call;
     ASSERT_TRUE(call.Build(row, tokens, &error)) << error;
     ASSERT_EQ(call.count(), row.argc);

@@ -17,6 +17,7 @@ Files written into --out:
   catalogue_rows.inc      TD_CATALOGUE_ROW descriptor lines of the catalogue
   export_rows.inc         TD_CATALOGUE_ROW descriptor lines of every row
   twin_rows.inc           TD_TWIN_ROW(twin ordinal, Name, ordinal) per handle twin
+  row_kinds.inc           TD_ARG_KIND / TD_PATTERN_KIND: the descriptor rows' enums
   public/tdapi/tdapi_exports.h   the public declarations
 """
 
@@ -26,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
+from table import ARG_ITEMS, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
 from slots import controller_slots  # noqa: E402
 
 BANNER = "Generated from src/api/exports.tbl by tools/gen/exports.py: do not edit."
@@ -67,32 +68,25 @@ def call_expression(row, by_ordinal):
     """The C++ call that forms the body of the row's function."""
     slot, code, a = slot_constant(row), code_constant(row), names(row)
     p = row.pattern
-    simple = {
-        "plain": "Plain", "count preset": "CountPreset", "record by value": "RecordByValue",
-        "swapped": "Swapped", "temporary buffer": "TemporaryBuffer",
-    }
-    if p in simple:
-        return f"td::{simple[p]}<{slot}, {code}>({a})"
+    fn = "td::" + PATTERNS[p].template
+    if not PATTERNS[p].template or (p.startswith("object ") and row.interface != "object"):
+        raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
     if p == "fixed buffer":
         cap = "true" if row.with_cap else "false"
-        return f"td::FixedBuffer<{slot}, {code}, {row.param}, {cap}>({a})"
+        return f"{fn}<{slot}, {code}, {row.param}, {cap}>({a})"
     if p.startswith("bounded copy"):
         extent = {"bounded copy cap": "td::kCopyCap", "bounded copy n": "td::kCopyReported",
                   "bounded copy 128": "td::kCopyFromLocal"}[p]
-        return f"td::BoundedCopy<{slot}, {code}, {extent}>({a})"
+        return f"{fn}<{slot}, {code}, {extent}>({a})"
     if p == "as first":
-        return f"td::WithFirst<{row.param}>(&{by_ordinal[row.target].name}, {a})"
+        return f"{fn}<{row.param}>(&{by_ordinal[row.target].name}, {a})"
     if p == "as next":
-        return f"td::WithNextOfFourth(&{by_ordinal[row.target].name}, {a})"
+        return f"{fn}(&{by_ordinal[row.target].name}, {a})"
     if p == "own rule":
-        return f"td::OwnRule<{row.ordinal}>::Call<{slot}, {code}>({a})"
-    objects = {"object plain": "ObjectPlain", "object count preset": "ObjectCountPreset",
-               "object text holder": "ObjectTextHolder"}
-    if row.interface == "object" and p in objects:
-        return f"td::{objects[p]}<{slot}, {code}>({a})"
-    if row.interface == "object" and p == "object bounded copy":
-        return f"td::ObjectBoundedCopy<{slot}, {code}, {row.param}>({a})"
-    raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
+        return f"{fn}<{row.ordinal}>::Call<{slot}, {code}>({a})"
+    if p == "object bounded copy":
+        return f"{fn}<{slot}, {code}, {row.param}>({a})"
+    return f"{fn}<{slot}, {code}>({a})"
 
 
 def twin_expression(row, by_ordinal):
@@ -241,28 +235,42 @@ def gen_rows(rows, what="the catalogue"):
            "//                  target, interface, slot, command, twin, result, argc,",
            "//                  TD_ARG(kind, size)...)",
            "// One line per exported ordinal (an alias has its own line, Name being the",
-           "// function it shares); command is -1 without a remote command, -2/-3 for the",
-           "// alarm receiver registration/removal; slot is -1 without one.",
+           "// function it shares); command and slot as api/core/row_codes.h names them.",
            "#ifndef TD_CATALOGUE_ROW", "#define TD_CATALOGUE_ROW(...)", "#endif",
            "#ifndef TD_ARG", "#define TD_ARG(kind, size) {kind, size}", "#endif", ""]
     entries = []
     for row in rows:
         for ordinal in [row.ordinal] + row.aliases:
             entries.append((ordinal, row, row.ordinal if ordinal != row.ordinal else 0))
-    commands = {"none": "-1", "alarm+": "-2", "alarm-": "-3"}
     interfaces = {"none": "td::kSlotNone", "controller": "td::kSlotController", "user": "td::kSlotUser",
                   "object": "td::kSlotObject"}
     for ordinal, row, alias_of in sorted(entries, key=lambda e: e[0]):
         kinds = "".join(f", TD_ARG(td::{a.kind}, {a.size})" for a in row.args)
         result = "td::kResultCount" if row.result == "count" else "td::kResultCode"
-        slot = str(row.slot) if row.interface != "none" else "-1"
         out.append(
             f"TD_CATALOGUE_ROW({ordinal}, {row.name}, {alias_of}, {c_string(row.signature)}, "
-            f"td::{PATTERNS[row.pattern]}, {row.param}, {int(row.with_cap)}, {row.target}, "
+            f"td::{PATTERNS[row.pattern].kind}, {row.param}, {int(row.with_cap)}, {row.target}, "
             f"{interfaces[row.interface]}, "
-            f"{slot}, {commands.get(row.command, row.command)}, {int(row.twin)}, {result}, "
+            f"{slot_constant(row)}, {code_constant(row)}, {int(row.twin)}, {result}, "
             f"{len(row.args)}{kinds})")
     out += ["", "#undef TD_CATALOGUE_ROW", "#undef TD_ARG", ""]
+    return "\n".join(out)
+
+
+def gen_row_kinds():
+    """The descriptor rows' enums, from the notation's items and the patterns."""
+    out = [f"// {BANNER}",
+           "// TD_ARG_KIND(kind, \"notation\") per argument kind, TD_PATTERN_KIND(kind,",
+           "// \"notation\") per local pattern, in the order of tools/gen/table.py.",
+           "#ifndef TD_ARG_KIND", "#define TD_ARG_KIND(kind, notation)", "#endif",
+           "#ifndef TD_PATTERN_KIND", "#define TD_PATTERN_KIND(kind, notation)", "#endif", ""]
+    kinds = {}
+    for item, (kind, _) in ARG_ITEMS.items():
+        kinds.setdefault(kind, []).append(item)
+    out += [f"TD_ARG_KIND({kind}, {c_string(' / '.join(items))})" for kind, items in kinds.items()]
+    out.append("")
+    out += [f"TD_PATTERN_KIND({p.kind}, {c_string(p.notation)})" for p in PATTERNS.values()]
+    out += ["", "#undef TD_ARG_KIND", "#undef TD_PATTERN_KIND", ""]
     return "\n".join(out)
 
 
@@ -359,6 +367,7 @@ def main():
                 "catalogue_rows.inc": gen_rows([r for r in rows if r.section == "catalogue"]),
                 "export_rows.inc": gen_rows(rows, "every row of the table"),
                 "twin_rows.inc": gen_twin_rows(rows),
+                "row_kinds.inc": gen_row_kinds(),
                 os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows),
             }
             for name, text in files.items():

@@ -47,25 +47,39 @@ COMPOSITES = {
 
 RESULT_TYPES = {None: "TDRESULT", "count": "int32_t"}
 
+@dataclass(frozen=True)
+class Pattern:
+    kind: str      # the descriptor rows' PatternKind
+    notation: str  # how the table's header names it in the pattern column's list
+    template: str  # the C++ function the generated export calls (td::<template>), or ""
+
+
+# The one list of the local patterns: the descriptor rows' enum is generated
+# from it, the generated exports call its templates, and the table's header
+# must describe exactly these (check_pattern_notes).
 PATTERNS = {
-    "plain": "kPlain",
-    "count preset": "kCountPreset",
-    "record by value": "kRecordByValue",
-    "swapped": "kSwapped",
-    "fixed buffer": "kFixedBuffer",
-    "temporary buffer": "kTemporaryBuffer",
-    "bounded copy cap": "kBoundedCopyCap",
-    "bounded copy n": "kBoundedCopyN",
-    "bounded copy 128": "kBoundedCopyLocal",
-    "as first": "kFixedFirst",
-    "as next": "kFixedNextOfFourth",
-    "own rule": "kOwnRule",
-    "hand-written": "kHandWritten",
-    "object plain": "kObjectPlain",
-    "object count preset": "kObjectCountPreset",
-    "object bounded copy": "kObjectBoundedCopy",
-    "object text holder": "kObjectTextHolder",
+    "plain": Pattern("kPlain", "plain", "Plain"),
+    "count preset": Pattern("kCountPreset", "count preset", "CountPreset"),
+    "record by value": Pattern("kRecordByValue", "record by value", "RecordByValue"),
+    "swapped": Pattern("kSwapped", "swapped", "Swapped"),
+    "fixed buffer": Pattern("kFixedBuffer", "fixed buffer B", "FixedBuffer"),
+    "temporary buffer": Pattern("kTemporaryBuffer", "temporary buffer", "TemporaryBuffer"),
+    "bounded copy cap": Pattern("kBoundedCopyCap", "bounded copy cap", "BoundedCopy"),
+    "bounded copy n": Pattern("kBoundedCopyN", "bounded copy n", "BoundedCopy"),
+    "bounded copy 128": Pattern("kBoundedCopyLocal", "bounded copy 128", "BoundedCopy"),
+    "as first": Pattern("kFixedFirst", "as N (K, …)", "WithFirst"),
+    "as next": Pattern("kFixedNextOfFourth", "as N (…, b + 1)", "WithNextOfFourth"),
+    "own rule": Pattern("kOwnRule", "own rule", "OwnRule"),
+    "hand-written": Pattern("kHandWritten", "hand-written", ""),
+    "object plain": Pattern("kObjectPlain", "object plain", "ObjectPlain"),
+    "object count preset": Pattern("kObjectCountPreset", "object count preset", "ObjectCountPreset"),
+    "object bounded copy": Pattern("kObjectBoundedCopy", "object bounded copy B", "ObjectBoundedCopy"),
+    "object text holder": Pattern("kObjectTextHolder", "object text holder", "ObjectTextHolder"),
 }
+
+# The header's list of patterns: the lines under "#   pattern" indented to
+# this column start with a pattern's notation.
+_PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 
 # The sections of the table. "catalogue" rows are the call catalogue proper
 # (and the core's own exports beside it); the others are further exports
@@ -201,8 +215,33 @@ def parse_command(text, where):
     raise TableError(f"{where}: bad command {text!r}")
 
 
+def check_pattern_notes(path, lines):
+    """The pattern column's description in the table's header names exactly
+    the patterns of PATTERNS, each once."""
+    inside, named = False, []
+    for number, raw in enumerate(lines, 1):
+        text = raw.rstrip("\n")
+        if re.match(r"^#   \S", text):  # a column's heading
+            inside = text.startswith("#   pattern ")
+            continue
+        m = _PATTERN_NOTE.match(text) if inside else None
+        if not m:
+            continue
+        notes = [p.notation for p in PATTERNS.values()
+                 if m.group(2) == p.notation or m.group(2).startswith(p.notation + " ")]
+        if len(notes) != 1:
+            raise TableError(f"{path}:{number}: the header describes a pattern the generator "
+                             f"does not know: {m.group(2)!r}")
+        named.append(notes[0])
+    missing = sorted({p.notation for p in PATTERNS.values()} - set(named))
+    if missing:
+        raise TableError(f"{path}: the header does not describe the patterns {missing}")
+
+
 def read_table(path):
     rows, slots = [], []
+    with open(path, encoding="utf-8") as f:
+        check_pattern_notes(path, f.readlines())
     section = SECTIONS[0]
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):

@@ -63,7 +63,7 @@ bool At(const td::CatalogueRow& row, int i, td::ArgKind kind) {
 bool PlanRow(const td::CatalogueRow& row, std::vector<Group>* groups, std::string* error) {
   groups->clear();
   for (int i = 0; i < row.argc;) {
-    const td::ArgSpec& a = row.args[i];
+    const td::RowArg& a = row.args[i];
     Group g{gValue, i, 1, a.size, -1};
     bool ok = true;
     switch (a.kind) {
@@ -149,7 +149,7 @@ std::string Quoted(const std::string& token) {
 
 }  // namespace
 
-bool RowInputs(const td::CatalogueRow& row, std::vector<InputSpec>* inputs, std::string* error) {
+bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs, std::string* error) {
   std::vector<Group> groups;
   if (!PlanRow(row, &groups, error)) return false;
   inputs->clear();
@@ -158,10 +158,10 @@ bool RowInputs(const td::CatalogueRow& row, std::vector<InputSpec>* inputs, std:
   return true;
 }
 
-std::string DescribeInputs(const std::vector<InputSpec>& inputs) {
+std::string DescribeInputs(const std::vector<CommandLineInput>& inputs) {
   if (inputs.empty()) return "no arguments";
   std::string text;
-  for (const InputSpec& in : inputs) {
+  for (const CommandLineInput& in : inputs) {
     if (!text.empty()) text += ", ";
     text += "a" + std::to_string(in.arg) + " (" + in.description + ")";
   }
@@ -175,7 +175,7 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
   words_.clear();
   std::vector<Group> groups;
   if (!PlanRow(row, &groups, error)) return false;
-  std::vector<InputSpec> inputs;
+  std::vector<CommandLineInput> inputs;
   RowInputs(row, &inputs, error);
   if (tokens.size() != inputs.size()) {
     const size_t n = inputs.size();

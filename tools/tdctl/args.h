@@ -23,17 +23,17 @@ namespace tdctl {
 constexpr int64_t kMaxBufferBytes = 1 << 20;
 
 // What the caller types for one input: "a2 (cap: characters of the text)".
-struct InputSpec {
+struct CommandLineInput {
   int arg;  // 1-based position of the argument the token is for
   std::string description;
 };
 
 // The inputs of `row` in command-line order; false with a reason when the
 // row has an argument that cannot come from the command line.
-bool RowInputs(const td::CatalogueRow& row, std::vector<InputSpec>* inputs, std::string* error);
+bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs, std::string* error);
 
 // "a1 (i32), a2 (text)" or "no arguments".
-std::string DescribeInputs(const std::vector<InputSpec>& inputs);
+std::string DescribeInputs(const std::vector<CommandLineInput>& inputs);
 
 struct OutputValue {
   enum Type { kInteger, kText, kBytes, kHandle };

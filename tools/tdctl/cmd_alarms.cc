@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/inbox.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"

@@ -3,7 +3,7 @@
 
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/args.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/rows.h"
@@ -20,7 +20,7 @@ std::string RowTitle(const td::CatalogueRow& row) {
 
 // What `tdctl call ORDINAL --help` shows.
 int ShowRow(const Options& o, const td::CatalogueRow& row) {
-  std::vector<InputSpec> inputs;
+  std::vector<CommandLineInput> inputs;
   std::string error;
   const bool callable = RowInputs(row, &inputs, &error);
   if (o.json) {

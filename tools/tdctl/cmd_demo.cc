@@ -5,7 +5,7 @@
 
 #include "platform/socket.h"
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/extension.h"
 #include "tools/tdctl/inbox.h"
 #include "tools/tdctl/report.h"

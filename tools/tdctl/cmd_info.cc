@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "api/catalogue/rows.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/report.h"
 
 namespace tdctl {

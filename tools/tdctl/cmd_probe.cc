@@ -1,5 +1,5 @@
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/words.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tdctl/commands.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/extension.h"
 #include "tools/tdctl/help.h"
 #include "tools/tdctl/report.h"

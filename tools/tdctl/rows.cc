@@ -94,7 +94,7 @@ const td::CatalogueRow* FindRow(const std::string& ordinalOrName, std::string* e
   return found;
 }
 
-std::string ArgKindText(const td::ArgSpec& arg) {
+std::string ArgKindText(const td::RowArg& arg) {
   const std::string size = "<" + std::to_string(arg.size) + ">";
   switch (arg.kind) {
     case td::kI32: return "i32";

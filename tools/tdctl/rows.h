@@ -22,6 +22,6 @@ const td::CatalogueRow* RowByOrdinal(int32_t ordinal);
 const std::vector<td::CatalogueRow>& TwinRows();
 
 // The notation of one argument: "i32", "&rec<16>", "buf<4>", "cap".
-std::string ArgKindText(const td::ArgSpec& arg);
+std::string ArgKindText(const td::RowArg& arg);
 
 }  // namespace tdctl

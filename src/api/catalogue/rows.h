@@ -10,67 +10,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/core/row_codes.h"
+
 namespace td {
 
-// One argument of the notation (see src/api/exports.tbl).
+// One argument of the notation (see src/api/exports.tbl) and the local
+// patterns, both listed once in tools/gen/table.py.
 enum ArgKind {
-  kI32,       // i32
-  kU8,        // u8
-  kIPtr,      // iptr: pointer-sized value
-  kOutI32,    // &i32
-  kOutU8,     // &u8
-  kInI32,     // &i32 in
-  kInOutI32,  // &i32 in/out
-  kText,      // text
-  kTBuf,      // tbuf
-  kCap,       // cap
-  kCnt,       // &cnt
-  kCount,     // count
-  kLen,       // len
-  kBytes,     // bytes
-  kBuf,       // buf<S>
-  kRec,       // rec<S>
-  kOutRec,    // &rec<S>
-  kArr,       // arr<S>
-  kIndex,     // index: a sub-object index (a host id on a twin)
-  kOutU32,    // &u32
-  kOutU16,    // &u16
-  kLink,      // link: a connection handle
-  kOutLink,   // &link
-  kFn,        // fn<...>: one of the application's retry functions
+#define TD_ARG_KIND(kind, notation) kind,
+#include "row_kinds.inc"
 };
-
 enum PatternKind {
-  kPlain,
-  kCountPreset,
-  kRecordByValue,
-  kSwapped,
-  kFixedBuffer,       // param: B
-  kTemporaryBuffer,
-  kBoundedCopyCap,
-  kBoundedCopyN,
-  kBoundedCopyLocal,
-  kFixedFirst,        // param: the fixed first argument; target: the ordinal
-  kFixedNextOfFourth, // target: the ordinal
-  kOwnRule,
-  kHandWritten,
-  kObjectPlain,        // sub-object: slot of IControllerObject, host id remotely
-  kObjectCountPreset,
-  kObjectBoundedCopy,  // param: the local buffer's characters
-  kObjectTextHolder,
+#define TD_PATTERN_KIND(kind, notation) kind,
+#include "row_kinds.inc"
 };
 
 enum SlotInterface { kSlotNone, kSlotController, kSlotUser, kSlotObject };
 enum ResultKind { kResultCode, kResultCount };
 
-// Command values that are not command codes.
-constexpr int32_t kRowNoCommand = -1;
-constexpr int32_t kRowAlarmRegister = -2;
-constexpr int32_t kRowAlarmUnregister = -3;
-
 constexpr int kMaxRowArgs = 8;
 
-struct ArgSpec {
+struct RowArg {
   ArgKind kind;
   int32_t size;  // record size in bytes for buf, rec, &rec, arr
 };
@@ -85,12 +45,12 @@ struct CatalogueRow {
   bool slotGetsCap;  // a fixed buffer whose slot also receives cap
   int32_t target;
   SlotInterface iface;
-  int32_t slot;  // -1: none
-  int32_t command;
+  int32_t slot;     // kNoSlot: none
+  int32_t command;  // a command code, kNoRemote, kRemoteAlarmRegister or kRemoteAlarmUnregister
   bool twin;
   ResultKind result;
   int32_t argc;
-  ArgSpec args[kMaxRowArgs];
+  RowArg args[kMaxRowArgs];
 };
 
 #define TD_ROW_DESCRIPTOR(ordinal, name, aliasOf, signature, pattern, param, slotGetsCap, target, \

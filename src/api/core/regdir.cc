@@ -2,9 +2,7 @@
 // HKEY_LOCAL_MACHINE.
 #include "api/core/regdir.h"
 
-#include "api/core/dispatch.h"
-#include "api/core/remote_branch.h"
-#include "api/core/slot_types.h"
+#include "api/core/library.h"
 #include "platform/registry.h"
 #include "tdapi/tdapi.h"
 
@@ -14,8 +12,6 @@ namespace {
 
 // The controller item whose value numbers the SystemConfig key.
 constexpr int32_t kSystemConfigItem = 3219;
-constexpr int kReadItemSlot = 6;     // IController slot of ordinal 10
-constexpr int kReadItemCommand = 4;  // remote command of ordinal 10
 
 bool SameText(const tdchar* a, const tdchar* b) {
   while (*a && *a == *b) ++a, ++b;
@@ -51,12 +47,9 @@ Result ReadRegisteredDir(const tdchar* name, tdchar* buffer, int32_t capacity) {
   if (!name || !buffer || capacity <= 0) return kE_FAIL;
   tdstring key;
   if (IsControllerDir(name)) {
+    // The item is read as ordinal 10 reads it, in either mode.
     int32_t number = 0;
-    Result r = Dispatch(
-        [&](IController* controller) {
-          return SlotCall<kReadItemSlot>(controller, kSystemConfigItem, &number);
-        },
-        [&] { return RemoteCommand<kReadItemCommand>(kSystemConfigItem, &number); });
+    Result r = Api10(kSystemConfigItem, &number);
     if (r < 0) return r;
     key = SystemConfigKey(number);
   } else {

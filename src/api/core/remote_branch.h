@@ -5,16 +5,11 @@
 #include <cstdint>
 
 #include "api/core/library.h"
+#include "api/core/row_codes.h"
 #include "connection/link.h"
 #include "platform/types.h"
 
 namespace td {
-
-// Codes that are not command codes: the remote branches of ordinals 39 and 40
-// (alarm receiver registration on the connection), and "no remote branch".
-constexpr int kRemoteAlarmRegister = -2;
-constexpr int kRemoteAlarmUnregister = -3;
-constexpr int kNoRemote = -1;
 
 // Command `Code` with the calling function's arguments on `link`, or the
 // alarm receiver registration / removal on its receiver table; the result of

@@ -6,10 +6,9 @@
 #include <type_traits>
 
 #include "api/core/controller.h"
+#include "api/core/row_codes.h"
 
 namespace td {
-
-constexpr int kNoSlot = -1;
 
 // ControllerSlot<N>::type is void(argument types after the interface pointer).
 template <int Slot>

@@ -1,4 +1,4 @@
-// The commands of tdctl; each returns the program's exit status.
+// The subcommands of tdctl (cmd_*.cc, one each); each returns the program's exit status.
 #pragma once
 
 #include "tools/tdctl/options.h"
