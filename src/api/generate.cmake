@@ -23,6 +23,7 @@ set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/export_rows.inc
   ${TD_GEN_DIR}/twin_rows.inc
   ${TD_GEN_DIR}/row_kinds.inc
+  ${TD_GEN_DIR}/later_ordinals.inc
   ${TD_GEN_DIR}/public/tdapi/tdapi_exports.h)
 
 set(td_export_command ${Python3_EXECUTABLE} ${TD_EXPORT_GENERATOR}

@@ -18,6 +18,7 @@ Files written into --out:
   export_rows.inc         TD_CATALOGUE_ROW descriptor lines of every row
   twin_rows.inc           TD_TWIN_ROW(twin ordinal, Name, ordinal) per handle twin
   row_kinds.inc           TD_ARG_KIND / TD_PATTERN_KIND: the descriptor rows' enums
+  later_ordinals.inc      TD_LATER_ORDINAL per ordinal of the table's later lines
   public/tdapi/tdapi_exports.h   the public declarations
 """
 
@@ -274,6 +275,15 @@ def gen_row_kinds():
     return "\n".join(out)
 
 
+def gen_later(later):
+    """The ordinals of the table's later lines."""
+    out = [f"// {BANNER}", "// TD_LATER_ORDINAL(ordinal): exported later; no row yet.",
+           "#ifndef TD_LATER_ORDINAL", "#define TD_LATER_ORDINAL(ordinal)", "#endif", ""]
+    out += [f"TD_LATER_ORDINAL({o})" for o in later]
+    out += ["", "#undef TD_LATER_ORDINAL", ""]
+    return "\n".join(out)
+
+
 def gen_twin_rows(rows):
     out = [f"// {BANNER}",
            "// TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
@@ -352,7 +362,8 @@ def main():
     ap.add_argument("--header", help="write only the public declarations to this path")
     opts = ap.parse_args()
     try:
-        rows, slot_lines = read_table(opts.table)
+        later = []
+        rows, slot_lines = read_table(opts.table, later)
         rows.sort(key=lambda r: r.ordinal)
         if opts.header:
             write_if_changed(opts.header, gen_header(rows))
@@ -368,6 +379,7 @@ def main():
                 "export_rows.inc": gen_rows(rows, "every row of the table"),
                 "twin_rows.inc": gen_twin_rows(rows),
                 "row_kinds.inc": gen_row_kinds(),
+                "later_ordinals.inc": gen_later(later),
                 os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows),
             }
             for name, text in files.items():

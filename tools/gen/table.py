@@ -238,8 +238,21 @@ def check_pattern_notes(path, lines):
         raise TableError(f"{path}: the header does not describe the patterns {missing}")
 
 
-def read_table(path):
-    rows, slots = [], []
+def parse_ordinals(text, where):
+    """"66, 345, 421-426": the ordinals in order, ranges spread out."""
+    out = []
+    for item in (s.strip() for s in text.split(",")):
+        m = re.match(r"^(\d+)(?:-(\d+))?$", item)
+        if not m or (m.group(2) and int(m.group(2)) < int(m.group(1))):
+            raise TableError(f"{where}: bad ordinal or range {item!r}")
+        out += range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)
+    return out
+
+
+def read_table(path, later=None):
+    """The rows and slot lines; the ordinals of "later" lines are appended to
+    `later` when given."""
+    rows, slots, later_lines = [], [], []
     with open(path, encoding="utf-8") as f:
         check_pattern_notes(path, f.readlines())
     section = SECTIONS[0]
@@ -254,6 +267,11 @@ def read_table(path):
                 if len(cells) != 2 or cells[1] not in SECTIONS:
                     raise TableError(f"{where}: a section line names one of {SECTIONS}")
                 section = cells[1]
+                continue
+            if cells[0] == "later":
+                if len(cells) != 3:
+                    raise TableError(f"{where}: a later line has 3 columns")
+                later_lines += [(number, o) for o in parse_ordinals(cells[2], where)]
                 continue
             if cells[0] == "slot":
                 if len(cells) != 5:
@@ -281,6 +299,13 @@ def read_table(path):
                 command=parse_command(command, where), twin=twin != "no",
                 aliases=[int(a) for a in alias_list], twin_rule=twin, section=section))
     check(rows)
+    exported = exported_ordinals(rows)
+    for number, ordinal in later_lines:
+        if ordinal in exported:
+            raise TableError(f"{path}:{number}: ordinal {ordinal} has its row now; "
+                             f"take it off the later line")
+    if later is not None:
+        later += [o for _, o in later_lines]
     return rows, slots
 
 

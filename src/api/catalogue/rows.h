@@ -71,6 +71,12 @@ inline constexpr CatalogueRow kExportRows[] = {
 inline constexpr std::size_t kExportRowCount = sizeof kExportRows / sizeof kExportRows[0];
 #undef TD_ROW_DESCRIPTOR
 
+// The ordinals exported later: the table names them, no row has them yet.
+inline constexpr int32_t kLaterOrdinals[] = {
+#define TD_LATER_ORDINAL(ordinal) ordinal,
+#include "later_ordinals.inc"
+};
+
 // Ordinal 1000 + N, the handle twin of ordinal N.
 constexpr int32_t kTwinOffset = 1000;
 constexpr int32_t TwinOrdinal(const CatalogueRow& row) { return kTwinOffset + row.ordinal; }
