@@ -1,13 +1,9 @@
-// Locks and atomic counters.
+// Locks. (Atomic values are the standard library's std::atomic.)
 #pragma once
 
 #include <cstdint>
 
 namespace td::platform {
-
-// Atomically adds one to / subtracts one from *value and returns the new value.
-int32_t AtomicIncrement(volatile int32_t* value);
-int32_t AtomicDecrement(volatile int32_t* value);
 
 // A recursive lock (a Windows critical section): the owning thread may enter
 // again; each Enter needs its Leave.

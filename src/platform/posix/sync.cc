@@ -6,14 +6,6 @@ namespace td::platform {
 
 static_assert(sizeof(pthread_mutex_t) <= 64, "storage of CriticalSection too small");
 
-int32_t AtomicIncrement(volatile int32_t* value) {
-  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
-
-int32_t AtomicDecrement(volatile int32_t* value) {
-  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
-
 // A critical section is recursive on Windows; the POSIX mutex is made so too.
 CriticalSection::CriticalSection() {
   pthread_mutexattr_t attr;

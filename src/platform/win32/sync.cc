@@ -8,14 +8,6 @@ namespace td::platform {
 
 static_assert(sizeof(CRITICAL_SECTION) <= 64, "storage of CriticalSection too small");
 
-int32_t AtomicIncrement(volatile int32_t* value) {
-  return InterlockedIncrement(reinterpret_cast<volatile LONG*>(value));
-}
-
-int32_t AtomicDecrement(volatile int32_t* value) {
-  return InterlockedDecrement(reinterpret_cast<volatile LONG*>(value));
-}
-
 CriticalSection::CriticalSection() {
   InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
