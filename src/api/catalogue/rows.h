@@ -7,6 +7,7 @@
 // before the row's arguments.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,11 +72,16 @@ inline constexpr CatalogueRow kExportRows[] = {
 inline constexpr std::size_t kExportRowCount = sizeof kExportRows / sizeof kExportRows[0];
 #undef TD_ROW_DESCRIPTOR
 
-// The ordinals exported later: the table names them, no row has them yet.
-inline constexpr int32_t kLaterOrdinals[] = {
-#define TD_LATER_ORDINAL(ordinal) ordinal,
+// The ordinals exported later: the table names them, no row has them yet
+// (the list may be empty).
+#define TD_LATER_ORDINAL(ordinal) +1
+inline constexpr std::size_t kLaterOrdinalCount = 0
 #include "later_ordinals.inc"
-};
+    ;
+#define TD_LATER_ORDINAL(ordinal) ordinal,
+inline constexpr std::array<int32_t, kLaterOrdinalCount> kLaterOrdinals = {{
+#include "later_ordinals.inc"
+}};
 
 // Ordinal 1000 + N, the handle twin of ordinal N.
 constexpr int32_t kTwinOffset = 1000;
