@@ -2,9 +2,11 @@
 """Checks that a layer's files include only what the layer declares.
 
   check_includes.py --layer td_api_core --depends td_connection td_platform \
-                    --stamp <file> -- <source and header files>
+                    --root src --stamp <file> -- <source and header files>
 
-Each quoted include names the layer it comes from by its first folders:
+Each include of a file under the root (quoted, or in angle brackets when its
+first folder is one of the root's) names the layer it comes from by its first
+folders:
 "api/<area>/..." is td_api_<area>, "<folder>/..." is td_<folder>. A layer may
 include its own files, the public headers ("tdapi/..."), generated lists (a
 name without a folder) and the layers it depends on; anything else fails the
@@ -12,11 +14,12 @@ build with the offending line. On success the stamp file is touched.
 """
 
 import argparse
+import os
 import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)')
 
 
 def owner(path):
@@ -33,6 +36,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--layer", required=True)
     ap.add_argument("--depends", nargs="*", default=[])
+    ap.add_argument("--root", required=True, help="the folder the layers' includes start from")
     ap.add_argument("--stamp", required=True)
     ap.add_argument("files", nargs="+")
     opts = ap.parse_args()
@@ -44,9 +48,12 @@ def main():
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                target = owner(m.group(1))
+                path = m.group(1) or m.group(2)
+                if m.group(2) and not os.path.isdir(os.path.join(opts.root, path.split("/")[0])):
+                    continue  # a system or library header
+                target = owner(path)
                 if target is not None and target not in allowed:
-                    faults.append(f"{name}:{number}: includes \"{m.group(1)}\" of {target}, "
+                    faults.append(f"{name}:{number}: includes \"{path}\" of {target}, "
                                   f"which {opts.layer} does not depend on")
     if faults:
         declared = " ".join(sorted(opts.depends)) or "nothing"

@@ -38,7 +38,7 @@ function(td_add_layer target)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${Python3_EXECUTABLE} ${TD_CHECK_INCLUDES} --layer ${target} --depends ${L_DEPENDS}
-            --stamp ${stamp} -- ${files}
+            --root ${CMAKE_SOURCE_DIR}/src --stamp ${stamp} -- ${files}
     DEPENDS ${files} ${TD_CHECK_INCLUDES}
     COMMENT "Checking the includes of ${target}"
     VERBATIM)
