@@ -2,7 +2,7 @@
 
 This mirrors, per local pattern, which of the function's arguments the
 pattern hands to the slot; the C++ patterns check the result at compile time
-(src/api/slot_types.h), so the two cannot drift apart.
+(src/api/core/slot_types.h), so the two cannot drift apart.
 """
 
 from table import TableError

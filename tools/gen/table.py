@@ -1,7 +1,7 @@
 """Reading the export table (src/api/exports.tbl) into rows.
 
 Only parsing and the meaning of the argument notation live here; what each
-pattern does is C++ (src/api/catalogue*.h).
+pattern does is C++ (src/api/catalogue/, src/api/subobjects/).
 """
 
 import re
@@ -232,6 +232,8 @@ def check_pattern_notes(path, lines):
         if len(notes) != 1:
             raise TableError(f"{path}:{number}: the header describes a pattern the generator "
                              f"does not know: {m.group(2)!r}")
+        if notes[0] in named:
+            raise TableError(f"{path}:{number}: the header describes {notes[0]!r} twice")
         named.append(notes[0])
     missing = sorted({p.notation for p in PATTERNS.values()} - set(named))
     if missing:
