@@ -317,6 +317,37 @@ struct Call {
 
 std::string Hex(const Bytes& b) { return tdhost::ToHex(b); }
 
+// Runs `check` on every line with its command row and its arguments.
+template <class F>
+void ForEachLine(F check) {
+  for (const Golden& line : kGolden) {
+    SCOPED_TRACE("command " + std::to_string(line.code));
+    const CommandRow* row = FindCommandRow(line.code);
+    ASSERT_NE(row, nullptr);
+    Call call(line);
+    check(line, *row, call);
+  }
+}
+
+// The request the library builds for `call`, and the values it sent.
+Bytes LibraryRequest(const CommandRow& row, const Call& call, SentValues* sent) {
+  static uint8_t buffer[kLinkBufferSize];
+  uint32_t length = 0;
+  Result r = EncodeRequest(row, call.words.data(), static_cast<int>(call.words.size()), buffer,
+                           kLinkBufferSize, &length, sent);
+  EXPECT_EQ(r, kS_OK);
+  return r == kS_OK ? Bytes(buffer, buffer + length) : Bytes{};
+}
+
+// The host's reading of the line's request.
+bool HostReads(const CommandRow& row, const Golden& line, tdhost::DecodedRequest* r) {
+  Bytes request = Build(line.request);
+  std::string why;
+  bool ok = tdhost::DecodeRequest(row, request.data(), static_cast<uint32_t>(request.size()), r, &why);
+  EXPECT_TRUE(ok) << why;
+  return ok;
+}
+
 TEST(GoldenTable, HasOneLinePerCommand) {
   std::set<uint16_t> lines, rows;
   for (const Golden& line : kGolden) EXPECT_TRUE(lines.insert(line.code).second) << line.code;
@@ -325,36 +356,18 @@ TEST(GoldenTable, HasOneLinePerCommand) {
 }
 
 TEST(GoldenTable, LibraryBuildsEveryRequest) {
-  static uint8_t buffer[kLinkBufferSize];
-  for (const Golden& line : kGolden) {
-    SCOPED_TRACE("command " + std::to_string(line.code));
-    const CommandRow* row = FindCommandRow(line.code);
-    ASSERT_NE(row, nullptr);
-    Call call(line);
-    uint32_t length = 0;
+  ForEachLine([](const Golden& line, const CommandRow& row, Call& call) {
     SentValues sent;
-    ASSERT_EQ(EncodeRequest(*row, call.words.data(), static_cast<int>(call.words.size()), buffer,
-                            kLinkBufferSize, &length, &sent),
-              kS_OK);
-    EXPECT_EQ(Hex(Bytes(buffer, buffer + length)), Hex(Build(line.request)));
-  }
+    EXPECT_EQ(Hex(LibraryRequest(row, call, &sent)), Hex(Build(line.request)));
+  });
 }
 
 TEST(GoldenTable, LibraryStoresEveryReply) {
-  static uint8_t scratch[kLinkBufferSize];
-  for (const Golden& line : kGolden) {
-    SCOPED_TRACE("command " + std::to_string(line.code));
-    const CommandRow* row = FindCommandRow(line.code);
-    ASSERT_NE(row, nullptr);
-    Call call(line);
-    uint32_t length = 0;
+  ForEachLine([](const Golden& line, const CommandRow& row, Call& call) {
     SentValues sent;
-    ASSERT_EQ(EncodeRequest(*row, call.words.data(), static_cast<int>(call.words.size()), scratch,
-                            kLinkBufferSize, &length, &sent),
-              kS_OK);
+    LibraryRequest(row, call, &sent);
     Bytes reply = Build(line.reply);
-    EXPECT_EQ(DecodeReply(*row, call.words.data(), sent, reply.data(),
-                          static_cast<uint32_t>(reply.size())),
+    EXPECT_EQ(DecodeReply(row, call.words.data(), sent, reply.data(), static_cast<uint32_t>(reply.size())),
               line.result);
     for (size_t i = 0; i < call.args.size(); ++i) {
       const Argument& a = call.args[i];
@@ -368,45 +381,36 @@ TEST(GoldenTable, LibraryStoresEveryReply) {
                               [](uint8_t b) { return b == kUntouched; }))
           << "written past " << want.size() << " bytes";
     }
-  }
+  });
 }
 
 TEST(GoldenTable, HostReadsEveryRequestBack) {
-  for (const Golden& line : kGolden) {
-    SCOPED_TRACE("command " + std::to_string(line.code));
-    const CommandRow* row = FindCommandRow(line.code);
-    ASSERT_NE(row, nullptr);
-    Call call(line);
-    Bytes request = Build(line.request);
+  ForEachLine([](const Golden& line, const CommandRow& row, Call& call) {
     tdhost::DecodedRequest r;
-    std::string why;
-    ASSERT_TRUE(tdhost::DecodeRequest(*row, request.data(), static_cast<uint32_t>(request.size()),
-                                      &r, &why))
-        << why;
+    if (!HostReads(row, line, &r)) return;
     for (size_t i = 0; i < call.args.size(); ++i) {
       const Argument& a = call.args[i];
       int k = static_cast<int>(i) + 1;
       SCOPED_TRACE("a" + std::to_string(k));
-      if (a.kind == Argument::kNumber || (a.kind == Argument::kArea && !a.initial.empty() && !a.sent))
+      bool value = a.kind == Argument::kNumber ||
+                   (a.kind == Argument::kArea && !a.initial.empty() && !a.sent);  // *N
+      if (value) {
         EXPECT_EQ(r.value[k], static_cast<uint32_t>(a.number));
-      if (a.kind == Argument::kText) EXPECT_EQ(r.text[k], a.text);
-      if (a.sent) EXPECT_EQ(Hex(r.data[k]), Hex(a.initial));
+      }
+      if (a.kind == Argument::kText) {
+        EXPECT_EQ(r.text[k], a.text);
+      }
+      if (a.sent) {
+        EXPECT_EQ(Hex(r.data[k]), Hex(a.initial));
+      }
     }
-  }
+  });
 }
 
 TEST(GoldenTable, HostLaysOutEveryReply) {
-  for (const Golden& line : kGolden) {
-    SCOPED_TRACE("command " + std::to_string(line.code));
-    const CommandRow* row = FindCommandRow(line.code);
-    ASSERT_NE(row, nullptr);
-    Call call(line);
-    Bytes request = Build(line.request);
+  ForEachLine([](const Golden& line, const CommandRow& row, Call& call) {
     tdhost::DecodedRequest r;
-    std::string why;
-    ASSERT_TRUE(tdhost::DecodeRequest(*row, request.data(), static_cast<uint32_t>(request.size()),
-                                      &r, &why))
-        << why;
+    if (!HostReads(row, line, &r)) return;
     tdhost::ReplyPlan plan;
     plan.result = line.result;
     for (const auto& [k, out] : call.outputs) {
@@ -418,8 +422,8 @@ TEST(GoldenTable, HostLaysOutEveryReply) {
       }
       if (out.hostOverride) plan.bytes[k] = out.hostBytes;
     }
-    EXPECT_EQ(Hex(tdhost::EncodeReply(*row, r, plan)), Hex(Build(line.reply)));
-  }
+    EXPECT_EQ(Hex(tdhost::EncodeReply(row, r, plan)), Hex(Build(line.reply)));
+  });
 }
 
 }  // namespace
