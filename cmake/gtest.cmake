@@ -32,7 +32,9 @@ function(td_add_test name)
     set(cmd ${CMAKE_SOURCE_DIR}/scripts/netns-run ${cmd})
   endif()
   add_test(NAME ${name} COMMAND ${cmd})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+  # A filter or a registration that selects no test is a failure, not a pass.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}"
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests from")
   if(CMAKE_CROSSCOMPILING)
     # add_test applies the emulator itself for targets; we built the command
     # by hand so the netns wrapper can come first.

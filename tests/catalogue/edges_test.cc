@@ -279,7 +279,7 @@ class CatalogueWithoutExtension : public CoreTest {};
 
 TEST_F(CatalogueWithoutExtension, ExtensionFunctionsFail) {
   std::unique_ptr<Tdapi> api = Load();
-  if (IsFoundByName(kUserDllName)) GTEST_SKIP() << "TDUSER.DLL is on the search path";
+  ASSERT_FALSE(IsFoundByName(kUserDllName)) << "the extension must not be on the search path here";
   EXPECT_EQ(api->InitLocal(), kE_FAIL);
   const tdstring key = Utf16("k");
   tdchar a[4], b[4];

@@ -1,106 +1,173 @@
-// The export table and the command table agree: every catalogue row that
-// names a command names one of the table, with the argument count the
-// command's row expects, and every command of the table is sent by some row.
+// The export table and the command table agree: every export row that names a
+// command names one of the table, its arguments are the ones the command's
+// fields carry and fill (kind by kind, record sizes included), and every
+// command of the table is sent by some row.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "api/catalogue/rows.h"
 #include "connection/commands.h"
 
 namespace td {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+bool HasCommand(const CatalogueRow& row) { return row.command > 0; }
+
+// Variants with a fixed argument call their command through the target
+// ordinal's arguments; hand-written functions (87's registered directories,
+// 404's release of the mirrored sub-objects) build arguments of their own.
+bool CarriesOwnArguments(const CatalogueRow& row) {
+  return row.pattern != kFixedFirst && row.pattern != kFixedNextOfFourth &&
+         row.pattern != kHandWritten;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::stringstream in(s);
-  for (std::string part; std::getline(in, part, sep);) out.push_back(Trim(part));
-  return out;
+const CatalogueRow* FindExportRow(int32_t ordinal) {
+  for (const CatalogueRow& row : kExportRows)
+    if (row.ordinal == ordinal) return &row;
+  return nullptr;
 }
 
-// Arguments of a row: items separated by commas, joined groups by "+".
-int ArgumentCount(std::string args) {
-  size_t arrow = args.find("\xe2\x86\x92");  // "→ count"
-  if (arrow != std::string::npos) args = args.substr(0, arrow);
-  args = Trim(args);
-  if (args == "none" || args.empty()) return 0;
-  int n = 0;
-  for (const std::string& item : Split(args, ','))
-    n += static_cast<int>(Split(item, '+').size());
-  return n;
-}
-
-struct CatalogueRow {
-  int ordinal;
-  std::string arguments, pattern, command;
+// The commands no export row sends yet, keyed by command, each with the
+// ordinal that will send it: the host services are not built. Every ordinal
+// named here must still be a "later" line of the export table, so the list
+// empties as they land.
+const std::map<int, int32_t> kCommandsOfUnbuiltRows = {
+    {87, 66}, {163, 345}, {164, 346}, {176, 354}, {177, 359}, {181, 364}, {182, 366},
 };
 
-std::vector<CatalogueRow> ReadCatalogue(bool* present) {
-  std::vector<CatalogueRow> rows;
-  std::ifstream table(TD_SOURCE_DIR "/src/api/exports.tbl");
-  *present = static_cast<bool>(table);
-  for (std::string line; std::getline(table, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> c = Split(line, '|');
-    if (c.size() < 6 || c[0].empty() || !isdigit(static_cast<unsigned char>(c[0][0]))) continue;
-    rows.push_back({std::stoi(c[0]), c[2], c[3], c[5]});
+bool IsLater(int32_t ordinal) {
+  for (int32_t later : kLaterOrdinals)
+    if (later == ordinal) return true;
+  return false;
+}
+
+// Whether argument kind `kind` (record size `size`) is what field `op`
+// carries in the request.
+std::string RequestMismatch(const ReqField& f, const RowArg& a) {
+  switch (f.op) {
+    case ReqOp::kArg:
+      if (a.kind == kI32 || a.kind == kCap || a.kind == kCount || a.kind == kLen ||
+          a.kind == kIndex)
+        return "";
+      return "a 32-bit value needs i32, cap, count, len or index";
+    case ReqOp::kByte:
+      return a.kind == kU8 ? "" : "a low byte needs u8";
+    case ReqOp::kDeref:
+      return a.kind == kInI32 || a.kind == kInOutI32 ? "" : "*aK needs &i32 in or &i32 in/out";
+    case ReqOp::kRec:
+      if (a.kind != kRec && a.kind != kArr) return "a record needs rec<S> or arr<S>";
+      return static_cast<uint32_t>(a.size) == f.size ? "" : "record size differs";
+    case ReqOp::kRecTimes:
+      if (a.kind != kArr && a.kind != kBytes) return "counted records need arr<S> or bytes";
+      if (a.kind == kBytes) return f.size == 1 ? "" : "bytes travel one by one";
+      return static_cast<uint32_t>(a.size) == f.size ? "" : "record size differs";
+    case ReqOp::kText:
+    case ReqOp::kTextField:
+      return a.kind == kText ? "" : "a text needs text";
+    case ReqOp::kReserved:
+    case ReqOp::kNumber:
+    case ReqOp::kLength:
+      return "this field carries no argument";
   }
-  return rows;
+  return "unknown field";
 }
 
-bool IsCommand(const std::string& cmd) {
-  return !cmd.empty() && isdigit(static_cast<unsigned char>(cmd[0]));
+std::string ReplyMismatch(const RepField& f, const RowArg& a) {
+  switch (f.op) {
+    case RepOp::kValue:
+      return a.kind == kOutI32 || a.kind == kInOutI32 ? "" : "v → *aK needs &i32";
+    case RepOp::kByte:
+      return a.kind == kOutU8 ? "" : "b (u8) → *aK needs &u8";
+    case RepOp::kBytes:
+      if (a.kind != kOutRec) return "S bytes → aK needs &rec<S>";
+      return static_cast<uint32_t>(a.size) == f.size ? "" : "record size differs";
+    case RepOp::kCount:
+      return a.kind == kCnt || a.kind == kInOutI32 ? "" : "n → *aK needs &cnt";
+    case RepOp::kRecords:
+      if (a.kind != kBuf) return "n records → aK need buf<S>";
+      return static_cast<uint32_t>(a.size) == f.size ? "" : "record size differs";
+    case RepOp::kTimes:
+      if (f.size == 2) return a.kind == kTBuf ? "" : "characters → aK need tbuf";
+      if (a.kind != kBuf) return "counted records → aK need buf<S>";
+      return static_cast<uint32_t>(a.size) == f.size ? "" : "record size differs";
+    case RepOp::kCharsField:
+    case RepOp::kTextPadded:
+    case RepOp::kTextCut:
+      return a.kind == kTBuf ? "" : "a text → aK needs tbuf";
+    case RepOp::kResult:
+    case RepOp::kSkip:
+      return "this field fills no argument";
+  }
+  return "unknown field";
 }
 
-TEST(CatalogueRows, EveryCommandNamedHasARowWithItsArguments) {
-  bool present = false;
-  std::vector<CatalogueRow> rows = ReadCatalogue(&present);
-  if (!present) GTEST_SKIP() << "no export table in this tree";
-  ASSERT_FALSE(rows.empty());
-  for (const CatalogueRow& r : rows) {
-    if (!IsCommand(r.command)) continue;
-    SCOPED_TRACE("ordinal " + std::to_string(r.ordinal) + " command " + r.command);
-    const CommandRow* row = FindCommandRow(static_cast<uint16_t>(std::stoi(r.command)));
+// The argument that bounds a reply field (or counts request records) is the
+// buffer's capacity or count, or the count the caller passes in and out.
+bool IsBound(ArgKind kind) {
+  return kind == kCap || kind == kCount || kind == kLen || kind == kInOutI32;
+}
+
+TEST(CatalogueRows, EveryExportRowWithACommandMatchesTheCommandRow) {
+  int checked = 0;
+  for (const CatalogueRow& r : kExportRows) {
+    if (!HasCommand(r) || r.aliasOf != 0) continue;
+    SCOPED_TRACE("ordinal " + std::to_string(r.ordinal) + " command " + std::to_string(r.command));
+    const CommandRow* row = FindCommandRow(static_cast<uint16_t>(r.command));
     ASSERT_NE(row, nullptr);
-    // Variants with a fixed argument, and functions with rules of their own,
-    // call their command with other arguments than their own.
-    bool ownArguments =
-        r.pattern.rfind("as ", 0) != 0 && r.pattern != "hand-written" && r.pattern != "own rule";
-    if (ownArguments) {
-      EXPECT_EQ(ArgumentCount(r.arguments), row->arity) << r.arguments;
+    if (!CarriesOwnArguments(r)) {
+      if (r.pattern == kHandWritten) continue;
+      // A variant sends the command of the ordinal it calls.
+      const CatalogueRow* target = FindExportRow(r.target);
+      ASSERT_NE(target, nullptr) << "target " << r.target;
+      EXPECT_EQ(target->command, r.command);
+      continue;
     }
+    ++checked;
+    ASSERT_EQ(r.argc, row->arity);
+    std::set<int> used;
+    auto argument = [&](uint8_t k) -> const RowArg& {
+      used.insert(k);
+      return r.args[k - 1];
+    };
+    for (int i = 0; i < row->requestCount; ++i) {
+      const ReqField& f = row->request[i];
+      SCOPED_TRACE("request field " + std::to_string(i + 1));
+      if (f.arg != 0) EXPECT_EQ(RequestMismatch(f, argument(f.arg)), "");
+      if (f.count != 0) EXPECT_TRUE(IsBound(argument(f.count).kind)) << "count a" << int(f.count);
+    }
+    for (int i = 0; i < row->replyCount; ++i) {
+      const RepField& f = row->reply[i];
+      SCOPED_TRACE("reply field " + std::to_string(i + 1));
+      if (f.arg != 0) EXPECT_EQ(ReplyMismatch(f, argument(f.arg)), "");
+      if (f.count != 0) EXPECT_TRUE(IsBound(argument(f.count).kind)) << "bound a" << int(f.count);
+    }
+    // Every argument travels or is filled.
+    for (int k = 1; k <= r.argc; ++k) EXPECT_TRUE(used.count(k)) << "a" << k << " is not on the wire";
   }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(CatalogueRows, EveryCommandOfTheTableIsSent) {
-  bool present = false;
-  std::vector<CatalogueRow> rows = ReadCatalogue(&present);
-  if (!present) GTEST_SKIP() << "no export table in this tree";
-  std::set<int> used, ordinals;
-  for (const CatalogueRow& r : rows) {
-    ordinals.insert(r.ordinal);
-    if (IsCommand(r.command)) used.insert(std::stoi(r.command));
+  std::set<int> used;
+  for (const CatalogueRow& r : kExportRows)
+    if (HasCommand(r)) used.insert(r.command);
+  for (const CommandRow& row : kCommandRows) {
+    auto unbuilt = kCommandsOfUnbuiltRows.find(row.code);
+    if (unbuilt == kCommandsOfUnbuiltRows.end())
+      EXPECT_TRUE(used.count(row.code)) << "no export row sends command " << row.code;
+    else
+      EXPECT_FALSE(used.count(row.code))
+          << "command " << row.code << " is sent now (ordinal " << unbuilt->second
+          << "): take it off the list of unbuilt rows";
   }
-  std::string unused;
-  for (const CommandRow& row : kCommandRows)
-    if (!used.count(row.code)) unused += " " + std::to_string(row.code);
-  // The sub-object functions (73 to 86) and the host services (66, 345,
-  // 346, 354, 359, 364, 366) send the rest; until their rows are in the
-  // table there is nothing to hold the command table against.
-  for (int ordinal : {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 66, 345, 346, 354, 359,
-                      364, 366})
-    if (!ordinals.count(ordinal))
-      GTEST_SKIP() << "ordinal " << ordinal << " is not in the export table yet; unused:" << unused;
-  EXPECT_EQ(unused, "");
+  for (const auto& entry : kCommandsOfUnbuiltRows) {
+    EXPECT_NE(FindCommandRow(static_cast<uint16_t>(entry.first)), nullptr) << entry.first;
+    EXPECT_TRUE(IsLater(entry.second)) << "ordinal " << entry.second << " has a row now";
+  }
+  for (int command : used) EXPECT_NE(FindCommandRow(static_cast<uint16_t>(command)), nullptr) << command;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,15 +267,17 @@ namespace td {
 namespace {
 
 // Where size_t is 32 bits, length + 16 wraps for lengths near 4 GiB; the
-// frame must be refused instead of copied into a buffer of a few bytes.
+// frame must be refused instead of copied into a buffer of a few bytes. A
+// 64-bit size_t cannot wrap, so only the 32-bit build has this test.
+#if SIZE_MAX <= 0xFFFFFFFFu
 TEST_F(FrameTest, FrameTooLargeForMemoryIsRefusedBeforeAnyCopy) {
-  if (sizeof(size_t) > 4) GTEST_SKIP() << "the length cannot wrap here";
   unsigned char payload[16] = {};
   EXPECT_EQ(ep.SendFrame(16, payload, 0xFFFFFFF8u, 0, Record), TCP_MESSAGE_SIZE);
   ASSERT_EQ(log.calls.size(), 1u);
   EXPECT_EQ(log.calls[0].text, "SendCmd:Send Data");
   EXPECT_TRUE(ep.IsConnected());
 }
+#endif
 
 }  // namespace
 }  // namespace td
