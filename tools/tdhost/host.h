@@ -17,6 +17,7 @@
 #include "platform/event.h"
 #include "platform/socket.h"
 #include "tools/tdhost/faults.h"
+#include "tools/tdhost/file_service.h"
 #include "tools/tdhost/model.h"
 #include "transport/endpoint.h"
 
@@ -29,6 +30,9 @@ struct HostOptions {
   bool log = false;      // print each request on standard error
   // How long an alarm waits for its acknowledgement.
   int ackTimeoutMs = 5000;
+  // The file transfer service: its directory (empty: a temporary one) and
+  // its waits.
+  FileServiceOptions files;
 };
 
 class CHost {
@@ -48,9 +52,13 @@ class CHost {
   // "error ...". The lines are those of ControlHelp().
   std::string Control(const std::string& line);
   static const char* ControlHelp();
+  // ControlHelp and the file transfer service's lines: what --help prints.
+  static std::string Help();
 
   const std::string& address() const { return options_.address; }
   int port() const { return port_; }
+  // The directory of the file transfer service (valid once started).
+  const std::filesystem::path& filesRoot() const { return files_.root(); }
 
  private:
   struct Connection {
@@ -98,6 +106,7 @@ class CHost {
 
   CControllerModel model_;
   CFaultList faults_;
+  CFileService files_;
 
   std::mutex logLock_;
   std::atomic<bool> log_{false};
