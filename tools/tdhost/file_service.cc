@@ -367,6 +367,8 @@ void CFileService::RunTransfer(Transfer* t, std::shared_ptr<Job> job) {
     } else {
       RunDownload(t->ep, *job);
     }
+    // The file is complete on disk before the client sees the close.
+    job->file.close();
     t->ep.Close();
   }
   job->file.close();
