@@ -8,6 +8,8 @@
 
 #include "tools/tdhost/file_paths.h"
 #include "tools/tdhost/file_stream.h"
+#include "tools/tdhost/reap.h"
+#include "tools/tdhost/wire.h"
 #include "transport/crc32.h"
 #include "transport/frame.h"
 
@@ -71,7 +73,7 @@ struct CFileService::Job {
   p::EventHandle acceptEvent = nullptr;
   // Faults taken at the set-up, so that a one-time fault hits this transfer.
   StreamShape shape;
-  bool cut = false, cutDefault = false, corrupt = false, corruptDefault = false;
+  bool cutDefault = false, corruptDefault = false;  // at half the file, at its last byte
   bool space = false, announce = false;
   uint32_t spaceBytes = 0, announced = 0;
 
@@ -127,20 +129,7 @@ void CFileService::Stop() {
 }
 
 void CFileService::Reap(bool all) {
-  std::list<std::unique_ptr<Transfer>> finished;
-  {
-    std::lock_guard<std::mutex> lock(transfersLock_);
-    for (auto it = transfers_.begin(); it != transfers_.end();) {
-      if (all || (*it)->done) {
-        finished.push_back(std::move(*it));
-        it = transfers_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& t : finished)
-    if (t->thread.joinable()) t->thread.join();
+  ReapFinished(transfersLock_, transfers_, all);
 }
 
 bool CFileService::Handles(uint16_t type) {
@@ -212,11 +201,7 @@ bool CFileService::AnswerRequest(td::CTCPFunction& ep, int connection, uint32_t 
     // Every one of the 2048 bytes is text; no terminator anywhere.
     std::u16string text = offer.substr(0, kRequestAnswerBytes / 2);
     text.resize(kRequestAnswerBytes / 2, u'x');
-    std::vector<uint8_t> bytes;
-    for (char16_t c : text) {
-      bytes.push_back(static_cast<uint8_t>(c));
-      bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
+    std::vector<uint8_t> bytes = TextBytes(text, false);
     Record(kPacketRequest, param, connection, "unterminated", offer);
     return ep.SendFrame(kPacketRequest, bytes.data(), kRequestAnswerBytes, 0, nullptr) == TCP_OK;
   }
@@ -224,13 +209,7 @@ bool CFileService::AnswerRequest(td::CTCPFunction& ep, int connection, uint32_t 
     Record(kPacketRequest, param, connection, "none", u"");
     return ep.SendFrame(kPacketRequest, nullptr, 0, 1, nullptr) == TCP_OK;
   }
-  std::vector<uint8_t> bytes;
-  for (char16_t c : offer) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  std::vector<uint8_t> bytes = TextBytes(offer, true);
   Record(kPacketRequest, param, connection, "offered", offer);
   return ep.SendFrame(kPacketRequest, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr) ==
          TCP_OK;
@@ -313,12 +292,10 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
   }
 
   if (faults_.Take(FileFaultKind::kCut, &fault)) {
-    job->cut = true;
     job->cutDefault = !fault.hasArg;
     job->shape.cutAt = fault.arg;
   }
   if (faults_.Take(FileFaultKind::kCorrupt, &fault)) {
-    job->corrupt = true;
     job->corruptDefault = !fault.hasArg;
     job->shape.corruptAt = fault.arg;
   }
@@ -371,7 +348,7 @@ void CFileService::RunTransfer(Transfer* t, std::shared_ptr<Job> job) {
     job->file.close();
     t->ep.Close();
   }
-  job->file.close();
+  job->file.close();  // when no connection came
   t->done = true;
 }
 

@@ -10,6 +10,7 @@
 #include "connection/marshal.h"
 #include "platform/thread.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
 #include "transport/frame.h"
 
@@ -191,20 +192,7 @@ void CHost::Stop() {
 }
 
 void CHost::Reap(bool all) {
-  std::list<std::unique_ptr<Connection>> finished;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if (all || (*it)->done) {
-        finished.push_back(std::move(*it));
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& c : finished)
-    if (c->thread.joinable()) c->thread.join();
+  ReapFinished(connectionsLock_, connections_, all);
 }
 
 void CHost::AcceptLoop() {
