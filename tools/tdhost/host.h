@@ -1,8 +1,8 @@
 // One simulated controller host on one address: the command service (every
 // command of the table, the probe), the alarm connection back to the client,
 // the file transfer service (file_service.h), faults on request, and a log of
-// the requests served. Driven through
-// control lines (Control), from tests in-process or from the tdhost program.
+// the requests served. Driven through control lines (Control), from tests
+// in-process or from the tdhost program.
 #pragma once
 
 #include <atomic>
