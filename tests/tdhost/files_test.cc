@@ -148,5 +148,31 @@ TEST_F(FileHostTest, LogsSetUpsAndQueries) {
   EXPECT_EQ(Control("file-log get"), "ok");
 }
 
+// Without a directory the host makes a temporary one at its first file
+// request and removes it when it stops.
+TEST(FileHostDefault, KeepsFilesInATemporaryDirectoryUntilStopped) {
+  HostOptions options;
+  options.port = 0;
+  CHost host(options);
+  ASSERT_EQ(host.Start(), 0);
+  {
+    RawClient command(static_cast<uint16_t>(host.port()));
+    RawFrame f;
+    ASSERT_TRUE(command.SendFrame(32, Utf16(u"\\DiskC\\t.nc"), 0));
+    ASSERT_TRUE(command.ReadFrame(&f));
+    ASSERT_EQ(f.param & 0xFF, 0u);
+    RawClient transfer(static_cast<uint16_t>(f.param >> 16));
+    ASSERT_TRUE(transfer.SendFrame(33, Pattern(30, 4), 0));
+    ASSERT_TRUE(transfer.ReadFrame(&f));
+    EXPECT_EQ(f.length, 0u);
+  }
+  fs::path root = host.FilesRoot();
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(host.Control("file-dir"), "ok " + root.u8string());
+  EXPECT_EQ(ReadFile(root / "DiskC" / "t.nc"), Pattern(30, 4));
+  host.Stop();
+  EXPECT_FALSE(fs::exists(root));
+}
+
 }  // namespace
 }  // namespace tdhost::test

@@ -93,10 +93,8 @@ bool CFileService::Start(const FileServiceOptions& options, uint32_t ownAddress,
   log_ = log;
   std::error_code ec;
   if (options.directory.empty()) {
-    if (!MakeTemporaryDirectory(&root_)) {
-      *why = "cannot make a temporary file directory";
-      return false;
-    }
+    // Made by the first request that needs it, so that a host killed
+    // without any file request leaves nothing behind.
     temporary_ = true;
   } else {
     root_ = fs::path(options.directory);
@@ -121,11 +119,27 @@ void CFileService::Stop() {
     for (auto& t : transfers_) t->ep.SignalStop();
   }
   Reap(true);
-  if (temporary_) {
+  std::lock_guard<std::mutex> lock(rootLock_);
+  if (temporary_ && !root_.empty()) {
     std::error_code ec;
     fs::remove_all(root_, ec);
-    temporary_ = false;
+    root_.clear();
   }
+}
+
+fs::path CFileService::Root() {
+  std::lock_guard<std::mutex> lock(rootLock_);
+  if (root_.empty() && temporary_ && !MakeTemporaryDirectory(&root_)) root_.clear();
+  return root_;
+}
+
+bool CFileService::Map(const std::u16string& remote, fs::path* out, std::string* why) {
+  fs::path root = Root();
+  if (root.empty()) {
+    *why = "no file directory";
+    return false;
+  }
+  return MapRemotePath(root, remote, out, why);
 }
 
 void CFileService::Reap(bool all) {
@@ -220,7 +234,7 @@ bool CFileService::Query(td::CTCPFunction& ep, int connection, uint16_t type,
   fs::path path;
   std::string why;
   std::error_code ec;
-  bool mapped = MapRemotePath(root_, remote, &path, &why);
+  bool mapped = Map(remote, &path, &why);
   bool isFile = mapped && fs::is_regular_file(path, ec);
   uint32_t answer = 0;
   if (type == kPacketQueryExists) {
@@ -256,7 +270,7 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
   if (faults_.Take(FileFaultKind::kRefuse, &fault)) {
     refusal = fault.hasArg ? fault.arg : kRefuseByFault;
     why = "fault";
-  } else if (stopping_ || !MapRemotePath(root_, remote, &path, &why)) {
+  } else if (stopping_ || !Map(remote, &path, &why)) {
     refusal = kRefuseBadPath;
   } else if (upload) {
     fs::create_directories(path.parent_path(), ec);
@@ -537,7 +551,8 @@ bool CFileService::Control(const std::vector<std::string>& w, const std::string&
       *answer = "error file-log get|clear";
     }
   } else if (cmd == "file-dir") {
-    *answer = "ok " + root_.u8string();
+    fs::path root = Root();
+    *answer = root.empty() ? "error no file directory" : "ok " + root.u8string();
   } else if (cmd == "file-stats") {
     int open = 0;
     {

@@ -52,7 +52,7 @@ constexpr uint32_t kResultNotFile = 0x8000; // TCP_BAD_TYPE: the frame was not o
 constexpr uint32_t kRequestAnswerBytes = 2048;
 
 struct FileServiceOptions {
-  std::string directory;        // empty: a temporary directory, removed at Stop
+  std::string directory;        // empty: a temporary directory made on first use, removed at Stop
   int acceptWaitMs = 10000;     // how long a transfer port waits for its connection
   int idleWaitMs = 30000;       // how long a transfer waits for the client's next bytes
 };
@@ -64,8 +64,9 @@ class CFileService {
   CFileService(const CFileService&) = delete;
   CFileService& operator=(const CFileService&) = delete;
 
-  // Opens the directory (created if missing) or makes a temporary one;
-  // false with `why` when neither works. `name` prefixes the log lines.
+  // Opens the directory (created if missing), or without one plans a
+  // temporary directory (made on first use, removed at Stop); false with
+  // `why` when the directory is unusable. `name` prefixes the log lines.
   bool Start(const FileServiceOptions& options, uint32_t ownAddress, const std::string& name,
              const std::atomic<bool>* log, std::string* why);
   // Ends every transfer and waits for it; removes a temporary directory.
@@ -86,7 +87,9 @@ class CFileService {
   void ClearFaults() { faults_.Clear(); }
   static const char* ControlHelp();
 
-  const std::filesystem::path& root() const { return root_; }
+  // The file directory; a temporary one is made here on first use. Empty
+  // when it cannot be made.
+  std::filesystem::path Root();
 
  private:
   struct Transfer {
@@ -106,7 +109,10 @@ class CFileService {
   void Record(uint16_t type, uint32_t param, int connection, const std::string& outcome,
               const std::u16string& remote);
   void Reap(bool all);
+  // MapRemotePath under Root().
+  bool Map(const std::u16string& remote, std::filesystem::path* out, std::string* why);
 
+  std::mutex rootLock_;
   std::filesystem::path root_;
   bool temporary_ = false;
   bool started_ = false;

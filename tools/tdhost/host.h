@@ -58,8 +58,9 @@ class CHost {
 
   const std::string& address() const { return options_.address; }
   int port() const { return port_; }
-  // The directory of the file transfer service (valid once started).
-  const std::filesystem::path& filesRoot() const { return files_.root(); }
+  // The directory of the file transfer service (once started; a temporary
+  // one is made now if none was given).
+  std::filesystem::path FilesRoot() { return files_.Root(); }
 
  private:
   struct Connection {
