@@ -10,6 +10,7 @@
 #include "connection/marshal.h"
 #include "platform/thread.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
 #include "transport/frame.h"
 
@@ -132,6 +133,10 @@ const char* CHost::ControlHelp() {
          "  stats          connections, open connections, requests, malformed requests\n";
 }
 
+std::string CHost::Help() {
+  return std::string(ControlHelp()) + CFileService::ControlHelp();
+}
+
 CHost::CHost(HostOptions options) : options_(std::move(options)) { log_ = options_.log; }
 
 CHost::~CHost() { Stop(); }
@@ -151,6 +156,13 @@ td::Status CHost::Start() {
   uint16_t bound = 0;
   p::LocalAddress(listener_, nullptr, &bound);
   port_ = bound;
+  std::string why;
+  if (!files_.Start(options_.files, ownAddress_, options_.address, &log_, &why)) {
+    std::fprintf(stderr, "tdhost %s: %s\n", options_.address.c_str(), why.c_str());
+    p::CloseSocket(listener_);
+    listener_ = p::kInvalidSocket;
+    return TCP_FAILED;
+  }
   acceptEvent_ = p::CreateEvent(true, false);
   stopEvent_ = p::CreateEvent(true, false);
   p::EventSelect(listener_, acceptEvent_, p::kFdAccept);
@@ -170,6 +182,7 @@ void CHost::Stop() {
     for (auto& c : connections_) c->endpoint->SignalStop();
   }
   Reap(true);
+  files_.Stop();
   p::CloseSocket(listener_);
   listener_ = p::kInvalidSocket;
   p::CloseEvent(acceptEvent_);
@@ -179,20 +192,7 @@ void CHost::Stop() {
 }
 
 void CHost::Reap(bool all) {
-  std::list<std::unique_ptr<Connection>> finished;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if (all || (*it)->done) {
-        finished.push_back(std::move(*it));
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& c : finished)
-    if (c->thread.joinable()) c->thread.join();
+  ReapFinished(connectionsLock_, connections_, all);
 }
 
 void CHost::AcceptLoop() {
@@ -228,7 +228,7 @@ void CHost::AcceptLoop() {
 void CHost::Serve(Connection* c) {
   std::vector<uint8_t> buffer(kRequestCapacity);
   td::CTCPFunction& ep = *c->endpoint;
-  while (!stopping_ && !c->drop) {
+  for (bool first = true; !stopping_ && !c->drop; first = false) {
     uint16_t type = 0;
     uint32_t length = 0, param = 0;
     td::Status s = ep.ReceiveFrame(&type, buffer.data(), kRequestCapacity, &length, &param, nullptr);
@@ -238,6 +238,8 @@ void CHost::Serve(Connection* c) {
       if (ep.SendFrame(td::kPacketProbe, nullptr, 0, 0, nullptr) != TCP_OK) break;
     } else if (type == td::kPacketCommand) {
       if (!ServeCommand(c, buffer.data(), length, param)) break;
+    } else if (CFileService::Handles(type)) {
+      if (!files_.Serve(ep, c->id, type, buffer.data(), length, param, first)) break;
     } else {
       // Services this simulator does not offer answer with an empty frame
       // of their type, so that no client waits for ever.
@@ -445,12 +447,16 @@ std::string CHost::Control(const std::string& line) {
     faults_.Add(f);
     return "ok";
   }
+  std::string fileAnswer;
+  if (files_.Control(w, line, &fileAnswer)) return fileAnswer;
   if (cmd == "clear") {
     faults_.Clear();
+    files_.ClearFaults();
     return "ok";
   }
   if (cmd == "reset") {
     faults_.Clear();
+    files_.ClearFaults();
     model_.Reset();
     std::lock_guard<std::mutex> lock(logLock_);
     logEntries_.clear();

@@ -1,7 +1,8 @@
 // One simulated controller host on one address: the command service (every
 // command of the table, the probe), the alarm connection back to the client,
-// faults on request, and a log of the requests served. Driven through
-// control lines (Control), from tests in-process or from the tdhost program.
+// the file transfer service (file_service.h), faults on request, and a log of
+// the requests served. Driven through control lines (Control), from tests
+// in-process or from the tdhost program.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "platform/event.h"
 #include "platform/socket.h"
 #include "tools/tdhost/faults.h"
+#include "tools/tdhost/file_service.h"
 #include "tools/tdhost/model.h"
 #include "transport/endpoint.h"
 
@@ -29,6 +31,9 @@ struct HostOptions {
   bool log = false;      // print each request on standard error
   // How long an alarm waits for its acknowledgement.
   int ackTimeoutMs = 5000;
+  // The file transfer service: its directory (empty: a temporary one) and
+  // its waits.
+  FileServiceOptions files;
 };
 
 class CHost {
@@ -48,9 +53,14 @@ class CHost {
   // "error ...". The lines are those of ControlHelp().
   std::string Control(const std::string& line);
   static const char* ControlHelp();
+  // ControlHelp and the file transfer service's lines: what --help prints.
+  static std::string Help();
 
   const std::string& address() const { return options_.address; }
   int port() const { return port_; }
+  // The directory of the file transfer service (once started; a temporary
+  // one is made now if none was given).
+  std::filesystem::path FilesRoot() { return files_.Root(); }
 
  private:
   struct Connection {
@@ -98,6 +108,7 @@ class CHost {
 
   CControllerModel model_;
   CFaultList faults_;
+  CFileService files_;
 
   std::mutex logLock_;
   std::atomic<bool> log_{false};

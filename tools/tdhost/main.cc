@@ -26,8 +26,18 @@ const char kUsage[] =
     "  --alarm-port P     the client's alarm port (default 5568)\n"
     "  --control ADDR:P   also take control lines on this TCP address\n"
     "  --ready-file FILE  write FILE once every host listens\n"
-    "  --log              print every request (code, sequence, length) on stderr\n"
+    "  --log              print every request on stderr (commands: code, sequence,\n"
+    "                     length; file requests: type, param, outcome, path)\n"
     "  --fault RULE       as the control line \"fault RULE\", on every host (repeatable)\n"
+    "  --files DIR        keep the file transfer service's files in DIR (created if\n"
+    "                     missing, shared by every host); default: a temporary\n"
+    "                     directory per host, made by its first file request and\n"
+    "                     removed when the program ends at the end of its input\n"
+    "                     (\"file-dir\" names it)\n"
+    "  --file-fault RULE  as the control line \"file-fault RULE\", on every host\n"
+    "                     (repeatable)\n"
+    "  --transfer-wait MS how long a transfer port waits for its connection\n"
+    "                     (default 10000)\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
@@ -91,7 +101,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> addresses;
   tdhost::HostOptions options;
   std::string control, readyFile;
-  std::vector<std::string> faults;
+  std::vector<std::string> faults;  // "fault RULE" and "file-fault RULE" lines
   bool readStdin = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -104,7 +114,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      std::fputs(tdhost::CHost::ControlHelp(), stdout);
+      std::fputs(tdhost::CHost::Help().c_str(), stdout);
       return 0;
     } else if (a == "--address") {
       addresses.push_back(value());
@@ -119,7 +129,13 @@ int main(int argc, char** argv) {
     } else if (a == "--log") {
       options.log = true;
     } else if (a == "--fault") {
-      faults.push_back(value());
+      faults.push_back("fault " + value());
+    } else if (a == "--file-fault") {
+      faults.push_back("file-fault " + value());
+    } else if (a == "--files") {
+      options.files.directory = value();
+    } else if (a == "--transfer-wait") {
+      options.files.acceptWaitMs = std::atoi(value().c_str());
     } else if (a == "--no-stdin") {
       readStdin = false;
     } else {
@@ -139,9 +155,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const std::string& f : faults) {
-      std::string answer = group.Control("@" + address + " fault " + f);
+      std::string answer = group.Control("@" + address + " " + f);
       if (answer.rfind("ok", 0) != 0) {
-        std::fprintf(stderr, "tdhost: --fault %s: %s\n", f.c_str(), answer.c_str());
+        std::fprintf(stderr, "tdhost: --%s: %s\n", f.c_str(), answer.c_str());
         return 2;
       }
     }
