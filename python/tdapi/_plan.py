@@ -137,53 +137,45 @@ class Group:
                              "sized", "out_record")
 
 
+# Items that stand for one argument each, and the group kind they make.
+SINGLE_KINDS = {
+    **{item: "int" for item in ("i32", "u8", "iptr", "index")},
+    **{item: "out" for item in OUT_INTEGERS},
+    **{item: "fn" for item in FUNCTION_TYPES},
+    "&link": "out_link", "link": "link", "&i32 in": "in_int", "&i32 in/out": "inout",
+    "text": "text", "rec": "record", "&rec": "out_record",
+}
+# An item and the items that follow it as one argument: the first match wins.
+COMPOSITE_KINDS = (
+    ("tbuf", ("cap",), "tbuf"),
+    ("buf", ("cap", "&cnt"), "record_list"),
+    ("buf", ("count",), "filled"),
+    ("arr", ("count",), "array"),
+    ("bytes", ("len",), "bytes"),
+)
+
+
 def plan_groups(items: Sequence[Tuple[str, int]]) -> List[Group]:
     """The groups of an export's items; ValueError for an item order the
     notation does not define."""
     groups: List[Group] = []
+    names = [item for item, _ in items]
     i = 0
-    at = lambda k, name: k < len(items) and items[k][0] == name  # noqa: E731
     while i < len(items):
         item, size = items[i]
-        g = Group(kind="", first=i, size=size)
-        if item in ("i32", "u8", "iptr", "index"):
-            g.kind = "int"
-        elif item in OUT_INTEGERS:
-            g.kind = "out"
-        elif item == "&link":
-            g.kind = "out_link"
-        elif item == "link":
-            g.kind = "link"
-        elif item == "&i32 in":
-            g.kind = "in_int"
-        elif item == "&i32 in/out":
-            g.kind = "inout"
-        elif item == "text":
-            g.kind = "text"
-        elif item == "tbuf" and at(i + 1, "cap"):
-            g.kind, g.span = "tbuf", 2
-        elif item == "buf" and at(i + 1, "cap") and at(i + 2, "&cnt"):
-            g.kind, g.span = "record_list", 3
-        elif item == "buf" and at(i + 1, "count"):
-            g.kind, g.span = "filled", 2
-        elif item == "buf":
-            g.kind = "sized"
-            g.sized_by = next((k for k in range(i + 1, len(items)) if items[k][0] == "&i32 in/out"), -1)
+        g = Group(kind=SINGLE_KINDS.get(item, ""), first=i, size=size)
+        for head, followers, kind in COMPOSITE_KINDS if not g.kind else ():
+            if item == head and tuple(names[i + 1:i + 1 + len(followers)]) == followers:
+                g.kind, g.span = kind, 1 + len(followers)
+                break
+        if not g.kind and item == "arr" and names[i + 1:i + 2] == ["arr"]:
+            g.kind = "lone_array"  # counted by the array after it
+        elif not g.kind and item == "buf":
+            g.kind = "sized"  # sized by the next &i32 in/out
+            g.sized_by = next((k for k in range(i + 1, len(items)) if names[k] == "&i32 in/out"), -1)
             if g.sized_by < 0:
                 raise ValueError(f"item {i + 1}: buf<{size}> with nothing that sizes it")
-        elif item == "rec":
-            g.kind = "record"
-        elif item == "&rec":
-            g.kind = "out_record"
-        elif item == "arr" and at(i + 1, "count"):
-            g.kind, g.span = "array", 2
-        elif item == "arr" and at(i + 1, "arr"):
-            g.kind = "lone_array"
-        elif item == "bytes" and at(i + 1, "len"):
-            g.kind, g.span = "bytes", 2
-        elif item in FUNCTION_TYPES:
-            g.kind = "fn"
-        else:
+        if not g.kind:
             raise ValueError(f"item {i + 1}: {item!r} cannot stand here")
         groups.append(g)
         i += g.span
