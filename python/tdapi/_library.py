@@ -101,16 +101,18 @@ class Probe:
         return status_name(self.status)
 
 
+def _candidates(path: Optional[str]) -> List[str]:
+    chosen = path or os.environ.get(LIBRARY_VARIABLE)
+    if chosen:
+        return [chosen]
+    found = ctypes.util.find_library("tdapi")
+    return list(INSTALLED_NAMES) + ([found] if found else [])
+
+
 def _open_library(path: Optional[str]) -> Tuple[Any, str]:
     loader = ctypes.WinDLL if os.name == "nt" else ctypes.CDLL  # type: ignore[attr-defined]
-    candidates = [path] if path else ([os.environ[LIBRARY_VARIABLE]] if os.environ.get(LIBRARY_VARIABLE)
-                                      else list(INSTALLED_NAMES))
-    if not path and not os.environ.get(LIBRARY_VARIABLE):
-        found = ctypes.util.find_library("tdapi")
-        if found:
-            candidates.append(found)
     errors = []
-    for candidate in candidates:
+    for candidate in _candidates(path):
         try:
             return loader(candidate), candidate
         except OSError as error:

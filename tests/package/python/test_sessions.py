@@ -100,3 +100,22 @@ def test_probe_on_the_command_line(host, code):
                          capture_output=True, text=True, timeout=60, env=os.environ)
     assert run.returncode == code, run.stdout + run.stderr
     assert host in run.stdout
+
+
+def python_in(env_changes, code):
+    env = {k: v for k, v in os.environ.items() if k != "TDAPI_LIBRARY"}
+    env.update(env_changes)
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=60, env=env)
+
+
+def test_the_installed_library_is_found_without_a_name():
+    lib_dir = os.path.dirname(os.environ["TDAPI_LIBRARY"])
+    run = python_in({"LD_LIBRARY_PATH": lib_dir}, "import tdapi; print(tdapi.Library().path)")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "libtdapi.so.1"
+
+
+def test_a_missing_library_names_the_variable():
+    run = python_in({"TDAPI_LIBRARY": "/nonexistent/libtdapi.so.1"}, "import tdapi; tdapi.Library()")
+    assert run.returncode != 0 and "TDAPI_LIBRARY" in run.stderr
