@@ -91,7 +91,7 @@ def test_a_link_and_the_remote_mode_side_by_side(lib, remote):
         link.call(9, 1, 20)
         assert (remote.call(10, 1), link.call(10, 1)) == (10, 20)
     with pytest.raises(LookupError):
-        tdapi.Link.twin(link, "GetRegisteredDir")  # no handle twin
+        link.twin("GetRegisteredDir")  # no handle twin
 
 
 @pytest.mark.parametrize("host,code", [(HOSTS[0], 0), (NO_HOST, 1)])
