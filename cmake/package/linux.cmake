@@ -1,0 +1,15 @@
+# Linux: pkg-config file, and the tools find the library relative to
+# themselves wherever the tree is installed or unpacked.
+file(RELATIVE_PATH td_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+foreach(tool tdctl tdhost)
+  if(TARGET ${tool})
+    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${td_bin_to_lib}")
+  endif()
+endforeach()
+
+# A relocatable .pc: the prefix is found from the file's own place.
+file(RELATIVE_PATH td_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" td_pc_to_prefix "${td_pc_to_prefix}")
+configure_file(${TD_PACKAGE_DIR}/tdapi.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package/tdapi.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/tdapi.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

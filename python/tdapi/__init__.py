@@ -1,0 +1,36 @@
+"""Python binding of TDAPI, the controller's client library.
+
+Pure Python over ctypes: the library (``libtdapi.so`` / ``TDAPI.dll``) is
+loaded from the path given to ``use_library()``, else ``$TDAPI_LIBRARY``,
+else the installed one. Every export is bound from the export table, callable
+by ordinal or code name::
+
+    import tdapi
+
+    print(tdapi.probe("192.0.2.10"))
+    with tdapi.Remote("192.0.2.10") as remote:        # the library's remote mode
+        value = remote.call(10, 3219)                 # ordinal 10: i32 in, &i32 out
+        with remote.alarms() as alarms:
+            alarm = alarms.get(timeout=5)
+    with tdapi.Link("192.0.2.10") as link:            # a connection handle
+        link.call("Api9", 3219, 7)                    # the handle twin 1009
+
+Failures raise TdError with ``result`` and ``name`` ("E_FAIL"). Outputs come
+back as int, str, bytes (a record) and lists of bytes (record lists).
+
+File upload and download will join the sessions with the library's file
+transfer exports (ordinals 421-426, 430, 433-442); until the table has them
+there is nothing here to call.
+"""
+
+from ._library import (EXPORTS, EXTENSION_VARIABLE, LIBRARY_VARIABLE, Export, Library, Probe,
+                       TdError, find_export, library, result_name, status_name, use_library)
+from ._session import Alarm, Alarms, Link, Remote, probe
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "Alarm", "Alarms", "EXPORTS", "EXTENSION_VARIABLE", "Export", "LIBRARY_VARIABLE", "Library",
+    "Link", "Probe", "Remote", "TdError", "find_export", "library", "probe", "result_name",
+    "status_name", "use_library",
+]

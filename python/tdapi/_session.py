@@ -1,0 +1,192 @@
+"""What applications do most: a remote session, connection handles, alarms."""
+
+import ctypes
+import itertools
+import queue
+import time
+from dataclasses import dataclass
+from typing import Any, Callable, Iterator, Optional
+
+from . import _library
+from ._library import TWINS, Key, Library, Probe, find_export
+from ._plan import ALARM_FN
+
+# How long a connection attempt and each call may take unless the caller says.
+DEFAULT_TIMEOUT_MS = 3000
+
+
+@dataclass(frozen=True)
+class Alarm:
+    """One alarm from the host: ``wparam`` and ``lparam`` as it sent them,
+    ``time`` when it arrived (time.time())."""
+    wparam: int
+    lparam: int
+    time: float
+
+
+AlarmCallback = Callable[[Alarm], None]
+
+
+class Alarms:
+    """A registered alarm receiver, as a context manager and an iterator.
+
+    With a callback, each alarm is handed to it on the library's alarm
+    thread (keep it short; an exception there is printed and dropped).
+    Without one, alarms queue up for ``get()`` and iteration. Leaving the
+    ``with`` block (or ``close()``) removes the receiver."""
+
+    _data = itertools.count(1)
+
+    def __init__(self, session: "_Session", callback: Optional[AlarmCallback] = None):
+        self._session = session
+        self._callback = callback
+        self._queue: "queue.Queue[Alarm]" = queue.Queue()
+        self._receiver = ALARM_FN(self._receive)
+        self.index = 0
+        address = ctypes.cast(self._receiver, ctypes.c_void_p).value
+        self.index = session._call_export(39, address, next(self._data))
+
+    def _receive(self, _data: int, wparam: int, lparam: int) -> None:
+        alarm = Alarm(wparam, lparam, time.time())
+        if self._callback is not None:
+            self._callback(alarm)
+        else:
+            self._queue.put(alarm)
+
+    def get(self, timeout: Optional[float] = None) -> Optional[Alarm]:
+        """The next alarm, waiting at most ``timeout`` seconds (None: for
+        ever); None when none came."""
+        try:
+            return self._queue.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def __iter__(self) -> Iterator[Alarm]:
+        """Alarms as they come, until the receiver is closed."""
+        while self.index:
+            alarm = self.get(timeout=0.1)
+            if alarm is not None:
+                yield alarm
+
+    def close(self) -> None:
+        """Removes the receiver; the library calls it no more afterwards."""
+        if self.index:
+            index, self.index = self.index, 0
+            self._session._call_export(40, index)
+
+    def __enter__(self) -> "Alarms":
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        self.close()
+
+
+class _Session:
+    """What Remote and Link share: calls, probes and alarms."""
+
+    def __init__(self, host: str, timeout_ms: int, lib: Optional[Library]):
+        self.host = host
+        self.timeout_ms = timeout_ms
+        self.library = lib or _library.library()
+        self.open = False
+
+    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+        raise NotImplementedError
+
+    def call(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+        """Calls export ``key`` (ordinal or code name) with the inputs on
+        this session's connection; see Library.call for what comes back."""
+        if not self.open:
+            raise RuntimeError(f"the session with {self.host} is closed")
+        return self._call_export(key, *inputs, capacity=capacity)
+
+    def alarms(self, callback: Optional[AlarmCallback] = None) -> Alarms:
+        """Registers an alarm receiver on this connection (see Alarms)."""
+        if not self.open:
+            raise RuntimeError(f"the session with {self.host} is closed")
+        return Alarms(self, callback)
+
+    def __enter__(self) -> "_Session":
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        self.close()
+
+    def close(self) -> None:
+        raise NotImplementedError
+
+
+class Remote(_Session):
+    """The library's remote mode with the controller host at ``host`` (dotted
+    IPv4): every export called through ``call`` travels to that host.
+
+    The remote mode is one per process: Remote sessions nest (each one
+    counts), the last one closed disconnects."""
+
+    def __init__(self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS,
+                 library: Optional[Library] = None):
+        super().__init__(host, timeout_ms, library)
+        self.library.call("InitRemote", host, timeout_ms)
+        self.open = True
+
+    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+        return self.library.call(key, *inputs, capacity=capacity)
+
+    def close(self) -> None:
+        """Leaves the remote mode (UninitRemote)."""
+        if self.open:
+            self.open = False
+            self.library.call("UninitRemote")
+
+    def __enter__(self) -> "Remote":
+        return self
+
+
+class Link(_Session):
+    """A connection handle to the controller host at ``host``, independent of
+    the remote mode and of other links: ``call(10, 3219)`` calls the handle
+    twin of ordinal 10 (1010) on this connection."""
+
+    def __init__(self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS,
+                 library: Optional[Library] = None):
+        super().__init__(host, timeout_ms, library)
+        self.handle: int = self.library.call("OpenLink", host, timeout_ms)
+        self.open = True
+
+    def twin(self, key: Key) -> int:
+        """The ordinal of the handle twin of export ``key`` (given by its own
+        ordinal or name, or as the twin itself)."""
+        export = find_export(key)
+        if export.twin_of:
+            return export.ordinal
+        twin = TWINS.get(export.ordinal)
+        if twin is None:
+            raise LookupError(f"{export.name} has no handle twin")
+        return twin.ordinal
+
+    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+        return self.library.call(self.twin(key), self.handle, *inputs, capacity=capacity)
+
+    @property
+    def connected(self) -> bool:
+        """Whether the handle's connection is up (IsLinkConnected)."""
+        return bool(self.library.call("IsLinkConnected", self.handle))
+
+    def reconnect(self, host: Optional[str] = None) -> None:
+        """Connects the handle again, to ``host`` or the same host."""
+        self.library.call("ReconnectLink", self.handle, host or self.host)
+        self.host = host or self.host
+
+    def close(self) -> None:
+        """Closes the handle (CloseLink)."""
+        if self.open:
+            self.open = False
+            self.library.call("CloseLink", self.handle)
+
+    def __enter__(self) -> "Link":
+        return self
+
+
+def probe(host: str, timeout_ms: int = 1000, library: Optional[Library] = None) -> Probe:
+    """Whether a controller host answers at ``host``; see Library.probe."""
+    return (library or _library.library()).probe(host, timeout_ms)

@@ -1,0 +1,121 @@
+"""Sessions as applications hold them: failures, alarms, links, probes."""
+
+import os
+import subprocess
+import sys
+import threading
+
+import pytest
+
+import tdapi
+
+from conftest import HOSTS, NO_HOST
+
+
+def test_a_failure_carries_its_result_and_name(lib, remote):
+    with pytest.raises(tdapi.TdError) as caught:
+        remote.call("GetRegisteredDir", "NoSuchDirectory")
+    assert caught.value.name == "E_FAIL"
+    assert caught.value.result == -2147467259
+    assert caught.value.function == "GetRegisteredDir"
+    assert "E_FAIL" in str(caught.value)
+
+
+def test_a_wrong_reply_fails_the_call(remote, control):
+    control.ok(f"@{HOSTS[0]} fault 4 wrong-code once")
+    with pytest.raises(tdapi.TdError) as caught:
+        remote.call(10, 3219)
+    assert caught.value.result < 0
+
+
+def test_no_host_fails_remote_and_link(lib):
+    for session in (tdapi.Remote, tdapi.Link):
+        with pytest.raises(tdapi.TdError) as caught:
+            session(NO_HOST, timeout_ms=500, library=lib)
+        assert caught.value.name == "E_FAIL"
+
+
+def test_a_closed_session_refuses_calls(lib):
+    with tdapi.Link(HOSTS[0], library=lib) as link:
+        pass
+    with pytest.raises(RuntimeError):
+        link.call(10, 3219)
+
+
+def test_probe(lib):
+    answer = tdapi.probe(HOSTS[0], library=lib)
+    assert answer.answered and answer.status_name == "TCP_OK"
+    missing = tdapi.probe(NO_HOST, 500, library=lib)
+    assert not missing.answered and missing.status_name != "TCP_OK"
+
+
+def test_alarms_as_an_iterator(remote, control):
+    with remote.alarms() as alarms:
+        assert alarms.index > 0
+        control.ok(f"@{HOSTS[0]} alarm 1 5 6")
+        control.ok(f"@{HOSTS[0]} alarm 1 7 8")
+        got = [alarms.get(timeout=10), alarms.get(timeout=10)]
+    assert [(a.wparam, a.lparam) for a in got] == [(5, 6), (7, 8)]
+    assert alarms.index == 0
+
+
+def test_alarms_to_a_callback_on_a_link(lib, control):
+    arrived = threading.Event()
+    got = []
+
+    def on_alarm(alarm):
+        got.append(alarm)
+        arrived.set()
+
+    with tdapi.Link(HOSTS[1], library=lib) as link, link.alarms(on_alarm):
+        link.call(10, 1)  # the host connects back to the client of its latest command
+        control.ok(f"@{HOSTS[1]} alarm 1 -1 2147483647")
+        assert arrived.wait(10)
+    assert (got[0].wparam, got[0].lparam) == (-1, 2147483647)
+
+
+def test_two_links_at_once(lib, control):
+    with tdapi.Link(HOSTS[1], library=lib) as one, tdapi.Link(HOSTS[2], library=lib) as two:
+        assert one.handle != two.handle and one.connected and two.connected
+        one.call(9, 3219, 111)
+        two.call("Api9", 3219, 222)
+        assert (one.call(10, 3219), two.call("Api1010", 3219)) == (111, 222)
+        for host in HOSTS[1:3]:
+            assert int(control.ok(f"@{host} stats").split("open=")[1].split()[0]) == 1
+    assert not one.open and not two.open
+
+
+def test_a_link_and_the_remote_mode_side_by_side(lib, remote):
+    with tdapi.Link(HOSTS[3], library=lib) as link:
+        remote.call(9, 1, 10)
+        link.call(9, 1, 20)
+        assert (remote.call(10, 1), link.call(10, 1)) == (10, 20)
+    with pytest.raises(LookupError):
+        link.twin("GetRegisteredDir")  # no handle twin
+
+
+@pytest.mark.parametrize("host,code", [(HOSTS[0], 0), (NO_HOST, 1)])
+def test_probe_on_the_command_line(host, code):
+    run = subprocess.run([sys.executable, "-m", "tdapi", "probe", host, "--timeout", "500"],
+                         capture_output=True, text=True, timeout=60, env=os.environ)
+    assert run.returncode == code, run.stdout + run.stderr
+    assert host in run.stdout
+
+
+def python_in(env_changes, code):
+    env = {k: v for k, v in os.environ.items() if k != "TDAPI_LIBRARY"}
+    env.update(env_changes)
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=60, env=env)
+
+
+def test_the_installed_library_is_found_without_a_name():
+    lib_dir = os.path.dirname(os.environ["TDAPI_LIBRARY"])
+    run = python_in({"LD_LIBRARY_PATH": lib_dir}, "import tdapi; print(tdapi.Library().path)")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "libtdapi.so.1"
+
+
+def test_a_missing_library_names_the_variable():
+    run = python_in({"TDAPI_LIBRARY": "/nonexistent/libtdapi.so.1"}, "import tdapi; tdapi.Library()")
+    assert run.returncode != 0 and "TDAPI_LIBRARY" in run.stderr
