@@ -18,9 +18,8 @@ endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The ABI's major version, the 1 of the SONAME libtdapi.so.1: raised only when
-# an export changes incompatibly, independently of the release numbers.
-set(TD_ABI_MAJOR 1)
+# The SONAME is libtdapi.so.<major>: the major version is raised only when an
+# export changes incompatibly.
 set(TD_PACKAGE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TD_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tdapi)
 
@@ -29,8 +28,8 @@ set_target_properties(tdapi PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
   "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>;$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 if(NOT WIN32)
   set_target_properties(tdapi PROPERTIES
-    VERSION ${TD_ABI_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
-    SOVERSION ${TD_ABI_MAJOR})
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
 endif()
 
 install(TARGETS tdapi EXPORT tdapiTargets

@@ -27,7 +27,7 @@ from ._library import (EXPORTS, EXTENSION_VARIABLE, LIBRARY_VARIABLE, Export, Li
                        TdError, find_export, library, result_name, status_name, use_library)
 from ._session import Alarm, Alarms, Link, Remote, probe
 
-__version__ = "0.1.0"
+__version__ = "1.0.0"
 
 __all__ = [
     "Alarm", "Alarms", "EXPORTS", "EXTENSION_VARIABLE", "Export", "LIBRARY_VARIABLE", "Library",
