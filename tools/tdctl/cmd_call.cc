@@ -69,10 +69,8 @@ int RunCall(const Options& o) {
   // A handle argument is a connection of this call's own to the same host.
   TDLINK link = nullptr;
   if (args.needsLink()) {
-    const tdtext wide = WideHost(o.host);
-    const int32_t opened = OpenLink(wide.c_str(), &link, o.timeoutMs);
-    if (opened != TD_S_OK || !link)
-      return Refuse(o, kExitFailed, "OpenLink on " + o.host + " returned " + ResultWords(opened));
+    link = OpenHandle(o.host, o.timeoutMs, &error);
+    if (!link) return Refuse(o, kExitFailed, error);
     args.SetLink(reinterpret_cast<intptr_t>(link));
   }
   const int32_t result = call(args.words());

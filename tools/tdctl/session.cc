@@ -24,6 +24,15 @@ std::string NoHostReason(const std::string& host, uint16_t status) {
          StatusWords(status) + ")";
 }
 
+void* OpenHandle(const std::string& host, int32_t timeoutMs, std::string* error) {
+  const tdtext wide = WideHost(host);
+  TDLINK link = nullptr;
+  const int32_t opened = OpenLink(wide.c_str(), &link, timeoutMs);
+  if (opened == TD_S_OK && link) return link;
+  *error = "OpenLink on " + host + " returned " + ResultWords(opened);
+  return nullptr;
+}
+
 CRemoteSession::~CRemoteSession() { Close(); }
 
 bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, std::string* error) {

@@ -27,6 +27,10 @@ std::string NoHostReason(const std::string& host, uint16_t status);
 // The UTF-16 form of a host address (ASCII).
 tdtext WideHost(const std::string& host);
 
+// OpenLink on `host`: a connection handle of its own; null with a one-line
+// reason when the library gives none.
+void* OpenHandle(const std::string& host, int32_t timeoutMs, std::string* error);
+
 class CRemoteSession {
  public:
   CRemoteSession() = default;
