@@ -66,7 +66,8 @@ class Usage(unittest.TestCase):
     """What needs no host: help, the table, and command lines that are wrong."""
 
     def test_help_on_every_command(self):
-        for name in ("probe", "call", "info", "alarms", "list", "demo", "help"):
+        for name in ("probe", "call", "info", "alarms", "list", "demo", "upload", "download",
+                     "query-file", "help"):
             for args in (("help", name), (name, "--help")):
                 rc, out, err = run(*args)
                 self.assertEqual(rc, 0, args)
@@ -116,6 +117,22 @@ class Usage(unittest.TestCase):
             (("--bogus",), "tdctl: unknown option --bogus (see tdctl --help)"),
             (("call", "39", "1", "2"),
              "tdctl: Api39 (ordinal 39) takes a receiver address of this process; use tdctl alarms"),
+            (("upload", "a.bin"),
+             "tdctl: upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"),
+            (("download",),
+             "tdctl: download takes REMOTE LOCAL, got 0 arguments (see tdctl help download)"),
+            (("upload", "a", "b", "c"),
+             "tdctl: upload takes LOCAL REMOTE, got 3 arguments (see tdctl help upload)"),
+            (("upload", "", "b"), "tdctl: LOCAL is empty"),
+            (("download", "r", "x" * 1024),
+             "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
+             "shorter than 1024"),
+            (("--host", "1.2.3", "download", "r", "l"), "tdctl: 1.2.3: not a dotted IPv4 address"),
+            (("--quiet=yes", "upload", "a", "b"), "tdctl: --quiet takes no value"),
+            (("query-file", "7", "C:\\a"), "tdctl: TYPE: '7' is not 2, 3 or 4"),
+            (("query-file", "2", ""), "tdctl: PATH is empty"),
+            (("query-file", "2"),
+             "tdctl: query-file takes TYPE PATH, got 1 argument (see tdctl help query-file)"),
         ]
         for args, expected in cases:
             rc, out, err = run(*args)

@@ -15,10 +15,11 @@ int RunQueryFile(const Options& o) {
   FileQuery q;
   std::string error;
   if (!ParseFileQuery(o.operands, &q, &error)) return Refuse(o, kExitUsage, error);
-  CBoundExports exports;
-  if (!exports.Bind({q.ordinal}, o.handle, &error)) return Refuse(o, kExitFailed, error + " (host file query)");
   int exitCode = kExitOk;
   if (!HostIsUsable(o, &exitCode)) return exitCode;
+  CBoundExports exports;
+  if (!exports.Bind({q.ordinal}, o.handle, &error))
+    return Refuse(o, kExitFailed, error + " (host file query)");
 
   // The query connects to the host of the library's own connection (or of
   // the handle), so the session points it at --host.
