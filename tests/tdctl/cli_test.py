@@ -62,6 +62,43 @@ def reason(err):
     return lines[0]
 
 
+def start_host(args):
+    """(process, ready file) of a tdhost with `args` once every host listens."""
+    ready = tempfile.mktemp(prefix="tdctl-host-ready.")
+    host = subprocess.Popen([opts.tdhost] + args + ["--ready-file", ready, "--no-stdin"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(ready) or host.poll() is not None:
+            break
+        time.sleep(0.05)
+    if not os.path.exists(ready):
+        stop_host(host, ready)
+        raise RuntimeError("tdhost did not start")
+    return host, ready
+
+
+def stop_host(host, ready):
+    if host.poll() is None:
+        host.kill()
+    host.wait(timeout=30)
+    if os.path.exists(ready):
+        os.remove(ready)
+
+
+def control_line(port, line):
+    """The simulator's answer to one control line on HOST:port."""
+    with socket.create_connection((HOST, port), timeout=30) as s:
+        s.sendall((line + "\n").encode())
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    return answer.decode().strip()
+
+
 class Usage(unittest.TestCase):
     """What needs no host: help, the table, and command lines that are wrong."""
 
@@ -197,37 +234,15 @@ class WithHost(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.ready = tempfile.mktemp(prefix="tdctl-host-ready.")
-        cls.host = subprocess.Popen(
-            [opts.tdhost, "--address", HOST, "--address", OTHER_HOST, "--control",
-             f"{HOST}:{CONTROL_PORT}", "--ready-file", cls.ready, "--no-stdin"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(cls.ready) or cls.host.poll() is not None:
-                break
-            time.sleep(0.05)
-        if not os.path.exists(cls.ready):
-            cls.tearDownClass()
-            raise RuntimeError("tdhost did not start")
+        cls.host, cls.ready = start_host(["--address", HOST, "--address", OTHER_HOST,
+                                          "--control", f"{HOST}:{CONTROL_PORT}"])
 
     @classmethod
     def tearDownClass(cls):
-        if cls.host.poll() is None:
-            cls.host.kill()
-        cls.host.wait(timeout=30)
-        if os.path.exists(cls.ready):
-            os.remove(cls.ready)
+        stop_host(cls.host, cls.ready)
 
     def control(self, line):
-        with socket.create_connection((HOST, CONTROL_PORT), timeout=30) as s:
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode().strip()
+        return control_line(CONTROL_PORT, line)
 
     def test_probe(self):
         rc, out, err = run("--host", HOST, "probe")

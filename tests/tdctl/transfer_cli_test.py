@@ -10,13 +10,11 @@ Ctrl-C during a running transfer.
 The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
 import argparse
-import json
 import os
 import pty
 import select
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -49,39 +47,17 @@ class FileTransfers(unittest.TestCase):
     def setUpClass(cls):
         cls.files = tempfile.mkdtemp(prefix="tdctl-host-files.")
         cls.local = tempfile.mkdtemp(prefix="tdctl-local-files.")
-        cls.ready = tempfile.mktemp(prefix="tdctl-host-ready.")
-        cls.host = subprocess.Popen(
-            [cli.opts.tdhost, "--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}",
-             FILES_OPTION, cls.files, "--ready-file", cls.ready, "--no-stdin"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(cls.ready) or cls.host.poll() is not None:
-                break
-            time.sleep(0.05)
-        if not os.path.exists(cls.ready):
-            cls.tearDownClass()
-            raise RuntimeError("tdhost did not start")
+        cls.host, cls.ready = cli.start_host(["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}",
+                                              FILES_OPTION, cls.files])
 
     @classmethod
     def tearDownClass(cls):
-        if cls.host.poll() is None:
-            cls.host.kill()
-        cls.host.wait(timeout=30)
+        cli.stop_host(cls.host, cls.ready)
         for path in (cls.files, cls.local):
             shutil.rmtree(path, ignore_errors=True)
-        if os.path.exists(cls.ready):
-            os.remove(cls.ready)
 
     def control(self, line):
-        with socket.create_connection((HOST, CONTROL_PORT), timeout=30) as s:
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode().strip()
+        return cli.control_line(CONTROL_PORT, line)
 
     def tearDown(self):
         self.control("clear")

@@ -25,18 +25,17 @@ int RunQueryFile(const Options& o) {
   // the handle), so the session points it at --host.
   CRemoteSession session;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
-  void* link = nullptr;
+  CLinkHandle link;
   if (o.handle) {
-    link = OpenHandle(o.host, o.timeoutMs, &error);
-    if (!link) return Refuse(o, kExitFailed, error);
-    exports.SetLink(reinterpret_cast<intptr_t>(link));
+    if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+    exports.SetLink(link.word());
   }
   uint32_t answer = 0;
   uint16_t status = 0;
   const int32_t result = exports.Call(q.ordinal, {reinterpret_cast<intptr_t>(q.pathWide.c_str()),
                                                   reinterpret_cast<intptr_t>(&answer),
                                                   reinterpret_cast<intptr_t>(&status)});
-  if (link) CloseLink(link);
+  link.Close();
   session.Close();
 
   const bool ok = result == TD_S_OK;

@@ -98,14 +98,6 @@ class CProgressBar {
   size_t drawn_ = 0;
 };
 
-// A connection handle of the command's own, closed before the session.
-struct CLinkGuard {
-  void* link = nullptr;
-  ~CLinkGuard() {
-    if (link) CloseLink(link);
-  }
-};
-
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
@@ -166,11 +158,10 @@ int RunTransfer(const Options& o, TransferDirection direction) {
 
   CRemoteSession session;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
-  CLinkGuard link;
+  CLinkHandle link;  // closed before the session
   if (o.handle) {
-    link.link = OpenHandle(o.host, o.timeoutMs, &error);
-    if (!link.link) return Refuse(o, kExitFailed, error);
-    exports.SetLink(reinterpret_cast<intptr_t>(link.link));
+    if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+    exports.SetLink(link.word());
   }
 
   // Both starts take (out handle, local path, remote path, completion).
