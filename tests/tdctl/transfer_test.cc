@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kLargest = 0xFFFFFFFFull;  // the wire's largest file
+constexpr TransferDirection kUp = TransferDirection::kUpload;
+constexpr TransferDirection kDown = TransferDirection::kDownload;
 
 TEST(Progress, SizesInPowersOf1024) {
   struct Case {
@@ -21,9 +23,10 @@ TEST(Progress, SizesInPowersOf1024) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0 B"},           {1023, "1023 B"},           {1024, "1.0 KiB"},
-      {1536, "1.5 KiB"},    {1048575, "1.0 MiB"},       {kMiB * 256, "256.0 MiB"},
-      {kLargest, "4.0 GiB"}, {uint64_t{1} << 50, "1.0 PiB"}, {~uint64_t{0}, "16.0 EiB"},
+      {0, "0 B"},           {1023, "1023 B"},     {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},    {1048575, "1.0 MiB"}, {kMiB * 256, "256.0 MiB"},
+      {kLargest, "4.0 GiB"}, {uint64_t{1} << 50, "1.0 PiB"},
+      {~uint64_t{0}, "16.0 EiB"},
   };
   for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
 }
@@ -46,8 +49,8 @@ TEST(Progress, LinesForEachStateAndWidth) {
       {"done", {kMiB, kMiB, 2}, 60, "1.0 MiB / 1.0 MiB  100%  512.0 KiB/s  0:00 left"},
       {"largest file", {kLargest, kLargest, 100}, 60,
        "[##########] 4.0 GiB / 4.0 GiB  100%  41.0 MiB/s  0:00 left"},
-      {"one byte short of a huge total is not 100%", {uint64_t{1} << 40, (uint64_t{1} << 40) + 1, 3600},
-       30, "1.0 TiB / 1.0 TiB   99%"},
+      {"one byte short of a huge total is not 100%",
+       {uint64_t{1} << 40, (uint64_t{1} << 40) + 1, 3600}, 30, "1.0 TiB / 1.0 TiB   99%"},
       {"more than the total announced", {2 * kMiB, kMiB, 1}, 30, "2.0 MiB / 1.0 MiB  100%"},
       {"hours left", {kMiB, 3601 * kMiB, 1}, 80,
        "[----------------------------] 1.0 MiB / 3.5 GiB    0%  1.0 MiB/s  1:00:00 left"},
@@ -61,8 +64,8 @@ TEST(Progress, LinesForEachStateAndWidth) {
 }
 
 TEST(Progress, NeverWiderThanTheTerminalLessOne) {
-  const ProgressSample samples[] = {
-      {0, 0, 0}, {1, kLargest, 0.5}, {kLargest / 3, kLargest, 7}, {~uint64_t{0} / 2, ~uint64_t{0}, 1}};
+  const ProgressSample samples[] = {{0, 0, 0}, {1, kLargest, 0.5}, {kLargest / 3, kLargest, 7},
+                                    {~uint64_t{0} / 2, ~uint64_t{0}, 1}};
   for (const ProgressSample& s : samples)
     for (int columns = -1; columns <= 200; ++columns) {
       const std::string line = ProgressLine(s, columns);
@@ -97,15 +100,15 @@ TEST(TransferWords, ResultsInWords) {
     const char* name;
   };
   const Case cases[] = {
-      {TransferDirection::kUpload, 0, "done", ""},
-      {TransferDirection::kDownload, 0, "done", ""},
-      {TransferDirection::kDownload, 0x6000, "frame with a bad CRC (TCP_BAD_CRC)", "TCP_BAD_CRC"},
-      {TransferDirection::kUpload, 0xC000, "the peer closed the connection (TCP_PEER_CLOSED)",
+      {kUp, 0, "done", ""},
+      {kDown, 0, "done", ""},
+      {kDown, 0x6000, "frame with a bad CRC (TCP_BAD_CRC)", "TCP_BAD_CRC"},
+      {kUp, 0xC000, "the peer closed the connection (TCP_PEER_CLOSED)",
        "TCP_PEER_CLOSED"},
-      {TransferDirection::kUpload, 8, "reading the local file failed (TCP_FILE_READ)", "TCP_FILE_READ"},
-      {TransferDirection::kUpload, 17, "the host answered with result code 17 (0x0011)", ""},
-      {TransferDirection::kUpload, 0xFFFF, "the host answered with result code 65535 (0xFFFF)", ""},
-      {TransferDirection::kDownload, 0x1234, "status 0x1234", ""},
+      {kUp, 8, "reading the local file failed (TCP_FILE_READ)", "TCP_FILE_READ"},
+      {kUp, 17, "the host answered with result code 17 (0x0011)", ""},
+      {kUp, 0xFFFF, "the host answered with result code 65535 (0xFFFF)", ""},
+      {kDown, 0x1234, "status 0x1234", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TransferResultWords(c.direction, c.result), c.words) << c.result;
@@ -123,17 +126,17 @@ TEST(TransferLines, UploadAndDownloadOperands) {
     const char* remote = "";
   };
   const Case cases[] = {
-      {TransferDirection::kUpload, {"a.bin", "C:\\jobs\\a.bin"}, nullptr, "a.bin", "C:\\jobs\\a.bin"},
-      {TransferDirection::kDownload, {"C:\\jobs\\b.nc", "b.nc"}, nullptr, "b.nc", "C:\\jobs\\b.nc"},
-      {TransferDirection::kDownload, {"r", longPath.substr(1)}, nullptr, longPath.c_str() + 1, "r"},
-      {TransferDirection::kUpload, {}, "upload takes LOCAL REMOTE, got 0 arguments (see tdctl help upload)"},
-      {TransferDirection::kUpload, {"a"}, "upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"},
-      {TransferDirection::kDownload, {"a", "b", "c"},
+      {kUp, {"a.bin", "C:\\jobs\\a.bin"}, nullptr, "a.bin", "C:\\jobs\\a.bin"},
+      {kDown, {"C:\\jobs\\b.nc", "b.nc"}, nullptr, "b.nc", "C:\\jobs\\b.nc"},
+      {kDown, {"r", longPath.substr(1)}, nullptr, longPath.c_str() + 1, "r"},
+      {kUp, {}, "upload takes LOCAL REMOTE, got 0 arguments (see tdctl help upload)"},
+      {kUp, {"a"}, "upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"},
+      {kDown, {"a", "b", "c"},
        "download takes REMOTE LOCAL, got 3 arguments (see tdctl help download)"},
-      {TransferDirection::kUpload, {"", "b"}, "LOCAL is empty"},
-      {TransferDirection::kDownload, {"", "b"}, "REMOTE is empty"},
-      {TransferDirection::kUpload, {"a", "\xC3"}, "REMOTE is not well-formed UTF-8"},
-      {TransferDirection::kDownload, {"r", longPath},
+      {kUp, {"", "b"}, "LOCAL is empty"},
+      {kDown, {"", "b"}, "REMOTE is empty"},
+      {kUp, {"a", "\xC3"}, "REMOTE is not well-formed UTF-8"},
+      {kDown, {"r", longPath},
        "LOCAL is 1024 UTF-16 characters long; a download's local path must be shorter than 1024"},
   };
   for (const Case& c : cases) {
@@ -153,9 +156,9 @@ TEST(TransferLines, UploadAndDownloadOperands) {
   // An upload's local path has no such limit of the library's.
   TransferRequest r;
   std::string error;
-  EXPECT_TRUE(ParseTransfer(TransferDirection::kUpload, {longPath, "r"}, &r, &error)) << error;
+  EXPECT_TRUE(ParseTransfer(kUp, {longPath, "r"}, &r, &error)) << error;
   // Texts reach the library as UTF-16.
-  ASSERT_TRUE(ParseTransfer(TransferDirection::kUpload, {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}, &r, &error));
+  ASSERT_TRUE(ParseTransfer(kUp, {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}, &r, &error));
   EXPECT_EQ(r.localWide, (tdtext{TDCHAR(0xE9), TDCHAR('t'), TDCHAR(0xE9)}));
   EXPECT_EQ(r.remoteWide, (tdtext{TDCHAR(0xD83D), TDCHAR(0xDE00)}));
 }

@@ -32,9 +32,8 @@ int RunQueryFile(const Options& o) {
   }
   uint32_t answer = 0;
   uint16_t status = 0;
-  const int32_t result = exports.Call(q.ordinal, {reinterpret_cast<intptr_t>(q.pathWide.c_str()),
-                                                  reinterpret_cast<intptr_t>(&answer),
-                                                  reinterpret_cast<intptr_t>(&status)});
+  const int32_t result =
+      exports.Call(q.ordinal, {Word(q.pathWide.c_str()), Word(&answer), Word(&status)});
   link.Close();
   session.Close();
 
@@ -43,10 +42,16 @@ int RunQueryFile(const Options& o) {
                             std::to_string(exports.Called(q.ordinal)) + ")";
   if (o.json) {
     CJsonObject object;
-    object.Text("command", "query-file").Flag("ok", ok).Text("host", o.host).Number("type", q.type)
-        .Number("ordinal", exports.Called(q.ordinal)).Text("path", q.path)
-        .Text("resultName", ResultName(result)).Number("status", status)
-        .Text("statusName", StatusName(status)).Text("statusText", StatusWords(status));
+    object.Text("command", "query-file")
+        .Flag("ok", ok)
+        .Text("host", o.host)
+        .Number("type", q.type)
+        .Number("ordinal", exports.Called(q.ordinal))
+        .Text("path", q.path)
+        .Text("resultName", ResultName(result))
+        .Number("status", status)
+        .Text("statusName", StatusName(status))
+        .Text("statusText", StatusWords(status));
     if (ok) object.Number("answer", answer);
     PrintJson(object);
   } else if (ok) {

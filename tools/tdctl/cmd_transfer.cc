@@ -107,11 +107,15 @@ std::string Route(const TransferRequest& r) {
                                                    : r.remote + " to " + r.local;
 }
 
-CJsonObject TransferJson(const Options& o, const TransferRequest& r, uint64_t done,
-                         uint64_t total, double seconds) {
+CJsonObject TransferJson(const Options& o, const TransferRequest& r, uint64_t done, uint64_t total,
+                         double seconds) {
   CJsonObject object;
-  object.Text("command", o.command).Text("host", o.host).Text("local", r.local)
-      .Text("remote", r.remote).Flag("handle", o.handle).Number("bytes", static_cast<int64_t>(done))
+  object.Text("command", o.command)
+      .Text("host", o.host)
+      .Text("local", r.local)
+      .Text("remote", r.remote)
+      .Flag("handle", o.handle)
+      .Number("bytes", static_cast<int64_t>(done))
       .Number("total", static_cast<int64_t>(total))
       .Number("milliseconds", static_cast<int64_t>(seconds * 1000));
   return object;
@@ -129,14 +133,17 @@ CJsonObject TransferJson(const Options& o, const TransferRequest& r, uint64_t do
 [[noreturn]] void LeaveInterrupted(const Options& o, const TransferRequest& r, CProgressBar* bar,
                                    uint64_t done, uint64_t total, double seconds) {
   bar->Finish();
-  const std::string counts = " (" + std::to_string(done) + " of " + std::to_string(total) + " bytes)";
+  const std::string counts =
+      " (" + std::to_string(done) + " of " + std::to_string(total) + " bytes)";
   const std::string left = r.direction == TransferDirection::kUpload
                                ? "the host keeps the partial file " + r.remote + counts
                                : "the local file " + r.local + " is partial" + counts;
   const std::string reason = "interrupted: a running transfer cannot be cancelled; " + left;
   PrintReason(reason);
   if (o.json)
-    PrintJson(TransferJson(o, r, done, total, seconds).Flag("ok", false).Flag("interrupted", true)
+    PrintJson(TransferJson(o, r, done, total, seconds)
+                  .Flag("ok", false)
+                  .Flag("interrupted", true)
                   .Text("error", reason));
   std::fflush(nullptr);
   std::_Exit(kExitFailed);
@@ -165,16 +172,17 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   }
 
   // Both starts take (out handle, local path, remote path, completion).
-  void* transfer = nullptr;
-  const int32_t started = exports.Call(
-      startOrdinal, {reinterpret_cast<intptr_t>(&transfer), reinterpret_cast<intptr_t>(r.localWide.c_str()),
-                     reinterpret_cast<intptr_t>(r.remoteWide.c_str()),
-                     reinterpret_cast<intptr_t>(&CTransferEnd::Completion)});
+  // The time counts from here: a small file may be through before the
+  // start returns.
   const Clock::time_point start = Clock::now();
+  void* transfer = nullptr;
+  const int32_t started =
+      exports.Call(startOrdinal, {Word(&transfer), Word(r.localWide.c_str()),
+                                  Word(r.remoteWide.c_str()), Word(&CTransferEnd::Completion)});
   if (started != TD_S_OK || !transfer) {
-    const std::string why = up ? r.local + " cannot be read, or the host refused " + r.remote
-                               : "the host has no " + r.remote + " or refused it, or " + r.local +
-                                     " cannot be created";
+    const std::string why =
+        up ? r.local + " cannot be read, or the host refused " + r.remote
+           : "the host has no " + r.remote + " or refused it, or " + r.local + " cannot be created";
     return Refuse(o, kExitFailed,
                   std::string(up ? "UploadFile" : "DownloadFile") + " (ordinal " +
                       std::to_string(exports.Called(startOrdinal)) + ") returned " +
@@ -187,8 +195,8 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   CProgressBar bar(!o.json && !o.quiet && StdoutIsTerminal());
   const auto counters = [&](uint64_t* done, uint64_t* total) {
     uint32_t d = 0, t = 0;
-    exports.Call(kTransferDoneOrdinal, {reinterpret_cast<intptr_t>(transfer), reinterpret_cast<intptr_t>(&d)});
-    exports.Call(kTransferTotalOrdinal, {reinterpret_cast<intptr_t>(transfer), reinterpret_cast<intptr_t>(&t)});
+    exports.Call(kTransferDoneOrdinal, {Word(transfer), Word(&d)});
+    exports.Call(kTransferTotalOrdinal, {Word(transfer), Word(&t)});
     *done = d;
     *total = t;
   };
@@ -204,9 +212,9 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   // The result came through the completion function; the thread is at its
   // end, so the wait returns at once and the transfer can go.
   const uint32_t result = end.result();
-  const bool waited = exports.Call(kWaitTransferOrdinal, {reinterpret_cast<intptr_t>(transfer)}) == TD_S_OK;
+  const bool waited = exports.Call(kWaitTransferOrdinal, {Word(transfer)}) == TD_S_OK;
   counters(&done, &total);
-  exports.Call(kDestroyTransferOrdinal, {reinterpret_cast<intptr_t>(transfer)});
+  exports.Call(kDestroyTransferOrdinal, {Word(transfer)});
   const double seconds = SecondsBetween(start, end.when());
   bar.Update({done, total, seconds}, true);
   bar.Finish();
@@ -215,7 +223,9 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   const bool ok = result == 0 && waited;
   if (o.json) {
     CJsonObject object = TransferJson(o, r, done, total, seconds);
-    object.Flag("ok", ok).Number("result", result).Text("resultName", TransferResultName(result))
+    object.Flag("ok", ok)
+        .Number("result", result)
+        .Text("resultName", TransferResultName(result))
         .Text("resultText", words);
     PrintJson(object);
   }
@@ -233,7 +243,8 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   if (!o.json && !o.quiet) {
     char rate[64] = "";
     if (seconds > 0)
-      std::snprintf(rate, sizeof rate, ", %s/s", SizeText(static_cast<uint64_t>(done / seconds)).c_str());
+      std::snprintf(rate, sizeof rate, ", %s/s",
+                    SizeText(static_cast<uint64_t>(done / seconds)).c_str());
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds);
     PrintLine(what + ": done, " + std::to_string(done) + " bytes (" + SizeText(done) + ") in " +

@@ -16,6 +16,12 @@ using ExportCall = int32_t (*)(const intptr_t* words);
 // has none; `words` must hold one word per argument of its row.
 ExportCall ExportFor(int32_t ordinal);
 
+// An address as the machine word an export call takes.
+template <class T>
+intptr_t Word(T* address) {
+  return reinterpret_cast<intptr_t>(address);
+}
+
 // The exports one command uses, bound once by ordinal: the rows themselves,
 // or through a connection handle their twins 1000 + N.
 class CBoundExports {

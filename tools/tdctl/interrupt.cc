@@ -17,7 +17,9 @@ CInterruptWatch::CInterruptWatch() {
   previous_ = std::signal(SIGINT, OnInterrupt);
 }
 
-CInterruptWatch::~CInterruptWatch() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
+CInterruptWatch::~CInterruptWatch() {
+  std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+}
 
 bool CInterruptWatch::interrupted() const { return interruptedFlag != 0; }
 

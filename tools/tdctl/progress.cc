@@ -20,7 +20,8 @@ constexpr double kMaxShownSeconds = 99.0 * 3600 + 59 * 60 + 59;
 
 int Percent(uint64_t done, uint64_t total) {
   if (done >= total) return 100;
-  const int p = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+  const int p =
+      static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
   // 100% only when complete, however close a huge transfer gets.
   return p > 99 ? 99 : p;
 }
@@ -35,7 +36,8 @@ std::string DurationText(double seconds) {
   const auto whole = static_cast<long long>(std::ceil(seconds));
   char text[32];
   if (whole >= 3600)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
   else
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   return text;
@@ -73,7 +75,9 @@ std::string ProgressLine(const ProgressSample& s, int columns) {
   if (s.done >= s.total)
     left = "0:00 left";
   else
-    left = (rate <= 0 ? std::string("--:--") : DurationText(static_cast<double>(s.total - s.done) / rate)) + " left";
+    left = (rate <= 0 ? std::string("--:--")
+                      : DurationText(static_cast<double>(s.total - s.done) / rate)) +
+           " left";
 
   // The widest form that fits, dropping parts from the least needed.
   const std::string forms[] = {
