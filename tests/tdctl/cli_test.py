@@ -369,23 +369,26 @@ def private_wine_prefix():
     return prefix
 
 
-def main():
+def main(description=__doc__):
+    """Runs the test cases of the __main__ module (this one, or a test file
+    that uses these helpers) against --tdctl and --tdhost."""
     global opts
-    ap = argparse.ArgumentParser(description=__doc__)
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--tdctl", required=True)
     ap.add_argument("--tdhost", required=True)
     ap.add_argument("--wine")
     opts, rest = ap.parse_known_args()
     if not os.path.exists(opts.tdhost):
-        print(f"cli_test: no native tdhost at {opts.tdhost} (build the native preset first)",
-              file=sys.stderr)
+        print(f"{os.path.basename(sys.argv[0])}: no native tdhost at {opts.tdhost} "
+              "(build the native preset first)", file=sys.stderr)
         return 1
     prefix = None
     if opts.wine:
         prefix = private_wine_prefix()
         run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
     try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+        result = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
+                               verbosity=2).result
     finally:
         if prefix:
             subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),

@@ -9,7 +9,6 @@ Ctrl-C during a running transfer.
 
 The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
-import argparse
 import os
 import pty
 import select
@@ -221,29 +220,5 @@ class FileTransfers(unittest.TestCase):
         self.assertIn(f"the local file {down} is partial (", shown)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("--tdctl", required=True)
-    ap.add_argument("--tdhost", required=True)
-    ap.add_argument("--wine")
-    cli.opts, rest = ap.parse_known_args()
-    if not os.path.exists(cli.opts.tdhost):
-        print(f"transfer_cli_test: no native tdhost at {cli.opts.tdhost}", file=sys.stderr)
-        return 1
-    prefix = None
-    if cli.opts.wine:
-        prefix = cli.private_wine_prefix()
-        cli.run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    finally:
-        if prefix:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
-            shutil.rmtree(prefix, ignore_errors=True)
-    return 0 if result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(cli.main(__doc__))
