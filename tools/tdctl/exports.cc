@@ -44,7 +44,7 @@ bool CBoundExports::Bind(std::initializer_list<int32_t> ordinals, bool twins, st
   twins_ = twins;
   bound_.clear();
   for (int32_t ordinal : ordinals) {
-    const int32_t called = twins ? td::kTwinOffset + ordinal : ordinal;
+    const int32_t called = Called(ordinal);
     const ExportCall call = ExportFor(called);
     if (!call) {
       *error = "this build's library has no export with ordinal " + std::to_string(called);
