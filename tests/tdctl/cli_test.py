@@ -62,11 +62,49 @@ def reason(err):
     return lines[0]
 
 
+def start_host(args):
+    """(process, ready file) of a tdhost with `args` once every host listens."""
+    ready = tempfile.mktemp(prefix="tdctl-host-ready.")
+    host = subprocess.Popen([opts.tdhost] + args + ["--ready-file", ready, "--no-stdin"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(ready) or host.poll() is not None:
+            break
+        time.sleep(0.05)
+    if not os.path.exists(ready):
+        stop_host(host, ready)
+        raise RuntimeError("tdhost did not start")
+    return host, ready
+
+
+def stop_host(host, ready):
+    if host.poll() is None:
+        host.kill()
+    host.wait(timeout=30)
+    if os.path.exists(ready):
+        os.remove(ready)
+
+
+def control_line(port, line):
+    """The simulator's answer to one control line on HOST:port."""
+    with socket.create_connection((HOST, port), timeout=30) as s:
+        s.sendall((line + "\n").encode())
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    return answer.decode().strip()
+
+
 class Usage(unittest.TestCase):
     """What needs no host: help, the table, and command lines that are wrong."""
 
     def test_help_on_every_command(self):
-        for name in ("probe", "call", "info", "alarms", "list", "demo", "help"):
+        for name in ("probe", "call", "info", "alarms", "list", "demo", "upload", "download",
+                     "query-file", "help"):
             for args in (("help", name), (name, "--help")):
                 rc, out, err = run(*args)
                 self.assertEqual(rc, 0, args)
@@ -116,6 +154,22 @@ class Usage(unittest.TestCase):
             (("--bogus",), "tdctl: unknown option --bogus (see tdctl --help)"),
             (("call", "39", "1", "2"),
              "tdctl: Api39 (ordinal 39) takes a receiver address of this process; use tdctl alarms"),
+            (("upload", "a.bin"),
+             "tdctl: upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"),
+            (("download",),
+             "tdctl: download takes REMOTE LOCAL, got 0 arguments (see tdctl help download)"),
+            (("upload", "a", "b", "c"),
+             "tdctl: upload takes LOCAL REMOTE, got 3 arguments (see tdctl help upload)"),
+            (("upload", "", "b"), "tdctl: LOCAL is empty"),
+            (("download", "r", "x" * 1024),
+             "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
+             "shorter than 1024"),
+            (("--host", "1.2.3", "download", "r", "l"), "tdctl: 1.2.3: not a dotted IPv4 address"),
+            (("--quiet=yes", "upload", "a", "b"), "tdctl: --quiet takes no value"),
+            (("query-file", "7", "C:\\a"), "tdctl: TYPE: '7' is not 2, 3 or 4"),
+            (("query-file", "2", ""), "tdctl: PATH is empty"),
+            (("query-file", "2"),
+             "tdctl: query-file takes TYPE PATH, got 1 argument (see tdctl help query-file)"),
         ]
         for args, expected in cases:
             rc, out, err = run(*args)
@@ -180,37 +234,15 @@ class WithHost(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.ready = tempfile.mktemp(prefix="tdctl-host-ready.")
-        cls.host = subprocess.Popen(
-            [opts.tdhost, "--address", HOST, "--address", OTHER_HOST, "--control",
-             f"{HOST}:{CONTROL_PORT}", "--ready-file", cls.ready, "--no-stdin"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(cls.ready) or cls.host.poll() is not None:
-                break
-            time.sleep(0.05)
-        if not os.path.exists(cls.ready):
-            cls.tearDownClass()
-            raise RuntimeError("tdhost did not start")
+        cls.host, cls.ready = start_host(["--address", HOST, "--address", OTHER_HOST,
+                                          "--control", f"{HOST}:{CONTROL_PORT}"])
 
     @classmethod
     def tearDownClass(cls):
-        if cls.host.poll() is None:
-            cls.host.kill()
-        cls.host.wait(timeout=30)
-        if os.path.exists(cls.ready):
-            os.remove(cls.ready)
+        stop_host(cls.host, cls.ready)
 
     def control(self, line):
-        with socket.create_connection((HOST, CONTROL_PORT), timeout=30) as s:
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode().strip()
+        return control_line(CONTROL_PORT, line)
 
     def test_probe(self):
         rc, out, err = run("--host", HOST, "probe")
@@ -337,23 +369,26 @@ def private_wine_prefix():
     return prefix
 
 
-def main():
+def main(description=__doc__):
+    """Runs the test cases of the __main__ module (this one, or a test file
+    that uses these helpers) against --tdctl and --tdhost."""
     global opts
-    ap = argparse.ArgumentParser(description=__doc__)
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--tdctl", required=True)
     ap.add_argument("--tdhost", required=True)
     ap.add_argument("--wine")
     opts, rest = ap.parse_known_args()
     if not os.path.exists(opts.tdhost):
-        print(f"cli_test: no native tdhost at {opts.tdhost} (build the native preset first)",
-              file=sys.stderr)
+        print(f"{os.path.basename(sys.argv[0])}: no native tdhost at {opts.tdhost} "
+              "(build the native preset first)", file=sys.stderr)
         return 1
     prefix = None
     if opts.wine:
         prefix = private_wine_prefix()
         run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
     try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+        result = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
+                               verbosity=2).result
     finally:
         if prefix:
             subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),

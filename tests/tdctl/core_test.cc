@@ -137,6 +137,8 @@ TEST(Options, CommandLines) {
       {{"--bogus"}, "unknown option --bogus", "", {}},
       {{"--host"}, "--host needs a value", "", {}},
       {{"--json=yes"}, "--json takes no value", "", {}},
+      {{"--handle=1", "upload"}, "--handle takes no value", "", {}},
+      {{"upload", "--quiet", "a", "--handle", "b"}, nullptr, "upload", {"a", "b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -163,6 +165,10 @@ TEST(Options, CommandLines) {
   EXPECT_EQ(o.timeoutMs, 0);
   EXPECT_EQ(o.count, 2);
   EXPECT_EQ(o.seconds, 3);
+  EXPECT_FALSE(o.quiet || o.handle);
+  Options flags;
+  ASSERT_TRUE(ParseOptions({"--quiet", "download", "--handle", "r", "l"}, &flags, &error));
+  EXPECT_TRUE(flags.quiet && flags.handle);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <chrono>
-#include <csignal>
 
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/inbox.h"
+#include "tools/tdctl/interrupt.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/words.h"
@@ -14,10 +14,6 @@ namespace {
 
 // How often the wait looks at Ctrl-C and the time limit.
 constexpr std::chrono::milliseconds kPollInterval{100};
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int) { interrupted = 1; }
 
 void PrintAlarm(const Options& o, const Alarm& alarm) {
   if (o.json) {
@@ -61,19 +57,17 @@ int RunAlarms(const Options& o) {
     PrintLine("listening for alarms from " + o.host + " (receiver " + std::to_string(index) +
               "); Ctrl-C ends");
 
-  interrupted = 0;
-  auto previous = std::signal(SIGINT, OnInterrupt);
+  CInterruptWatch watch;
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::seconds(o.seconds);
   int64_t received = 0;
-  while (!interrupted && (o.count == 0 || received < o.count) &&
+  while (!watch.interrupted() && (o.count == 0 || received < o.count) &&
          (o.seconds == 0 || std::chrono::steady_clock::now() - start < limit)) {
     Alarm alarm;
     if (!inbox.Next(kPollInterval, &alarm)) continue;
     PrintAlarm(o, alarm);
     ++received;
   }
-  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   Api40(index);
   if (!o.json)
     PrintLine(std::to_string(received) + (received == 1 ? " alarm" : " alarms") + " received");

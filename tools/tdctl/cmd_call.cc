@@ -67,16 +67,13 @@ int RunCall(const Options& o) {
   CRemoteSession session;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
   // A handle argument is a connection of this call's own to the same host.
-  TDLINK link = nullptr;
+  CLinkHandle link;
   if (args.needsLink()) {
-    const tdtext wide = WideHost(o.host);
-    const int32_t opened = OpenLink(wide.c_str(), &link, o.timeoutMs);
-    if (opened != TD_S_OK || !link)
-      return Refuse(o, kExitFailed, "OpenLink on " + o.host + " returned " + ResultWords(opened));
-    args.SetLink(reinterpret_cast<intptr_t>(link));
+    if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+    args.SetLink(link.word());
   }
   const int32_t result = call(args.words());
-  if (link) CloseLink(link);  // E_FAIL when the call itself closed it
+  link.Close();
   session.Close();
 
   const bool isCount = row->result == td::kResultCount;

@@ -65,6 +65,38 @@ constexpr HelpRow kHelp[] = {
      "an alarm through a registered receiver, a second connection through a\n"
      "handle, and closing everything. Exit status 0 when every step did what it\n"
      "should. Needs the ports 5566 and 5568 free.\n"},
+    {"upload",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] upload LOCAL REMOTE\n"
+     "\n"
+     "Initialises the library remotely on ADDR and sends the local file LOCAL to\n"
+     "the host as REMOTE (UploadFile, ordinal 421), in the background of the\n"
+     "library. On a terminal a progress bar shows the bytes sent of the file's\n"
+     "size, the percent, the rate and the time left; with --json or --quiet, or\n"
+     "when standard output is not a terminal, there is none. The end is the\n"
+     "transfer's result in words: \"done\", a transport status (\"connection reset\n"
+     "by the peer\"), or the result code the host answered with. --json prints one\n"
+     "object with the result, the bytes and the time. With --handle the transfer\n"
+     "goes through a connection handle of its own (the twins 1421 to 1425).\n"
+     "Exit status 0 only when the result is 0. A running transfer cannot be\n"
+     "cancelled: Ctrl-C ends tdctl at once and the host keeps the partial file.\n"},
+    {"download",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] download REMOTE LOCAL\n"
+     "\n"
+     "Initialises the library remotely on ADDR and fetches the host's file REMOTE\n"
+     "into the local file LOCAL, created or emptied (DownloadFile, ordinal 434).\n"
+     "LOCAL must be shorter than 1024 UTF-16 characters. Progress, result, --json\n"
+     "and --handle (the twins 1434, 1422 to 1425) as for upload. Exit status 0\n"
+     "only when the result is 0. Ctrl-C ends tdctl at once; a running transfer\n"
+     "cannot be cancelled, so LOCAL is left partial.\n"},
+    {"query-file",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--handle] query-file TYPE PATH\n"
+     "\n"
+     "Asks the host about its file PATH without transferring it: TYPE 2, 3 or 4\n"
+     "is the query (QueryHostFile, ordinals 440, 441, 442; with --handle the twins\n"
+     "1440 to 1442), whose answer is the host's 32-bit number, shown as it comes.\n"
+     "A failure says the transport status of the step that failed (\"not a\n"
+     "controller host\" when the host answered another query). Exit status 0 when\n"
+     "the host answered.\n"},
     {"help",
      "Usage: tdctl help [COMMAND]\n"
      "\n"
@@ -85,6 +117,9 @@ const char* GeneralHelp() {
          "  alarms                     print alarms as the host sends them\n"
          "  list [TEXT]                the exports with their ordinals and arguments\n"
          "  demo                       a short session against a simulated host\n"
+         "  upload LOCAL REMOTE        send a file to the host, with a progress bar\n"
+         "  download REMOTE LOCAL      fetch a file from the host, with a progress bar\n"
+         "  query-file TYPE PATH       ask the host about a file (TYPE 2, 3 or 4)\n"
          "  help [COMMAND]             this text, or a command's\n"
          "\n"
          "Options:\n"
@@ -93,6 +128,9 @@ const char* GeneralHelp() {
          "  --json          one JSON object per command on standard output\n"
          "  --count N       alarms: end after N alarms\n"
          "  --seconds S     alarms: end after S seconds\n"
+         "  --quiet         upload, download: no progress bar and no line on success\n"
+         "  --handle        upload, download, query-file: through a connection handle\n"
+         "                  of their own (the twins 1000 + N)\n"
          "  --help          help of the command\n"
          "\n"
          "Exit status: 0 success, 1 the host or the call failed, 2 a wrong command\n"

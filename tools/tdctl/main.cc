@@ -22,6 +22,7 @@ struct CommandRow {
 constexpr CommandRow kCommands[] = {
     {"probe", RunProbe}, {"call", RunCall}, {"info", RunInfo},
     {"alarms", RunAlarms}, {"list", RunList}, {"demo", RunDemo},
+    {"upload", RunUpload}, {"download", RunDownload}, {"query-file", RunQueryFile},
 };
 
 int Help(const Options& o, const std::string& topic) {

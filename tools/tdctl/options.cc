@@ -62,12 +62,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return false;
       }
       o->help = true;
-    } else if (a == "--json") {
+    } else if (a == "--json" || a == "--quiet" || a == "--handle") {
       if (hasValue) {
         *error = a + " takes no value";
         return false;
       }
-      o->json = true;
+      (a == "--json" ? o->json : a == "--quiet" ? o->quiet : o->handle) = true;
     } else if (a == "--host") {
       if (!take(&o->host)) return false;
     } else if (a == "--timeout") {

@@ -23,6 +23,8 @@ struct Options {
   int32_t timeoutMs = kDefaultTimeoutMs;
   bool json = false;
   bool help = false;
+  bool quiet = false;   // upload, download: no progress bar, no line on success
+  bool handle = false;  // upload, download, query-file: the twins on a handle of their own
   int64_t count = 0;    // alarms to wait for; 0: no limit
   int64_t seconds = 0;  // seconds to listen; 0: no limit
   std::string command;

@@ -24,6 +24,22 @@ std::string NoHostReason(const std::string& host, uint16_t status) {
          StatusWords(status) + ")";
 }
 
+bool CLinkHandle::Open(const std::string& host, int32_t timeoutMs, std::string* error) {
+  Close();
+  const tdtext wide = WideHost(host);
+  const int32_t opened = OpenLink(wide.c_str(), &link_, timeoutMs);
+  if (opened == TD_S_OK && link_) return true;
+  link_ = nullptr;
+  *error = "OpenLink on " + host + " returned " + ResultWords(opened);
+  return false;
+}
+
+void CLinkHandle::Close() {
+  if (!link_) return;
+  CloseLink(link_);
+  link_ = nullptr;
+}
+
 CRemoteSession::~CRemoteSession() { Close(); }
 
 bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, std::string* error) {

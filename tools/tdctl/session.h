@@ -27,6 +27,26 @@ std::string NoHostReason(const std::string& host, uint16_t status);
 // The UTF-16 form of a host address (ASCII).
 tdtext WideHost(const std::string& host);
 
+// A connection handle of a command's own (OpenLink), closed by Close or at
+// the end of its scope.
+class CLinkHandle {
+ public:
+  CLinkHandle() = default;
+  ~CLinkHandle() { Close(); }
+  CLinkHandle(const CLinkHandle&) = delete;
+  CLinkHandle& operator=(const CLinkHandle&) = delete;
+
+  // OpenLink on `host`; false with a one-line reason when the library gives none.
+  bool Open(const std::string& host, int32_t timeoutMs, std::string* error);
+  // CloseLink once (E_FAIL, ignored, when a call closed the handle itself).
+  void Close();
+  void* get() const { return link_; }
+  intptr_t word() const { return reinterpret_cast<intptr_t>(link_); }
+
+ private:
+  void* link_ = nullptr;
+};
+
 class CRemoteSession {
  public:
   CRemoteSession() = default;

@@ -17,5 +17,9 @@ int RunAlarms(const Options& options);
 int RunList(const Options& options);
 // A short session against simulated hosts in this process.
 int RunDemo(const Options& options);
+// A file to the host, to this machine, and a host file query.
+int RunUpload(const Options& options);
+int RunDownload(const Options& options);
+int RunQueryFile(const Options& options);
 
 }  // namespace tdctl

@@ -73,6 +73,11 @@ std::string StatusWords(uint16_t status) {
   return text;
 }
 
+std::string NamedStatusWords(uint16_t status) {
+  const StatusRow* row = FindStatus(status);
+  return row ? std::string(row->words) + " (" + row->name + ")" : StatusWords(status);
+}
+
 const char* ResultName(int32_t result) {
   switch (result) {
     case TD_S_OK: return "S_OK";

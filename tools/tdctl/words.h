@@ -10,6 +10,9 @@ namespace tdctl {
 const char* StatusName(uint16_t status);
 // A few words for the status ("refused"), or "status 0x1234" for an unknown code.
 std::string StatusWords(uint16_t status);
+// The words with the name after them: "refused (TCP_REFUSED)"; an unknown
+// code as StatusWords gives it.
+std::string NamedStatusWords(uint16_t status);
 
 // The result's name (S_OK, E_FAIL, E_OUTOFMEMORY, E_INVALIDARG), or "".
 const char* ResultName(int32_t result);

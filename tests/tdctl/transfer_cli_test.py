@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""tdctl upload, download and query-file against the simulator's file
+service, run inside a private network namespace (scripts/netns-run): the
+bytes of every file compared, results in words and as JSON, the twins
+through --handle, the progress bar on a terminal and none elsewhere, and
+Ctrl-C during a running transfer.
+
+  transfer_cli_test.py --tdctl PROGRAM --tdhost NATIVE_TDHOST [--wine WINE_RUN]
+
+The program runner, the Wine prefix and the helpers are cli_test.py's.
+"""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cli_test as cli  # noqa: E402
+
+HOST = cli.HOST
+CONTROL_PORT = 5571
+# The simulator's option naming the directory it keeps the host's files in,
+# and its control lines that send and receive file bytes slowly and change
+# one payload byte of the next file frame.
+FILES_OPTION = "--files"
+SLOW_CONTROL = "slow-files 200000"  # bytes per second
+CORRUPT_CONTROL = "fault * file-corrupt once"
+# The files the transfers move: empty, one short frame, exactly one stream
+# buffer, and several buffers with a short tail.
+SIZES = (0, 100, 204800, 1048576 + 12345)
+
+
+def payload(size):
+    """Bytes that show a shifted or dropped byte wherever it happens."""
+    return bytes((i * 7 + (i >> 8)) & 0xFF for i in range(size))
+
+
+class FileTransfers(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.files = tempfile.mkdtemp(prefix="tdctl-host-files.")
+        cls.local = tempfile.mkdtemp(prefix="tdctl-local-files.")
+        cls.host, cls.ready = cli.start_host(["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}",
+                                              FILES_OPTION, cls.files])
+
+    @classmethod
+    def tearDownClass(cls):
+        cli.stop_host(cls.host, cls.ready)
+        for path in (cls.files, cls.local):
+            shutil.rmtree(path, ignore_errors=True)
+
+    def control(self, line):
+        return cli.control_line(CONTROL_PORT, line)
+
+    def tearDown(self):
+        self.control("clear")
+
+    def local_file(self, name, data):
+        path = os.path.join(self.local, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def host_bytes(self, name):
+        with open(os.path.join(self.files, name), "rb") as f:
+            return f.read()
+
+    def test_upload_then_download_keeps_every_byte(self):
+        for size in SIZES:
+            with self.subTest(size=size):
+                data = payload(size)
+                up = self.local_file(f"up-{size}.bin", data)
+                rc, out, err = cli.run("--host", HOST, "upload", up, f"file-{size}.bin")
+                self.assertEqual((rc, err), (0, ""), out)
+                self.assertRegex(out, rf": done, {size} bytes \(")
+                self.assertNotIn("\r", out, "no progress bar when standard output is a pipe")
+                self.assertEqual(self.host_bytes(f"file-{size}.bin"), data)
+                down = os.path.join(self.local, f"down-{size}.bin")
+                rc, out, err = cli.run("--host", HOST, "download", f"file-{size}.bin", down)
+                self.assertEqual((rc, err), (0, ""), out)
+                with open(down, "rb") as f:
+                    self.assertEqual(f.read(), data)
+
+    def test_json_and_twins(self):
+        data = payload(300000)
+        up = self.local_file("json.bin", data)
+        for extra in ((), ("--handle",)):
+            with self.subTest(extra=extra):
+                rc, obj, err = cli.run_json("--host", HOST, *extra, "upload", up, "json.bin")
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual((obj["command"], obj["ok"], obj["result"], obj["resultText"]),
+                                 ("upload", True, 0, "done"))
+                self.assertEqual((obj["bytes"], obj["total"], obj["handle"]),
+                                 (len(data), len(data), bool(extra)))
+                self.assertGreaterEqual(obj["milliseconds"], 0)
+                down = os.path.join(self.local, "json-down.bin")
+                rc, obj, err = cli.run_json("--host", HOST, *extra, "download", "json.bin", down)
+                self.assertEqual((rc, err, obj["result"], obj["bytes"]), (0, "", 0, len(data)))
+                with open(down, "rb") as f:
+                    self.assertEqual(f.read(), data)
+
+    def test_quiet_says_nothing_on_success(self):
+        up = self.local_file("quiet.bin", payload(1000))
+        self.assertEqual(cli.run("--host", HOST, "--quiet", "upload", up, "quiet.bin"), (0, "", ""))
+
+    def test_transfers_that_do_not_start(self):
+        missing = os.path.join(self.local, "no-such-file.bin")
+        rc, out, err = cli.run("--host", HOST, "upload", missing, "x.bin")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertTrue(cli.reason(err).startswith(
+            "tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: "), err)
+        rc, out, err = cli.run("--host", HOST, "--handle", "download", "no-such-file.bin",
+                               os.path.join(self.local, "never.bin"))
+        self.assertEqual((rc, out), (1, ""))
+        self.assertTrue(cli.reason(err).startswith(
+            "tdctl: DownloadFile (ordinal 1434) returned 0x80004005 E_FAIL: "), err)
+
+    def test_failed_transfer_says_why_and_fails(self):
+        data = payload(500000)
+        with open(os.path.join(self.files, "bad.bin"), "wb") as f:
+            f.write(data)
+        self.control(CORRUPT_CONTROL)  # the data arrive, the CRC does not match
+        down = os.path.join(self.local, "bad-down.bin")
+        rc, obj, err = cli.run_json("--host", HOST, "download", "bad.bin", down)
+        self.assertEqual(rc, 1)
+        self.assertEqual((obj["ok"], obj["result"], obj["resultName"]), (False, 0x6000, "TCP_BAD_CRC"))
+        self.assertIn(": frame with a bad CRC (TCP_BAD_CRC) after ", cli.reason(err))
+
+    def test_query_file(self):
+        with open(os.path.join(self.files, "q.bin"), "wb") as f:
+            f.write(payload(4096))
+        for qtype, ordinal in ((2, 440), (3, 441), (4, 442)):
+            for extra, called in (((), ordinal), (("--handle",), 1000 + ordinal)):
+                with self.subTest(type=qtype, extra=extra):
+                    rc, obj, err = cli.run_json("--host", HOST, *extra, "query-file", str(qtype), "q.bin")
+                    self.assertEqual((rc, err), (0, ""))
+                    self.assertEqual((obj["ok"], obj["type"], obj["ordinal"], obj["status"]),
+                                     (True, qtype, called, 0))
+                    self.assertIsInstance(obj["answer"], int)
+        rc, out, err = cli.run("--host", HOST, "query-file", "2", "q.bin")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertRegex(out, r"^QueryHostFile type 2 \(ordinal 440\) on 127\.0\.0\.1 for q\.bin: "
+                              r"answer \d+ \(0x[0-9A-F]{8}\)\n$")
+
+    def run_on_terminal(self, args, interrupt_after=None):
+        """(exit status, what the terminal showed) of tdctl with a terminal as
+        standard output; with interrupt_after, SIGINT once the terminal has
+        shown that text."""
+        master, slave = pty.openpty()
+        p = subprocess.Popen(cli.command(list(args)), stdin=subprocess.DEVNULL, stdout=slave,
+                             stderr=slave, env=dict(cli.run_env, COLUMNS="100"))
+        os.close(slave)
+        shown = b""
+        sent = False
+        deadline = time.monotonic() + cli.RUN_TIMEOUT
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.1)
+                if ready:
+                    try:
+                        chunk = os.read(master, 65536)
+                    except OSError:
+                        break  # the terminal's other side is closed
+                    if not chunk:
+                        break
+                    shown += chunk
+                if interrupt_after and not sent and interrupt_after.encode() in shown:
+                    p.send_signal(signal.SIGINT)
+                    sent = True
+                if p.poll() is not None and not ready:
+                    break
+            p.wait(timeout=max(1, deadline - time.monotonic()))
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+        return p.returncode, shown.decode("utf-8", "replace")
+
+    def test_progress_bar_on_a_terminal(self):
+        data = payload(600000)
+        up = self.local_file("bar.bin", data)
+        self.control(SLOW_CONTROL)  # a few seconds: several redraws
+        start = time.monotonic()
+        rc, shown = self.run_on_terminal(["--host", HOST, "upload", up, "bar.bin"])
+        elapsed = time.monotonic() - start
+        self.assertEqual(rc, 0, shown)
+        self.assertEqual(self.host_bytes("bar.bin"), data)
+        draws = [d for d in shown.split("\r") if "%" in d]
+        self.assertGreater(len(draws), 2, shown)
+        self.assertLessEqual(len(draws), elapsed * 10 + 3, "at most ten redraws a second")
+        self.assertIn("585.9 KiB / 585.9 KiB  100%", draws[-1])
+        self.assertTrue(all(len(d.split("\n")[0]) <= 99 for d in draws), shown)
+        self.assertIn(": done, 600000 bytes (", shown)
+
+    def test_interrupt_keeps_the_partial_file(self):
+        data = payload(2000000)
+        up = self.local_file("cut.bin", data)
+        self.control(SLOW_CONTROL)
+        rc, shown = self.run_on_terminal(["--host", HOST, "upload", up, "cut.bin"],
+                                         interrupt_after="KiB / ")
+        self.assertEqual(rc, 1, shown)
+        self.assertIn("tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
+                      "the partial file cut.bin (", shown)
+        self.control("clear")
+        # The host saw the connection end and still answers.
+        rc, out, err = cli.run("--host", HOST, "query-file", "2", "cut.bin")
+        self.assertEqual((rc, err), (0, ""))
+        down = os.path.join(self.local, "cut-down.bin")
+        self.control(SLOW_CONTROL)
+        rc, shown = self.run_on_terminal(["--host", HOST, "download", "cut.bin", down],
+                                         interrupt_after="KiB / ")
+        self.assertEqual(rc, 1, shown)
+        self.assertIn(f"the local file {down} is partial (", shown)
+
+
+if __name__ == "__main__":
+    sys.exit(cli.main(__doc__))

@@ -1,0 +1,22 @@
+// Ctrl-C while a command waits: noted, so that the command ends in its own
+// way instead of being killed.
+#pragma once
+
+namespace tdctl {
+
+// Catches SIGINT from construction to destruction (then the previous
+// handling is back); one at a time.
+class CInterruptWatch {
+ public:
+  CInterruptWatch();
+  ~CInterruptWatch();
+  CInterruptWatch(const CInterruptWatch&) = delete;
+  CInterruptWatch& operator=(const CInterruptWatch&) = delete;
+  // Whether Ctrl-C came since construction.
+  bool interrupted() const;
+
+ private:
+  void (*previous_)(int);
+};
+
+}  // namespace tdctl
