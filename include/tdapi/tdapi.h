@@ -43,6 +43,36 @@ typedef char16_t TDCHAR;
 extern "C" {
 #endif
 
+/* A connection handle: one connection to one controller host, opened by
+ * OpenLink and owned by the library until CloseLink, or until the library
+ * is unloaded. Opaque; null is no handle. */
+typedef void* TDLINK;
+
+/* The application's retry functions, registered with SetRetryingCallback,
+ * SetRetriedCallback and SetConfirmRetryCallback (library-wide: one function
+ * of each kind serves every connection it was registered on). The library
+ * calls them on the thread of a remote call while that call holds its
+ * connection, so no other call on that connection proceeds until they return.
+ * `client` tells connections apart; it is not a TDLINK. `text` is valid during
+ * the call only. Their results are not used; an exception thrown by one of
+ * them is caught by the library and shown in a message box, and the remote
+ * call goes on.
+ *
+ * TdRetryingFn: a step of a remote call failed with `status` (a
+ * TdTransportStatus widened to 32 bits); `text` names the step, e.g.
+ * "DoCmd:RecvCmd:Recv Data". The library retries, resends or reconnects
+ * without limit; store 1 through `abortFlag` (0 on entry) to end the call
+ * with that failure instead.
+ *
+ * TdRetriedFn: a remote call that needed retries has succeeded.
+ *
+ * TdConfirmRetryFn: the command connection as a call finds it: `state` 1 is
+ * up, 0 is down (a reconnection follows). */
+typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,
+                                        int32_t* abortFlag);
+typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);
+typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);
+
 #if !defined(_WIN32)
 /* The export with the given ordinal, or null when the library has none. */
 TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal);
@@ -52,7 +82,7 @@ TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal);
 }
 #endif
 
-/* Every export, one declaration per ordinal, generated from the export table. */
+/* Every export, grouped, with its parameters and what it does (generated). */
 #include "tdapi/tdapi_exports.h"
 
 #endif /* TDAPI_TDAPI_H */
