@@ -45,17 +45,22 @@ INTRO = """\
  *   library keeps no pointer beyond the call, except the functions and
  *   windows the application registers (alarm receivers, retry functions).
  * - Texts are zero-terminated UTF-16. A capacity counts characters for a
- *   text buffer and records for a record buffer; `count` then receives the
- *   number of records written.
+ *   text buffer and records for a record buffer. Beside a buffer and its
+ *   capacity, `count` receives the number of records written; beside
+ *   records the function reads, it gives their number.
  * - Any thread may call; the initialisation functions must not run beside
  *   other calls. Calls on one connection run one at a time.
  *
- * The catalogue functions are named after their ordinal. The comment above
- * each gives the ordinal and the arguments in short: i32/u8 values, &i32/&u8
- * outputs, text (read) and tbuf+cap (filled, capacity in characters),
- * buf<S>+cap+&cnt (records of S bytes, capacity in records, number written),
- * rec<S>/&rec<S> (an S-byte record read/filled), arr<S>+count and bytes+len
- * (read); its twin and further ordinals of the same function follow."""
+ * The catalogue functions are named after their ordinal, their parameters
+ * after what they are: `value` (read), `out` (set), `inout` (read and set),
+ * `text`, `buffer`, `capacity`, `count`, `record`, `records`, `bytes`,
+ * `length`, `index` (of a sub-object), numbered where a function has several
+ * of one kind. The comment above each gives the ordinal and the arguments in
+ * short: i32/u8 values, &i32/&u8 outputs, text (read) and tbuf+cap (filled,
+ * capacity in characters), buf<S>+cap+&cnt (records of S bytes, capacity in
+ * records, number written), rec<S>/&rec<S> (an S-byte record read/filled),
+ * arr<S>+count and bytes+len (read); then its twin and the further ordinals
+ * of the same function."""
 
 
 @dataclass
