@@ -16,6 +16,9 @@
 
 #include <stdint.h>
 
+/* TDRESULT, the result constants TD_S_OK, TD_E_*, and the transport statuses. */
+#include "tdapi/tdapi_status.h"
+
 #if defined(_WIN32)
 #  include <wchar.h>
 typedef wchar_t TDCHAR;
@@ -40,51 +43,35 @@ typedef char16_t TDCHAR;
 extern "C" {
 #endif
 
-/* Results: signed 32-bit, in the COM manner. */
-typedef int32_t TDRESULT;
-#define TD_S_OK ((TDRESULT)0)
-#define TD_E_FAIL ((TDRESULT)0x80004005u)
-#define TD_E_OUTOFMEMORY ((TDRESULT)0x8007000Eu)
-#define TD_E_INVALIDARG ((TDRESULT)0x80070057u)
+/* A connection handle: one connection to one controller host, opened by
+ * OpenLink and owned by the library until CloseLink, or until the library
+ * is unloaded. Opaque; null is no handle. */
+typedef void* TDLINK;
 
-/* Transport statuses: unsigned 16-bit, 0 is success. */
-enum TdTransportStatus {
-  TCP_OK = 0,
-  TCP_FAILED = 1,
-  TCP_NOT_STARTED = 2,
-  TCP_NO_SOCKET = 3,
-  TCP_FAULT = 4,
-  TCP_NO_BUFFERS = 5,
-  TCP_WOULD_BLOCK = 6,
-  TCP_STOPPED = 7,
-  TCP_FILE_READ = 8,
-  TCP_BAD_ADDRESS = 0x10,
-  TCP_INVALID = 0x20,
-  TCP_ADDRESS_IN_USE = 0x30,
-  TCP_SEARCH_MISMATCH = 0x40,
-  TCP_SEARCH_AMBIGUOUS = 0x50,
-  TCP_SEARCH_CANCELLED = 0x60,
-  TCP_SEARCH_NOT_FOUND = 0x70,
-  TCP_SEARCH_BAD_FACTOR = 0x80,
-  TCP_HOST_NOT_FOUND = 0x100,
-  TCP_TRY_AGAIN = 0x200,
-  TCP_REFUSED = 0x300,
-  TCP_NET_UNREACHABLE = 0x400,
-  TCP_HOST_UNREACHABLE = 0x500,
-  TCP_NOT_CONNECTED = 0x600,
-  TCP_NOT_LISTENING = 0x700,
-  TCP_ABORTED = 0x1000,
-  TCP_RESET = 0x2000,
-  TCP_NET_RESET = 0x3000,
-  TCP_MESSAGE_SIZE = 0x4000,
-  TCP_TOO_LARGE = 0x5000,
-  TCP_BAD_CRC = 0x6000,
-  TCP_BAD_TYPE = 0x8000,
-  TCP_WRONG_REPLY = 0x9000,
-  TCP_RECV_TIMEOUT = 0xA000,
-  TCP_WAIT_TIMEOUT = 0xB000,
-  TCP_PEER_CLOSED = 0xC000
-};
+/* The application's retry functions, registered with SetRetryingCallback,
+ * SetRetriedCallback and SetConfirmRetryCallback (library-wide: one function
+ * of each kind serves every connection it was registered on). The library
+ * calls them on the thread of a remote call while that call holds its
+ * connection, so no other call on that connection proceeds until they return.
+ * `client` tells connections apart; it is not a TDLINK. `text` is valid during
+ * the call only. Their results are not used; an exception thrown by one of
+ * them is caught by the library and shown in a message box, and the remote
+ * call goes on.
+ *
+ * TdRetryingFn: a step of a remote call failed with `status` (a
+ * TdTransportStatus widened to 32 bits); `text` names the step, e.g.
+ * "DoCmd:RecvCmd:Recv Data". The library retries, resends or reconnects
+ * without limit; store 1 through `abortFlag` (0 on entry) to end the call
+ * with that failure instead.
+ *
+ * TdRetriedFn: a remote call that needed retries has succeeded.
+ *
+ * TdConfirmRetryFn: the command connection as a call finds it: `state` 1 is
+ * up, 0 is down (a reconnection follows). */
+typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,
+                                        int32_t* abortFlag);
+typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);
+typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);
 
 #if !defined(_WIN32)
 /* The export with the given ordinal, or null when the library has none. */
@@ -95,7 +82,7 @@ TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal);
 }
 #endif
 
-/* Every export, one declaration per ordinal, generated from the export table. */
+/* Every export, grouped, with its parameters and what it does (generated). */
 #include "tdapi/tdapi_exports.h"
 
 #endif /* TDAPI_TDAPI_H */

@@ -9,6 +9,9 @@
 # current afterwards.
 
 set(TD_EXPORT_TABLE ${CMAKE_CURRENT_LIST_DIR}/exports.tbl)
+# What the public header says about each export; the generator reads it
+# beside the table.
+set(TD_EXPORT_DOC_TABLE ${CMAKE_CURRENT_LIST_DIR}/exports_doc.tbl)
 set(TD_EXPORT_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen/exports.py)
 file(GLOB TD_EXPORT_GENERATOR_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.py)
 
@@ -33,7 +36,7 @@ execute_process(COMMAND ${td_export_command} RESULT_VARIABLE td_export_result)
 if(NOT td_export_result EQUAL 0)
   message(FATAL_ERROR "tools/gen/exports.py failed on ${TD_EXPORT_TABLE}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TD_EXPORT_TABLE})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TD_EXPORT_TABLE} ${TD_EXPORT_DOC_TABLE})
 
 add_custom_command(
   OUTPUT ${TD_EXPORT_OUTPUTS}
@@ -41,7 +44,7 @@ add_custom_command(
   # The generator leaves unchanged files alone; touching them keeps the
   # outputs newer than the table so the command does not run every build.
   COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${TD_EXPORT_OUTPUTS}
-  DEPENDS ${TD_EXPORT_TABLE} ${TD_EXPORT_GENERATOR_FILES}
+  DEPENDS ${TD_EXPORT_TABLE} ${TD_EXPORT_DOC_TABLE} ${TD_EXPORT_GENERATOR_FILES}
   COMMENT "Generating the exports from src/api/exports.tbl"
   VERBATIM)
 add_custom_target(td_generated DEPENDS ${TD_EXPORT_OUTPUTS})

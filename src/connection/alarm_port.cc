@@ -262,15 +262,7 @@ Status CAlarmListener::Accept(CTCPFunction& connection) {
       pending_ = platform::kInvalidSocket;
     }
     if (s == platform::kInvalidSocket) continue;
-    char text[16];
-    platform::FormatIPv4(peer, text);
-    connection.SetAddressA(text);
-    Status status = connection.Attach(s);
-    if (status != TCP_OK) {
-      platform::CloseSocket(s);
-      return status;
-    }
-    return TCP_OK;
+    return connection.AttachAccepted(s, peer);
   }
 }
 

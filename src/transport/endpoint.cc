@@ -121,6 +121,15 @@ Status CTCPFunction::Attach(platform::SocketHandle s) {
   }
 }
 
+Status CTCPFunction::AttachAccepted(platform::SocketHandle s, uint32_t peer) {
+  char text[16];
+  platform::FormatIPv4(peer, text);
+  SetAddressA(text);
+  Status status = Attach(s);
+  if (status != TCP_OK) platform::CloseSocket(s);
+  return status;
+}
+
 Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   *count = 0;
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;

@@ -55,6 +55,9 @@ class CTCPFunction : public virtual CTCPObject {
   // Adopts a connected (or listening) socket, closing any earlier one; on
   // failure `s` is not adopted and stays the caller's.
   Status Attach(platform::SocketHandle s);
+  // Adopts a socket accepted from `peer` (IPv4, network byte order) and
+  // stores the peer's dotted address; on failure `s` is closed.
+  Status AttachAccepted(platform::SocketHandle s, uint32_t peer);
   // Waits for data, a close or a stop, then receives once up to `size` bytes
   // (*count may be 0 when the wake-up brought no data).
   Status WaitReceive(void* buffer, uint32_t size, uint32_t* count);
@@ -68,6 +71,11 @@ class CTCPFunction : public virtual CTCPObject {
   // Writes exactly one frame, retrying failed sends as `notify` decides.
   Status SendFrame(uint16_t type, const void* payload, uint32_t length, uint32_t param,
                    NotifyFn notify);
+  // Receives exactly `size` bytes into `buffer` through WaitReceive; a failed
+  // receive other than a stop is reported to `notify` as the step `step`
+  // ("RecvCmd:" + step) and repeated while the notification asks for it.
+  // TCP_OK, or the status that ended it (the endpoint as WaitReceive left it).
+  Status ReceiveExactly(void* buffer, uint32_t size, const char* step, NotifyFn notify);
   // Reads exactly one frame into `buffer` (never more than `capacity` bytes),
   // or only reports its header when `buffer` is null and the payload is not
   // empty; the header then stays pending for the next call.

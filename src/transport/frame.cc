@@ -93,27 +93,34 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
   return TCP_OK;
 }
 
+Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* step, NotifyFn notify) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  tdstring text;
+  uint32_t have = 0;
+  while (have < size) {
+    uint32_t got = 0;
+    Status s = WaitReceive(out + have, size - have, &got);
+    if (s == TCP_OK) {
+      have += got;
+      continue;
+    }
+    if (s == TCP_STOPPED) return s;
+    int retry;
+    NotifyReceive(StepText(step, text), this, s, &retry, notify);
+    if (!retry) return s;
+  }
+  return TCP_OK;
+}
+
 Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
                                   uint32_t* param, NotifyFn notify) {
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
-  tdstring step;
   unsigned char raw[kFrameHeaderSize];
 
   if (!pendingHeader) {
     pendingHeader = new FrameHeader{0, 0, 0, 0};
-    uint32_t have = 0;
-    while (have < kFrameHeaderSize) {
-      uint32_t got = 0;
-      Status s = WaitReceive(raw + have, kFrameHeaderSize - have, &got);
-      if (s == TCP_OK) {
-        have += got;
-        continue;
-      }
-      if (s != TCP_STOPPED) {
-        int retry;
-        NotifyReceive(StepText("Recv PacketStart", step), this, s, &retry, notify);
-        if (retry) continue;
-      }
+    Status s = ReceiveExactly(raw, kFrameHeaderSize, "Recv PacketStart", notify);
+    if (s != TCP_OK) {
       // WaitReceive may have closed the endpoint (and the header with it).
       DiscardPendingHeader();
       return s;
@@ -132,39 +139,17 @@ Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacit
   uint32_t crc = Crc32Update(0, raw, kFrameHeaderSize);
   DiscardPendingHeader();
 
-  // Payload straight into the caller's buffer, the CRC updated as it arrives.
+  // Payload straight into the caller's buffer, then the trailer. A failure
+  // the caller did not retry closes the connection, a stop leaves it open.
   auto* out = static_cast<unsigned char*>(buffer);
-  uint32_t have = 0;
-  while (have < header.length) {
-    uint32_t got = 0;
-    Status s = WaitReceive(out + have, header.length - have, &got);
-    if (s == TCP_OK) {
-      crc = Crc32Update(crc, out + have, got);
-      have += got;
-      continue;
-    }
-    if (s == TCP_STOPPED) return s;
-    int retry;
-    NotifyReceive(StepText("Recv Data", step), this, s, &retry, notify);
-    if (retry) continue;
-    Close();
-    return s;
-  }
-
   unsigned char trailer[kFrameTrailerSize];
-  have = 0;
-  while (have < kFrameTrailerSize) {
-    uint32_t got = 0;
-    Status s = WaitReceive(trailer + have, kFrameTrailerSize - have, &got);
-    if (s == TCP_OK) {
-      have += got;
-      continue;
-    }
-    if (s == TCP_STOPPED) return s;
-    int retry;
-    NotifyReceive(StepText("Recv PacketEnd", step), this, s, &retry, notify);
-    if (retry) continue;
-    Close();
+  Status s = ReceiveExactly(out, header.length, "Recv Data", notify);
+  if (s == TCP_OK) {
+    if (header.length > 0) crc = Crc32Update(crc, out, header.length);
+    s = ReceiveExactly(trailer, kFrameTrailerSize, "Recv PacketEnd", notify);
+  }
+  if (s != TCP_OK) {
+    if (s != TCP_STOPPED) Close();
     return s;
   }
   return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;

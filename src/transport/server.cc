@@ -46,15 +46,7 @@ Status CTCPFunctionServer::Accept(CTCPFunction& connection) {
       platform::SocketHandle s = platform::Accept(socket, &peer, nullptr);
       if (s == platform::kInvalidSocket) return LastSocketStatus();
       platform::ResetEvent(socketEvent);
-      char text[16];
-      platform::FormatIPv4(peer, text);
-      connection.SetAddressA(text);
-      Status st = connection.Attach(s);
-      if (st != TCP_OK) {
-        platform::CloseSocket(s);
-        return st;
-      }
-      return TCP_OK;
+      return connection.AttachAccepted(s, peer);
     }
     // The stop event is left set: the server is being shut down, and every
     // later accept must end at once as well.

@@ -210,6 +210,36 @@ TEST_F(FrameTest, HeaderTimeoutIsReportedAndRepeatedAsTheHookSays) {
   EXPECT_TRUE(ep.IsConnected());
 }
 
+// The receive step under every frame read, and under the file streams: bytes
+// that arrive in pieces, with a wait that ran out in between, are assembled
+// when the hook repeats the step; when it declines, the status comes back and
+// the connection is left to the caller.
+TEST_F(FrameTest, ReceiveExactlyAssemblesPiecesAndLeavesAFailureToTheCaller) {
+  ep.SetTimeout(100);
+  log.retriesLeft = 100;  // repeats for ten seconds at most, whatever the load
+  ASSERT_TRUE(test::SendAll(peer, Bytes{1, 2, 3}));
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    test::SendAll(peer, Bytes{4, 5});
+  });
+  unsigned char got[5] = {};
+  Status s = ep.ReceiveExactly(got, sizeof got, "File Data", Record);
+  late.join();
+  EXPECT_EQ(s, TCP_OK);
+  EXPECT_EQ(Bytes(got, got + 5), (Bytes{1, 2, 3, 4, 5}));
+  ASSERT_FALSE(log.calls.empty());
+  for (const auto& c : log.calls) {
+    EXPECT_EQ(c.status, TCP_RECV_TIMEOUT);
+    EXPECT_EQ(c.text, "RecvCmd:File Data");
+  }
+
+  log.retriesLeft = 0;
+  const size_t before = log.calls.size();
+  EXPECT_EQ(ep.ReceiveExactly(got, 1, "File Data", Record), TCP_RECV_TIMEOUT);
+  EXPECT_EQ(log.calls.size(), before + 1);
+  EXPECT_TRUE(ep.IsConnected());
+}
+
 // A peer that does not read makes the send would-block (6): repeated while
 // the notification leaves the flag set, given up when it clears it.
 TEST_F(FrameTest, SendIsRepeatedWhileItWouldBlock) {

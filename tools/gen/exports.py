@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from table import ARG_ITEMS, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
 from slots import controller_slots  # noqa: E402
+from header import gen_header  # noqa: E402
 
 BANNER = "Generated from src/api/exports.tbl by tools/gen/exports.py: do not edit."
 
@@ -300,49 +301,6 @@ def gen_twin_rows(rows):
     return "\n".join(out)
 
 
-def gen_header(rows):
-    out = ["/*", f" * {BANNER}",
-           " * Refresh: python3 tools/gen/exports.py --table src/api/exports.tbl \\",
-           " *            --header include/tdapi/tdapi_exports.h",
-           " *",
-           " * Every export of TDAPI, one declaration per function. The comment above each",
-           " * gives its ordinal and its arguments: i32/u8 values, &i32/&u8 outputs, text",
-           " * (read) and tbuf+cap (filled, capacity in characters), buf<S>+cap+&cnt",
-           " * (records of S bytes, capacity in records, number written), rec<S>/&rec<S>",
-           " * (an S-byte record read/filled), arr<S>+count and bytes+len (read).",
-           " */",
-           "#ifndef TDAPI_TDAPI_EXPORTS_H", "#define TDAPI_TDAPI_EXPORTS_H", "",
-           "#ifdef __cplusplus", 'extern "C" {', "#endif", "",
-           "/* A connection handle (ordinals 1901 to 1906 and the twins); null is none. */",
-           "typedef void* TDLINK;",
-           "",
-           "/* The application's retry functions (ordinals 411, 412, 432). client is the",
-           " * connection's command client, not a connection handle. TCPRetrying stores 1",
-           " * through abortFlag to stop retrying; TCPConfirmRetry gets 1 (up) or 0 (down). */",
-           "typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,",
-           "                                        int32_t* abortFlag);",
-           "typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);",
-           "typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);",
-           ""]
-    for row in rows:
-        also = ""
-        if row.aliases:
-            also = "; also ordinal " + ", ".join(str(a) for a in row.aliases)
-        out.append(f"/* {row.ordinal}: {row.signature}{also} */")
-        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)});")
-    out += ["", "/* Handle twins: ordinal 1000 + N takes a connection handle, then N's arguments. */"]
-    for row in rows:
-        if not row.twin:
-            continue
-        also = ""
-        if row.aliases:
-            also = "; also ordinal " + ", ".join(str(TWIN_OFFSET + a) for a in row.aliases)
-        out.append(f"/* {row.twin_ordinal}: link, {row.signature}{also} */".replace("link, none", "link"))
-        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.twin_name}({params(row, twin=True)});")
-    out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif /* TDAPI_TDAPI_EXPORTS_H */", ""]
-    return "\n".join(out).replace("()", "(void)")
-
-
 def write_if_changed(path, text):
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     try:
@@ -366,7 +324,7 @@ def main():
         rows, slot_lines = read_table(opts.table, later)
         rows.sort(key=lambda r: r.ordinal)
         if opts.header:
-            write_if_changed(opts.header, gen_header(rows))
+            write_if_changed(opts.header, gen_header(rows, opts.table))
         if opts.out:
             files = {
                 "catalogue_exports.cc": gen_exports(rows),
@@ -380,7 +338,7 @@ def main():
                 "twin_rows.inc": gen_twin_rows(rows),
                 "row_kinds.inc": gen_row_kinds(),
                 "later_ordinals.inc": gen_later(later),
-                os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows),
+                os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows, opts.table),
             }
             for name, text in files.items():
                 write_if_changed(os.path.join(opts.out, name), text)
