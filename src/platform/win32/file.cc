@@ -1,15 +1,11 @@
 // Files on Windows: the wide C runtime open, 64-bit seeks and the volume's
 // free space from GetDiskFreeSpaceExW.
-#include "platform/file.h"
+#include "platform/file_stream.h"
 
 #include <stdio.h>
 #include <windows.h>
 
 namespace td::platform {
-
-struct FileObject {
-  FILE* stream;
-};
 
 namespace {
 
@@ -31,23 +27,6 @@ bool FileMeasure(FileHandle file, uint64_t* size) {
   if (end < 0 || _fseeki64(file->stream, 0, SEEK_SET) != 0) return false;
   *size = static_cast<uint64_t>(end);
   return true;
-}
-
-size_t FileRead(FileHandle file, void* buffer, size_t size) {
-  return file ? fread(buffer, 1, size, file->stream) : 0;
-}
-
-bool FileWrite(FileHandle file, const void* data, size_t size) {
-  if (!file) return false;
-  return fwrite(data, 1, size, file->stream) == size && !ferror(file->stream);
-}
-
-bool FileClose(FileHandle file) {
-  if (!file) return true;
-  const bool flushed = fflush(file->stream) == 0 && !ferror(file->stream);
-  const bool closed = fclose(file->stream) == 0;
-  delete file;
-  return flushed && closed;
 }
 
 bool VolumeFreeBytes(const tdchar* location, uint64_t* freeBytes) {
