@@ -88,10 +88,12 @@ int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint3
   uint16_t type = 0;
   uint32_t length = 0;
   uint32_t param = 0;
-  if (command.ReceiveFrame(&type, remotePath, kRequestedFileCapacity, &length, &param, nullptr) !=
-          TCP_OK ||
-      param != 0)
-    return 1;
+  const Status s =
+      command.ReceiveFrame(&type, remotePath, kRequestedFileCapacity, &length, &param, nullptr);
+  // A longer reply is left unread: the connection is no longer at a frame
+  // boundary, so it goes (the next command reconnects), as Exchange does.
+  if (s == TCP_TOO_LARGE) command.Close();
+  if (s != TCP_OK || param != 0) return 1;
   *out = StartDownload(command, localPath, remotePath, completion);
   return 0;
 }

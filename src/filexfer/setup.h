@@ -39,7 +39,8 @@ uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value);
 // Asks the host (type 49, param `value`) which file to download and starts
 // that download: 0 with *out set (null when the download did not start), or 1
 // with *out untouched when the request or its answer failed or the answer's
-// param was not 0. Bypasses the client's transaction lock and its retries.
+// param was not 0. An answer longer than 2048 bytes also closes `command`.
+// Bypasses the client's transaction lock and its retries.
 int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint32_t value,
                     const tdchar* localPath, TransferCompletion completion);
 

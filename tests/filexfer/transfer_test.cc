@@ -382,6 +382,17 @@ TEST_F(TransferTest, RequestDownloadReadsAFullReplyWithoutTerminatorWithinItsBuf
   EXPECT_EQ(host_.Paths()[0], path);
 }
 
+// An answer longer than the buffer is not read; the connection, no longer at
+// a frame boundary, is closed rather than left for the next command.
+TEST_F(TransferTest, RequestDownloadClosesTheConnectionAfterAnOverlongAnswer) {
+  host_.script().payload49 = PathPayload(std::string(1025, 'q'));
+  CTCPFileClientBase* t = nullptr;
+  EXPECT_EQ(RequestDownload(command_, &t, 0, Local("x").c_str(), RecordCompletion), 1);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_FALSE(command_.IsConnected());
+  EXPECT_EQ(host_.Count(33), 0);
+}
+
 TEST_F(TransferTest, SeveralTransfersRunAtOnceBesideRequestsOnTheSameClient) {
   constexpr int kEach = 3;
   constexpr size_t kSize = 300000;
