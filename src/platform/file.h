@@ -1,0 +1,37 @@
+// Binary file streams opened from UTF-16 paths, with 64-bit sizes and
+// failures reported, and the free space of a volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace td::platform {
+
+// An open binary file stream (the C runtime's buffered stream underneath).
+using FileHandle = struct FileObject*;
+
+// Opens an existing file for reading; null when it cannot be opened.
+FileHandle FileOpenRead(const tdchar* path);
+// Opens a file for writing, created or emptied; null when it cannot be opened.
+FileHandle FileOpenWrite(const tdchar* path);
+// The file's size in bytes: seeks to the end, takes the position and seeks
+// back to the start. False when any of the three steps fails.
+bool FileMeasure(FileHandle file, uint64_t* size);
+// Reads up to `size` bytes; fewer only at the end of the file or on an error.
+size_t FileRead(FileHandle file, void* buffer, size_t size);
+// Writes all `size` bytes; false on a short write or an error (a full disk
+// may only show at FileClose, when the stream's buffer is written out).
+bool FileWrite(FileHandle file, const void* data, size_t size);
+// Writes out what is buffered and closes the file; false when writing out or
+// closing failed (the file is closed in either case). Null does nothing and
+// gives true.
+bool FileClose(FileHandle file);
+
+// The total free bytes of the volume that holds `location` (a directory, a
+// drive such as "C:", or an existing file), including space reserved for
+// others than the caller. False when the system cannot tell.
+bool VolumeFreeBytes(const tdchar* location, uint64_t* freeBytes);
+
+}  // namespace td::platform
