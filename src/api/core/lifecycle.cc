@@ -55,6 +55,13 @@ void DetachLibrary() {
   lib.libraryLock = nullptr;
 }
 
+void DetachLibraryAtProcessExit() {
+  MarkProcessExiting();
+  LibraryState& lib = Library();
+  lib.SetInitialised(false);
+  Handles().AbandonAll();
+}
+
 void Uninitialise(bool releaseInterfaces) {
   LibraryState& lib = Library();
   CloseAllHandles();
