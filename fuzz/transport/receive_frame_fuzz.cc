@@ -4,10 +4,13 @@
 // connection, a peer close leaving no socket.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/socket.h"
+#include "platform/thread.h"
 #include "transport/endpoint.h"
 
 namespace {
@@ -16,6 +19,13 @@ namespace {
 constexpr int kEndpointTimeoutMs = 2000;
 // Calls per input: far more frames than an input of a few KiB can hold.
 constexpr int kMaxCalls = 4096;
+// Setting up the loopback pair: attempts, and the pause between them. A
+// connect or accept fails now and then without any fault of the code under
+// test: libFuzzer's timer signal interrupts it, or a loaded machine delays
+// the handshake. About two seconds of failures in a row mean the harness
+// itself cannot work.
+constexpr int kSetupAttempts = 100;
+constexpr uint32_t kSetupPauseMs = 20;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -33,6 +43,40 @@ td::platform::SocketHandle Listener(uint16_t* port) {
   return listener;
 }
 
+// Connects a new socket to `listener` and accepts it: true with both ends.
+// An accepted connection that is not ours (left over from an attempt whose
+// connect failed half-way) is closed and the accept tried again.
+bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port, td::platform::SocketHandle* mine,
+                   td::platform::SocketHandle* peer) {
+  namespace p = td::platform;
+  for (int attempt = 0; attempt < kSetupAttempts; ++attempt) {
+    if (attempt) p::SleepMs(kSetupPauseMs);
+    p::SocketHandle s = p::CreateStreamSocket();
+    if (s == p::kInvalidSocket) continue;
+    uint16_t ownPort = 0;
+    if (p::Connect(s, p::LoopbackAddress(), port) != 0 || p::LocalAddress(s, nullptr, &ownPort) != 0) {
+      p::CloseSocket(s);
+      continue;
+    }
+    for (int tries = 0; tries < kSetupAttempts; ++tries) {
+      uint16_t peerPort = 0;
+      p::SocketHandle accepted = p::Accept(listener, nullptr, &peerPort);
+      if (accepted == p::kInvalidSocket) {
+        p::SleepMs(kSetupPauseMs);
+        continue;
+      }
+      if (peerPort == ownPort) {
+        *mine = s;
+        *peer = accepted;
+        return true;
+      }
+      p::CloseSocket(accepted);
+    }
+    p::CloseSocket(s);
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint16_t port = 0;
   td::platform::SocketHandle listener = Listener(&port);
-  td::platform::SocketHandle mine = td::platform::CreateStreamSocket();
-  Check(td::platform::Connect(mine, td::platform::LoopbackAddress(), port) == 0);
-  td::platform::SocketHandle peer = td::platform::Accept(listener, nullptr, nullptr);
-  Check(peer != td::platform::kInvalidSocket);
+  td::platform::SocketHandle mine, peer;
+  if (!ConnectedPair(listener, port, &mine, &peer)) {
+    std::fprintf(stderr, "receive_frame_fuzz: no loopback connection to port %u (error %d)\n", port,
+                 td::platform::LastSocketError());
+    std::abort();
+  }
 
   td::CTCPFunction ep;
   ep.SetTimeout(kEndpointTimeoutMs);
