@@ -24,11 +24,12 @@ unsigned __stdcall Trampoline(void* raw) {
 
 }  // namespace
 
-// A new thread first takes the loader lock to notify the loaded DLLs. Until
-// it has, it runs none of its procedure; if the library is unloaded in that
-// window (FreeLibrary holds the loader lock), the unload's wait for the
-// thread's last step never ends. So a start returns only once the thread
-// runs, or has ended without running (the process is exiting).
+// A new thread first takes the loader lock to notify the loaded DLLs, and
+// runs none of its procedure before. An unload that came first (FreeLibrary
+// holds the loader lock while the library's detach step waits for its
+// threads' last steps) would wait for ever, and the thread would later start
+// in code that is gone. So a start returns only once the thread runs, or has
+// ended without running (the process is exiting).
 ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
   HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!running) return nullptr;
