@@ -44,36 +44,37 @@ td::platform::SocketHandle Listener(uint16_t* port) {
 }
 
 // Connects a new socket to `listener` and accepts it: true with both ends.
-// An accepted connection that is not ours (left over from an attempt whose
-// connect failed half-way) is closed and the accept tried again.
+// Every failed step (and every accepted connection that is not ours, left
+// over from a connect that failed half-way) costs one of kSetupAttempts and
+// a pause; the connection is made again when the connect failed.
 bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port, td::platform::SocketHandle* mine,
                    td::platform::SocketHandle* peer) {
   namespace p = td::platform;
-  for (int attempt = 0; attempt < kSetupAttempts; ++attempt) {
-    if (attempt) p::SleepMs(kSetupPauseMs);
-    p::SocketHandle s = p::CreateStreamSocket();
-    if (s == p::kInvalidSocket) continue;
-    uint16_t ownPort = 0;
-    if (p::Connect(s, p::LoopbackAddress(), port) != 0 || p::LocalAddress(s, nullptr, &ownPort) != 0) {
-      p::CloseSocket(s);
-      continue;
-    }
-    for (int tries = 0; tries < kSetupAttempts; ++tries) {
-      uint16_t peerPort = 0;
-      p::SocketHandle accepted = p::Accept(listener, nullptr, &peerPort);
-      if (accepted == p::kInvalidSocket) {
-        p::SleepMs(kSetupPauseMs);
+  p::SocketHandle s = p::kInvalidSocket;
+  uint16_t ownPort = 0;
+  for (int failures = 0; failures < kSetupAttempts; ++failures) {
+    if (failures) p::SleepMs(kSetupPauseMs);
+    if (s == p::kInvalidSocket) {
+      s = p::CreateStreamSocket();
+      if (s == p::kInvalidSocket) continue;
+      if (p::Connect(s, p::LoopbackAddress(), port) != 0 || p::LocalAddress(s, nullptr, &ownPort) != 0) {
+        p::CloseSocket(s);
+        s = p::kInvalidSocket;
         continue;
       }
-      if (peerPort == ownPort) {
-        *mine = s;
-        *peer = accepted;
-        return true;
-      }
-      p::CloseSocket(accepted);
     }
-    p::CloseSocket(s);
+    uint16_t peerPort = 0;
+    p::SocketHandle accepted = p::Accept(listener, nullptr, &peerPort);
+    if (accepted == p::kInvalidSocket) continue;
+    if (peerPort != ownPort) {
+      p::CloseSocket(accepted);
+      continue;
+    }
+    *mine = s;
+    *peer = accepted;
+    return true;
   }
+  if (s != p::kInvalidSocket) p::CloseSocket(s);
   return false;
 }
 
