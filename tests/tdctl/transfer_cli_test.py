@@ -29,8 +29,8 @@ CONTROL_PORT = 5571
 # and its control lines that send and receive file bytes slowly and change
 # one payload byte of the next file frame.
 FILES_OPTION = "--files"
-SLOW_CONTROL = "slow-files 200000"  # bytes per second
-CORRUPT_CONTROL = "fault * file-corrupt once"
+SLOW_CONTROL = "file-fault slow 200000"  # bytes per second
+CORRUPT_CONTROL = "file-fault corrupt"
 # The files the transfers move: empty, one short frame, exactly one stream
 # buffer, and several buffers with a short tail.
 SIZES = (0, 100, 204800, 1048576 + 12345)
@@ -200,11 +200,13 @@ class FileTransfers(unittest.TestCase):
         self.assertIn(": done, 600000 bytes (", shown)
 
     def test_interrupt_keeps_the_partial_file(self):
-        data = payload(2000000)
+        # Larger than what loopback's socket buffers take at once, so that the
+        # upload is still running when the bar is first drawn.
+        data = payload(1 << 20) * 16
         up = self.local_file("cut.bin", data)
         self.control(SLOW_CONTROL)
         rc, shown = self.run_on_terminal(["--host", HOST, "upload", up, "cut.bin"],
-                                         interrupt_after="KiB / ")
+                                         interrupt_after=" / ")
         self.assertEqual(rc, 1, shown)
         self.assertIn("tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
                       "the partial file cut.bin (", shown)
@@ -212,13 +214,14 @@ class FileTransfers(unittest.TestCase):
         # The host saw the connection end and still answers.
         rc, out, err = cli.run("--host", HOST, "query-file", "2", "cut.bin")
         self.assertEqual((rc, err), (0, ""))
+        with open(os.path.join(self.files, "whole.bin"), "wb") as f:
+            f.write(payload(2000000))
         down = os.path.join(self.local, "cut-down.bin")
         self.control(SLOW_CONTROL)
-        rc, shown = self.run_on_terminal(["--host", HOST, "download", "cut.bin", down],
-                                         interrupt_after="KiB / ")
+        rc, shown = self.run_on_terminal(["--host", HOST, "download", "whole.bin", down],
+                                         interrupt_after=" / ")
         self.assertEqual(rc, 1, shown)
         self.assertIn(f"the local file {down} is partial (", shown)
-
 
 if __name__ == "__main__":
     sys.exit(cli.main(__doc__))
