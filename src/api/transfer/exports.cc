@@ -67,15 +67,15 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SetTransferCallback(TDTRANSFER trans
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType2(const TDCHAR* path, uint32_t* answer,
                                                               uint16_t* status) {
-  return td::QueryHostFileOn(td::GlobalLink(), td::kQueryType440, path, answer, status);
+  return td::QueryHostFileOf<td::kQueryType440>(td::GlobalLink(), path, answer, status);
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType3(const TDCHAR* path, uint32_t* answer,
                                                               uint16_t* status) {
-  return td::QueryHostFileOn(td::GlobalLink(), td::kQueryType441, path, answer, status);
+  return td::QueryHostFileOf<td::kQueryType441>(td::GlobalLink(), path, answer, status);
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType4(const TDCHAR* path, uint32_t* answer,
                                                               uint16_t* status) {
-  return td::QueryHostFileOn(td::GlobalLink(), td::kQueryType442, path, answer, status);
+  return td::QueryHostFileOf<td::kQueryType442>(td::GlobalLink(), path, answer, status);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "api/core/library.h"
 #include "api/handles/twins.h"
@@ -17,129 +18,56 @@
 
 namespace td {
 
-// The work of a host-side twin on the validated handle's connection, under
-// libraryLock; `failed` for a handle that is not open.
-template <class R, class Work>
-R OnValidLink(TDLINK handle, R failed, Work work) {
-  LibraryLock lock;
-  if (ValidateLink(handle) != kS_OK) return failed;
-  return work(*static_cast<CTCPClientLink*>(handle));
-}
+// A twin that talks to the host: `Work` on the handle's connection, under
+// libraryLock for the whole call; kE_FAIL for a handle that is not open.
+template <auto Work>
+struct LinkWorkTwin {
+  template <int Code, class... A>
+  static auto Call(TDLINK handle, A... a) -> decltype(Work(std::declval<CTCPClientLink&>(), a...)) {
+    LibraryLock lock;
+    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+    return Work(*static_cast<CTCPClientLink*>(handle), a...);
+  }
+};
 
-// True when the handle is open; the lock is left again on return.
-inline bool LinkIsOpen(TDLINK handle) {
-  LibraryLock lock;
-  return ValidateLink(handle) == kS_OK;
-}
-
-template <>
-struct TwinRule<1421> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER* out, const tdchar* local, const tdchar* remote,
-                     TdTransferDoneFn done) {
-    return OnValidLink(handle, kE_FAIL, [&](CTCPClientLink& l) {
-      return StartUploadOn(l, out, local, remote, done);
-    });
+// A twin that works on a transfer: the handle is checked under libraryLock,
+// `Work` runs on the transfer after the lock was left.
+template <auto Work>
+struct TransferWorkTwin {
+  template <int Code, class... A>
+  static Result Call(TDLINK handle, A... a) {
+    {
+      LibraryLock lock;
+      if (ValidateLink(handle) != kS_OK) return kE_FAIL;
+    }
+    return Work(a...);
   }
 };
 
 template <>
-struct TwinRule<1434> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER* out, const tdchar* local, const tdchar* remote,
-                     TdTransferDoneFn done) {
-    return OnValidLink(handle, kE_FAIL, [&](CTCPClientLink& l) {
-      return StartDownloadOn(l, out, local, remote, done);
-    });
-  }
-};
+struct TwinRule<1421> : LinkWorkTwin<&StartUploadOn> {};
+template <>
+struct TwinRule<1430> : LinkWorkTwin<&FileRequestOn> {};
+template <>
+struct TwinRule<1433> : LinkWorkTwin<&RequestDownloadOn> {};
+template <>
+struct TwinRule<1434> : LinkWorkTwin<&StartDownloadOn> {};
+template <>
+struct TwinRule<1440> : LinkWorkTwin<&QueryHostFileOf<kQueryType440>> {};
+template <>
+struct TwinRule<1441> : LinkWorkTwin<&QueryHostFileOf<kQueryType441>> {};
+template <>
+struct TwinRule<1442> : LinkWorkTwin<&QueryHostFileOf<kQueryType442>> {};
 
 template <>
-struct TwinRule<1433> {
-  template <int Code>
-  static int32_t Call(TDLINK handle, TDTRANSFER* out, int32_t value, const tdchar* local,
-                      TdTransferDoneFn done) {
-    return OnValidLink(handle, kE_FAIL, [&](CTCPClientLink& l) {
-      return RequestDownloadOn(l, out, value, local, done);
-    });
-  }
-};
-
+struct TwinRule<1422> : TransferWorkTwin<&DestroyOne> {};
 template <>
-struct TwinRule<1430> {
-  template <int Code>
-  static int32_t Call(TDLINK handle, int32_t value) {
-    return OnValidLink(handle, kE_FAIL, [&](CTCPClientLink& l) { return FileRequestOn(l, value); });
-  }
-};
-
-// 1440, 1441, 1442: the host file query of packet type `Type`.
-template <uint16_t Type>
-struct HostFileTwin {
-  template <int Code>
-  static Result Call(TDLINK handle, const tdchar* path, uint32_t* answer, uint16_t* status) {
-    return OnValidLink(handle, kE_FAIL, [&](CTCPClientLink& l) {
-      return QueryHostFileOn(l, Type, path, answer, status);
-    });
-  }
-};
-
+struct TwinRule<1423> : TransferWorkTwin<&DoneOf> {};
 template <>
-struct TwinRule<1440> : HostFileTwin<kQueryType440> {};
+struct TwinRule<1424> : TransferWorkTwin<&TotalOf> {};
 template <>
-struct TwinRule<1441> : HostFileTwin<kQueryType441> {};
+struct TwinRule<1425> : TransferWorkTwin<&WaitOne> {};
 template <>
-struct TwinRule<1442> : HostFileTwin<kQueryType442> {};
-
-// 1422 to 1426: the transfer's function once the handle proved open, outside
-// libraryLock.
-template <class... A>
-struct TransferTwin {
-  template <Result (*Work)(TDTRANSFER, A...)>
-  static Result On(TDLINK handle, TDTRANSFER transfer, A... a) {
-    if (!LinkIsOpen(handle)) return kE_FAIL;
-    return Work(transfer, a...);
-  }
-};
-
-template <>
-struct TwinRule<1422> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER t) {
-    return TransferTwin<>::On<&DestroyOne>(handle, t);
-  }
-};
-
-template <>
-struct TwinRule<1423> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER t, uint32_t* bytes) {
-    return TransferTwin<uint32_t*>::On<&DoneOf>(handle, t, bytes);
-  }
-};
-
-template <>
-struct TwinRule<1424> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER t, uint32_t* bytes) {
-    return TransferTwin<uint32_t*>::On<&TotalOf>(handle, t, bytes);
-  }
-};
-
-template <>
-struct TwinRule<1425> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER t) {
-    return TransferTwin<>::On<&WaitOne>(handle, t);
-  }
-};
-
-template <>
-struct TwinRule<1426> {
-  template <int Code>
-  static Result Call(TDLINK handle, TDTRANSFER t, TdTransferDoneFn done) {
-    return TransferTwin<TdTransferDoneFn>::On<&SetCompletion>(handle, t, done);
-  }
-};
+struct TwinRule<1426> : TransferWorkTwin<&SetCompletion> {};
 
 }  // namespace td

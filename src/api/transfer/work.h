@@ -31,6 +31,10 @@ constexpr uint16_t kQueryType442 = 4;
 // `status` may be null.
 Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, uint32_t* answer,
                        uint16_t* status);
+template <uint16_t Type>
+Result QueryHostFileOf(CTCPClientLink& link, const tdchar* path, uint32_t* answer, uint16_t* status) {
+  return QueryHostFileOn(link, Type, path, answer, status);
+}
 
 // 422-426 on a transfer handle; a null handle (or a null output) fails with
 // kE_FAIL, except for DestroyOne, which does nothing and succeeds.
