@@ -18,20 +18,32 @@ by ordinal or code name::
 Failures raise TdError with ``result`` and ``name`` ("E_FAIL"). Outputs come
 back as int, str, bytes (a record) and lists of bytes (record lists).
 
-The file transfer exports (ordinals 421-426, 430, 433-442) are bound like
-every other export: a transfer handle comes back as an int, a completion
-function is a ctypes function of the (transfer, result) type; the sessions
-have no upload or download helpers of their own yet.
+Both sessions move files and ask about the host's files (a Link through
+the handle twins)::
+
+    with tdapi.Link("192.0.2.10") as link:
+        link.upload("part.nc", r"\\DiskC\\NcFiles\\part.nc",
+                    progress=lambda done, total: print(done, "of", total))
+        link.download(r"\\DiskC\\NcFiles\\part.nc", "copy.nc")
+        crc = link.query_file(r"\\DiskC\\NcFiles\\part.nc", tdapi.FILE_CRC)
+
+upload and download return when the transfer has ended (with the file's size)
+and raise TdError for a failed one, its ``result`` the transport status
+(``name`` "TCP_BAD_CRC"). The transfer exports themselves (ordinals 421-426,
+430, 433-442) are bound like every other: a transfer handle comes back as an
+int, a completion function is a ctypes function of the (transfer, result) type.
 """
 
 from ._library import (EXPORTS, EXTENSION_VARIABLE, LIBRARY_VARIABLE, Export, Library, Probe,
                        TdError, find_export, library, result_name, status_name, use_library)
 from ._session import Alarm, Alarms, Link, Remote, probe
+from ._transfer import FILE_CRC, FILE_EXISTS, FILE_SIZE
 
 __version__ = "1.0.0"
 
 __all__ = [
-    "Alarm", "Alarms", "EXPORTS", "EXTENSION_VARIABLE", "Export", "LIBRARY_VARIABLE", "Library",
+    "Alarm", "Alarms", "EXPORTS", "EXTENSION_VARIABLE", "Export", "FILE_CRC", "FILE_EXISTS",
+    "FILE_SIZE", "LIBRARY_VARIABLE", "Library",
     "Link", "Probe", "Remote", "TdError", "find_export", "library", "probe", "result_name",
     "status_name", "use_library",
 ]

@@ -39,13 +39,19 @@ def status_name(status: int) -> str:
 
 class TdError(Exception):
     """A failed call: ``result`` is the signed 32-bit result code, ``name``
-    its name (``"E_FAIL"``), ``function`` the export's code name."""
+    its name (``"E_FAIL"``), ``function`` the export's code name.
 
-    def __init__(self, function: str, result: int):
+    A failure that the library reports as a transport status instead (the
+    end of a file transfer, a file query) carries that status in ``result``
+    and its name (``"TCP_BAD_CRC"``) in ``name``; ``status`` is then True."""
+
+    def __init__(self, function: str, result: int, status: bool = False):
         self.function = function
         self.result = result
-        self.name = result_name(result)
-        super().__init__(f"{function} failed: {self.name} (0x{result & 0xFFFFFFFF:08X})")
+        self.status = status
+        self.name = status_name(result) if status else result_name(result)
+        shown = f"0x{result:04X}" if status else f"0x{result & 0xFFFFFFFF:08X}"
+        super().__init__(f"{function} failed: {self.name} ({shown})")
 
 
 @dataclass(frozen=True)

@@ -5,11 +5,12 @@ import itertools
 import queue
 import time
 from dataclasses import dataclass
-from typing import Any, Callable, Iterator, Optional
+from typing import Any, Callable, Iterator, List, Optional, Tuple
 
-from . import _library
-from ._library import TWINS, Key, Library, Probe, find_export
+from . import _library, _transfer
+from ._library import TWINS, Key, Library, Probe, TdError, find_export
 from ._plan import ALARM_FN
+from ._transfer import LocalPath, Progress
 
 # How long a connection attempt and each call may take unless the caller says.
 DEFAULT_TIMEOUT_MS = 3000
@@ -82,7 +83,7 @@ class Alarms:
 
 
 class _Session:
-    """What Remote and Link share: calls, probes and alarms."""
+    """What Remote and Link share: calls, alarms and file transfers."""
 
     def __init__(self, host: str, timeout_ms: int, lib: Optional[Library]):
         self.host = host
@@ -90,21 +91,83 @@ class _Session:
         self.library = lib or _library.library()
         self.open = False
 
-    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+    def _route(self, key: Key) -> Tuple[int, Tuple[Any, ...]]:
+        """The ordinal that does export ``key`` on this session, and the
+        inputs that come before the caller's."""
         raise NotImplementedError
+
+    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
+        ordinal, lead = self._route(key)
+        return self.library.call(ordinal, *lead, *inputs, capacity=capacity)
+
+    def _invoke_export(self, key: Key, *inputs: Any) -> Tuple[int, List[Any]]:
+        ordinal, lead = self._route(key)
+        return self.library.invoke(ordinal, *lead, *inputs)
+
+    def _check_open(self) -> None:
+        if not self.open:
+            raise RuntimeError(f"the session with {self.host} is closed")
 
     def call(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
         """Calls export ``key`` (ordinal or code name) with the inputs on
         this session's connection; see Library.call for what comes back."""
-        if not self.open:
-            raise RuntimeError(f"the session with {self.host} is closed")
+        self._check_open()
         return self._call_export(key, *inputs, capacity=capacity)
 
     def alarms(self, callback: Optional[AlarmCallback] = None) -> Alarms:
         """Registers an alarm receiver on this connection (see Alarms)."""
-        if not self.open:
-            raise RuntimeError(f"the session with {self.host} is closed")
+        self._check_open()
         return Alarms(self, callback)
+
+    def upload(self, local: LocalPath, remote: str, progress: Optional[Progress] = None) -> int:
+        """Sends the local file ``local`` to the host's file ``remote``
+        (e.g. ``r"\\DiskC\\NcFiles\\part.nc"``) and returns its size in
+        bytes once the host has stored it.
+
+        ``progress(done, total)`` (bytes) is called on this thread a few
+        times a second while the file moves, and once more at the end.
+        TdError: ``E_FAIL`` from UploadFile when the transfer does not start
+        (the local file cannot be opened, before any traffic; the host
+        refuses; no transfer connection), else the transport status or the
+        host's answer of the failed transfer (``"TCP_BAD_CRC"``, ``status``
+        True).
+
+        There is no cancel: an exception in ``progress`` or a
+        KeyboardInterrupt while waiting is raised only once the transfer
+        has ended, so that the library never calls into a process that left
+        it behind (the host may then hold the whole file or part of it)."""
+        return self._transfer("UploadFile", local, remote, progress)
+
+    def download(self, remote: str, local: LocalPath, progress: Optional[Progress] = None) -> int:
+        """Receives the host's file ``remote`` into the local file ``local``
+        (created or emptied once the host has announced the file) and
+        returns its size in bytes once it is stored.
+
+        ``progress``, failures and interruptions as for upload: a download
+        whose bytes do not match their CRC fails with ``"TCP_BAD_CRC"``, and
+        an interrupted one leaves the local file as far as it came."""
+        return self._transfer("DownloadFile", local, remote, progress)
+
+    def _transfer(self, start: str, local: LocalPath, remote: str,
+                  progress: Optional[Progress]) -> int:
+        # Both exports take the local path first, then the remote one.
+        return _transfer.run(self, start, _transfer.local_path(local), remote, progress)
+
+    def query_file(self, path: str, query: int) -> int:
+        """Asks the host about its file ``path`` on a connection of its own;
+        ``query`` is the packet type: FILE_EXISTS (2: 1 a file, 2 a
+        directory, 0 none), FILE_SIZE (3: its size, 0xFFFFFFFF when there is
+        no file) or FILE_CRC (4: the CRC-32 of its bytes, 0 when there is no
+        file). TdError with the transport status of the failed step
+        (``status`` True) when the host gives no answer."""
+        self._check_open()
+        export = _transfer.QUERY_EXPORTS.get(query)
+        if export is None:
+            raise ValueError(f"a file query is one of {sorted(_transfer.QUERY_EXPORTS)}, got {query!r}")
+        result, (answer, status) = self._invoke_export(export, path)
+        if result < 0:
+            raise TdError(export, status, status=True) if status else TdError(export, result)
+        return answer
 
     def __enter__(self) -> "_Session":
         return self
@@ -129,8 +192,8 @@ class Remote(_Session):
         self.library.call("InitRemote", host, timeout_ms)
         self.open = True
 
-    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
-        return self.library.call(key, *inputs, capacity=capacity)
+    def _route(self, key: Key) -> Tuple[int, Tuple[Any, ...]]:
+        return find_export(key).ordinal, ()
 
     def close(self) -> None:
         """Leaves the remote mode (UninitRemote)."""
@@ -164,8 +227,8 @@ class Link(_Session):
             raise LookupError(f"{export.name} has no handle twin")
         return twin.ordinal
 
-    def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
-        return self.library.call(self.twin(key), self.handle, *inputs, capacity=capacity)
+    def _route(self, key: Key) -> Tuple[int, Tuple[Any, ...]]:
+        return self.twin(key), (self.handle,)
 
     @property
     def connected(self) -> bool:

@@ -1,0 +1,177 @@
+"""Uploads, downloads and file queries of both sessions against the simulated
+hosts' file service (each host keeps its files in a directory of its own,
+which "file-dir" names)."""
+
+import os
+import threading
+import zlib
+
+import pytest
+
+import tdapi
+
+from conftest import HOSTS
+
+REMOTE = "\\DiskC\\NcFiles\\part.nc"
+SIZES = (0, 100, (1 << 20) - 7)
+
+
+def content(size):
+    return bytes((i * 131 + (i >> 9)) & 0xFF for i in range(size))
+
+
+def host_file(control, host, remote=REMOTE):
+    """The local path of a host's remote file."""
+    root = control.ok(f"@{host} file-dir")[3:]
+    return os.path.join(root, *remote.strip("\\").split("\\"))
+
+
+def put_on_host(control, host, data, remote=REMOTE):
+    path = host_file(control, host, remote)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+@pytest.fixture(autouse=True)
+def clear_file_faults(control):
+    for host in HOSTS:
+        control.ok(f"@{host} file-clear")
+        control.ok(f"@{host} file-log clear")
+    yield
+
+
+@pytest.fixture(params=["remote", "link"])
+def session(request, lib):
+    """A Remote session or a Link (handle twins), both with HOSTS[0]."""
+    kind = tdapi.Remote if request.param == "remote" else tdapi.Link
+    with kind(HOSTS[0], library=lib) as opened:
+        yield opened
+
+
+class Progress:
+    """A progress function that notes its calls and their thread."""
+
+    def __init__(self):
+        self.calls = []
+        self.threads = set()
+
+    def __call__(self, done, total):
+        self.calls.append((done, total))
+        self.threads.add(threading.get_ident())
+
+
+@pytest.mark.parametrize("size", SIZES)
+def test_round_trip(session, control, tmp_path, size):
+    data = content(size)
+    source, back = tmp_path / "source.bin", tmp_path / "back.bin"
+    source.write_bytes(data)
+    up, down = Progress(), Progress()
+    assert session.upload(source, REMOTE, progress=up) == size
+    with open(host_file(control, HOSTS[0]), "rb") as f:
+        assert f.read() == data
+    assert session.download(REMOTE, str(back), progress=down) == size
+    assert back.read_bytes() == data
+    for seen in (up, down):
+        assert seen.calls[-1] == (size, size)
+        assert all(total == size and 0 <= done <= size for done, total in seen.calls)
+        assert [done for done, _ in seen.calls] == sorted(done for done, _ in seen.calls)
+        assert seen.threads == {threading.get_ident()}
+
+
+def test_a_missing_local_file_fails_before_any_traffic(session, control, tmp_path):
+    with pytest.raises(tdapi.TdError) as caught:
+        session.upload(tmp_path / "missing.bin", REMOTE)
+    assert caught.value.name == "E_FAIL" and not caught.value.status
+    assert control.ok(f"@{HOSTS[0]} file-log get") == "ok"
+
+
+@pytest.mark.parametrize("direction", ["upload", "download"])
+def test_a_refused_set_up_fails_the_start(session, control, tmp_path, direction):
+    local = tmp_path / "local.bin"
+    local.write_bytes(b"refused")
+    put_on_host(control, HOSTS[0], b"refused")
+    control.ok(f"@{HOSTS[0]} file-fault refuse once")
+    with pytest.raises(tdapi.TdError) as caught:
+        if direction == "upload":
+            session.upload(local, REMOTE)
+        else:
+            session.download(REMOTE, local)
+    assert caught.value.name == "E_FAIL" and not caught.value.status
+    assert "refused=255" in control.ok(f"@{HOSTS[0]} file-log get")
+
+
+@pytest.mark.parametrize("direction,fault,name", [
+    ("download", "corrupt", "TCP_BAD_CRC"),
+    ("upload", "corrupt", "TCP_BAD_CRC"),
+    ("upload", "space 10", "TCP_FAULT"),
+])
+def test_a_failed_transfer_raises_its_status(session, control, tmp_path, direction, fault, name):
+    data = content(4096)
+    local = tmp_path / "local.bin"
+    local.write_bytes(data)
+    put_on_host(control, HOSTS[0], data)
+    control.ok(f"@{HOSTS[0]} file-fault {fault} once")
+    with pytest.raises(tdapi.TdError) as caught:
+        if direction == "upload":
+            session.upload(local, REMOTE)
+        else:
+            session.download(REMOTE, local)
+    error = caught.value
+    assert (error.name, error.status) == (name, True)
+    assert tdapi.status_name(error.result) == name
+    assert error.function == ("UploadFile" if direction == "upload" else "DownloadFile")
+    assert name in str(error)
+
+
+@pytest.mark.parametrize("interruption", [KeyboardInterrupt, RuntimeError])
+def test_an_interrupted_wait_lets_the_transfer_end(session, control, tmp_path, interruption):
+    # No cancel: the exception comes once the transfer has ended, and the
+    # transfer is gone then (the host holds the whole file).
+    data = content(64 * 1024)
+    local = tmp_path / "local.bin"
+    local.write_bytes(data)
+    control.ok(f"@{HOSTS[0]} file-fault slow 65536 once")
+
+    def interrupt(done, total):
+        raise interruption("stop")
+
+    with pytest.raises(interruption):
+        session.upload(local, REMOTE, progress=interrupt)
+    assert "open=0" in control.ok(f"@{HOSTS[0]} file-stats")
+    with open(host_file(control, HOSTS[0]), "rb") as f:
+        assert f.read() == data
+    assert session.download(REMOTE, tmp_path / "back.bin") == len(data)
+
+
+def test_file_queries(session, control):
+    data = content(1000)
+    put_on_host(control, HOSTS[0], data)
+    missing = "\\DiskC\\NcFiles\\none.nc"
+    cases = [
+        (REMOTE, tdapi.FILE_EXISTS, 1), ("\\DiskC\\NcFiles", tdapi.FILE_EXISTS, 2),
+        (missing, tdapi.FILE_EXISTS, 0),
+        (REMOTE, tdapi.FILE_SIZE, len(data)), (missing, tdapi.FILE_SIZE, 0xFFFFFFFF),
+        (REMOTE, tdapi.FILE_CRC, zlib.crc32(data)), (missing, tdapi.FILE_CRC, 0),
+    ]
+    assert [session.query_file(path, query) for path, query, _ in cases] == [a for _, _, a in cases]
+    control.ok(f"@{HOSTS[0]} file-fault wrong-type once")
+    with pytest.raises(tdapi.TdError) as caught:
+        session.query_file(REMOTE, tdapi.FILE_SIZE)
+    assert (caught.value.name, caught.value.status) == ("TCP_BAD_TYPE", True)
+    with pytest.raises(ValueError):
+        session.query_file(REMOTE, 5)
+
+
+def test_a_link_moves_files_with_its_own_host(lib, control, tmp_path):
+    data = content(3000)
+    local = tmp_path / "local.bin"
+    local.write_bytes(data)
+    with tdapi.Link(HOSTS[2], library=lib) as link:
+        assert link.upload(local, REMOTE) == len(data)
+        assert link.query_file(REMOTE, tdapi.FILE_CRC) == zlib.crc32(data)
+    with open(host_file(control, HOSTS[2]), "rb") as f:
+        assert f.read() == data
+    assert control.ok(f"@{HOSTS[0]} file-log get") == "ok"  # nothing went to the first host
+    with pytest.raises(RuntimeError):
+        link.upload(local, REMOTE)  # closed
