@@ -2,13 +2,15 @@
 
   python -m tdapi probe HOST [--timeout MS]   does a controller host answer?
   python -m tdapi list                        every export with its arguments
+  python -m tdapi upload HOST LOCAL REMOTE    sends a file to the host
+  python -m tdapi download HOST REMOTE LOCAL  receives a file from the host
 """
 
 import argparse
 import sys
 from typing import List, Optional
 
-from . import EXPORTS, LIBRARY_VARIABLE, Library
+from . import EXPORTS, LIBRARY_VARIABLE, Library, Link, TdError
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -20,7 +22,25 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("host", help="dotted IPv4 address")
     p.add_argument("--timeout", type=int, default=1000, metavar="MS")
     sub.add_parser("list", help="every export with its arguments")
+    for name, first, second in (("upload", "local", "remote"), ("download", "remote", "local")):
+        p = sub.add_parser(name, help=f"{name} a file through a connection handle")
+        p.add_argument("host", help="dotted IPv4 address")
+        p.add_argument(first, help=f"the {first} file")
+        p.add_argument(second, help=f"the {second} file")
     return parser
+
+
+def _transfer(lib: Library, args: argparse.Namespace) -> int:
+    try:
+        with Link(args.host, library=lib) as link:
+            size = (link.upload(args.local, args.remote) if args.command == "upload"
+                    else link.download(args.remote, args.local))
+    except TdError as error:
+        print(f"python -m tdapi: {error}", file=sys.stderr)
+        return 1
+    print(f"{args.host}: {size} bytes {'sent to' if args.command == 'upload' else 'received from'} "
+          f"{args.remote}")
+    return 0
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -34,6 +54,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     except OSError as error:
         print(f"python -m tdapi: {error}", file=sys.stderr)
         return 2
+    if args.command in ("upload", "download"):
+        return _transfer(lib, args)
     answer = lib.probe(args.host, args.timeout)
     if answer.answered:
         print(f"{args.host}: a controller host answers (param {answer.param}, {answer.status_name})")

@@ -3,6 +3,8 @@ hosts' file service (each host keeps its files in a directory of its own,
 which "file-dir" names)."""
 
 import os
+import subprocess
+import sys
 import threading
 import zlib
 
@@ -175,3 +177,17 @@ def test_a_link_moves_files_with_its_own_host(lib, control, tmp_path):
     assert control.ok(f"@{HOSTS[0]} file-log get") == "ok"  # nothing went to the first host
     with pytest.raises(RuntimeError):
         link.upload(local, REMOTE)  # closed
+
+
+def test_transfers_on_the_command_line(control, tmp_path):
+    data = content(5000)
+    local, back = tmp_path / "local.bin", tmp_path / "back.bin"
+    local.write_bytes(data)
+    for args, code in [(["upload", HOSTS[1], str(local), REMOTE], 0),
+                       (["download", HOSTS[1], REMOTE, str(back)], 0),
+                       (["upload", HOSTS[1], str(tmp_path / "missing.bin"), REMOTE], 1)]:
+        run = subprocess.run([sys.executable, "-m", "tdapi", *args], capture_output=True,
+                             text=True, timeout=60, env=os.environ)
+        assert run.returncode == code, run.stdout + run.stderr
+        assert (f"{len(data)} bytes" in run.stdout) if code == 0 else ("E_FAIL" in run.stderr)
+    assert back.read_bytes() == data
