@@ -124,8 +124,10 @@ class _Session:
         (e.g. ``r"\\DiskC\\NcFiles\\part.nc"``) and returns its size in
         bytes once the host has stored it.
 
-        ``progress(done, total)`` (bytes) is called on this thread a few
-        times a second while the file moves, and once more at the end.
+        ``progress(done, total)`` (bytes) is called on this thread while
+        it waits, a few times a second whenever the count has moved, the
+        last time with the count at the end (``total`` when the file went
+        through).
         TdError: ``E_FAIL`` from UploadFile when the transfer does not start
         (the local file cannot be opened, before any traffic; the host
         refuses; no transfer connection), else the transport status or the

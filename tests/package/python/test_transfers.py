@@ -51,6 +51,13 @@ def session(request, lib):
         yield opened
 
 
+def move(session, direction, local):
+    """An upload of `local` to REMOTE, or a download of REMOTE into it."""
+    if direction == "upload":
+        return session.upload(local, REMOTE)
+    return session.download(REMOTE, local)
+
+
 class Progress:
     """A progress function that notes its calls and their thread."""
 
@@ -95,10 +102,7 @@ def test_a_refused_set_up_fails_the_start(session, control, tmp_path, direction)
     put_on_host(control, HOSTS[0], b"refused")
     control.ok(f"@{HOSTS[0]} file-fault refuse once")
     with pytest.raises(tdapi.TdError) as caught:
-        if direction == "upload":
-            session.upload(local, REMOTE)
-        else:
-            session.download(REMOTE, local)
+        move(session, direction, local)
     assert caught.value.name == "E_FAIL" and not caught.value.status
     assert "refused=255" in control.ok(f"@{HOSTS[0]} file-log get")
 
@@ -115,10 +119,7 @@ def test_a_failed_transfer_raises_its_status(session, control, tmp_path, directi
     put_on_host(control, HOSTS[0], data)
     control.ok(f"@{HOSTS[0]} file-fault {fault} once")
     with pytest.raises(tdapi.TdError) as caught:
-        if direction == "upload":
-            session.upload(local, REMOTE)
-        else:
-            session.download(REMOTE, local)
+        move(session, direction, local)
     error = caught.value
     assert (error.name, error.status) == (name, True)
     assert tdapi.status_name(error.result) == name
