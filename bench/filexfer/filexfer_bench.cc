@@ -1,0 +1,342 @@
+// Prints one "name: figure" line per figure:
+//   upload_vs_raw     throughput of an upload to the in-process simulator over
+//                     that of a raw loopback copy of the same file (higher is better)
+//   download_vs_raw   the same for a download
+//   transfer_rss_kib  growth of the process's peak resident memory during a
+//                     1 GiB upload or download, the larger of the two
+// Files live on tmpfs so that the disk does not set the pace.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "filexfer/setup.h"
+#include "platform/file.h"
+#include "platform/socket.h"
+#include "tools/tdhost/host.h"
+#include "transport/client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace p = td::platform;
+using Clock = std::chrono::steady_clock;
+
+// The file of the throughput figures: large enough that set-up costs vanish.
+constexpr uint64_t kThroughputBytes = 256ull << 20;
+// The file of the memory figure: large against every buffer on the way.
+constexpr uint64_t kMemoryBytes = 1ull << 30;
+// The raw copy moves chunks of the endpoint's stream buffer.
+constexpr uint32_t kChunkBytes = 204800;
+// Passes per side, raw and library taking turns; the best pass counts.
+constexpr int kPasses = 3;
+// Where the files go: memory-backed, so no disk is involved.
+constexpr char kScratchParent[] = "/dev/shm";
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+td::tdstring Text(const std::string& ascii) { return td::tdstring(ascii.begin(), ascii.end()); }
+
+// A folder of its own on tmpfs, removed with everything in it at the end.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    const auto stamp = Clock::now().time_since_epoch().count();
+    dir = fs::path(kScratchParent) / ("tdapi-filexfer-bench-" + std::to_string(stamp));
+    fs::create_directories(dir / "host");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+void WriteRandomFile(const fs::path& path, uint64_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::mt19937_64 rng(11);
+  std::unique_ptr<uint64_t[]> block(new uint64_t[1 << 16]);
+  constexpr uint64_t kBlockBytes = sizeof(uint64_t) << 16;
+  for (uint64_t at = 0; at < size; at += kBlockBytes) {
+    for (int i = 0; i < (1 << 16); ++i) block[i] = rng();
+    out.write(reinterpret_cast<const char*>(block.get()),
+              static_cast<std::streamsize>(std::min(kBlockBytes, size - at)));
+  }
+}
+
+// A file of `size` zero bytes that takes no memory until it is written.
+void MakeSparseFile(const fs::path& path, uint64_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+  fs::resize_file(path, size);
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  if (fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::unique_ptr<char[]> ba(new char[1 << 20]), bb(new char[1 << 20]);
+  while (fa && fb) {
+    fa.read(ba.get(), 1 << 20);
+    fb.read(bb.get(), 1 << 20);
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba.get(), bb.get(), fa.gcount()) != 0) return false;
+  }
+  return true;
+}
+
+// The raw copy: file read, blocking send; blocking receive, file write; one
+// chunk at a time on each side. Seconds from the first open to the last
+// byte written and the file closed, or a negative value on a failure.
+double RawCopySeconds(const fs::path& from, const fs::path& to, uint64_t size) {
+  p::SocketHandle listener = p::CreateStreamSocket();
+  uint16_t port = 0;
+  if (p::Bind(listener, p::LoopbackAddress(), 0) != 0 || p::Listen(listener, 1) != 0 ||
+      p::LocalAddress(listener, nullptr, &port) != 0)
+    return -1;
+  bool received = false;
+  Clock::time_point end;
+  std::thread sink([&] {
+    p::SocketHandle s = p::Accept(listener, nullptr, nullptr);
+    if (s == p::kInvalidSocket) return;
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunkBytes]);
+    p::FileHandle file = p::FileOpenWrite(Text(to.string()).c_str());
+    uint64_t got = 0;
+    while (file && got < size) {
+      const int n = p::Receive(s, buffer.get(), static_cast<int>(kChunkBytes));
+      if (n <= 0 || !p::FileWrite(file, buffer.get(), static_cast<size_t>(n))) break;
+      got += static_cast<uint64_t>(n);
+    }
+    received = p::FileClose(file) && got == size;
+    end = Clock::now();
+    p::CloseSocket(s);
+  });
+
+  const Clock::time_point start = Clock::now();
+  p::SocketHandle s = p::CreateStreamSocket();
+  bool sent = p::Connect(s, p::LoopbackAddress(), port) == 0;
+  p::FileHandle file = p::FileOpenRead(Text(from.string()).c_str());
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunkBytes]);
+  for (uint64_t at = 0; sent && file && at < size;) {
+    const size_t n = p::FileRead(file, buffer.get(), kChunkBytes);
+    if (n == 0) break;
+    for (size_t off = 0; sent && off < n;) {
+      const int k = p::Send(s, buffer.get() + off, static_cast<int>(n - off));
+      sent = k > 0;
+      if (sent) off += static_cast<size_t>(k);
+    }
+    at += n;
+  }
+  p::FileClose(file);
+  p::CloseSocket(s);
+  sink.join();
+  p::CloseSocket(listener);
+  return sent && received ? Seconds(start, end) : -1;
+}
+
+// The library's side: the simulator in this process, on a port of its own,
+// and a command connection to it.
+class LibrarySide {
+ public:
+  explicit LibrarySide(const fs::path& hostDir) : host_(Options(hostDir)) {}
+  bool Start() {
+    return host_.Start() == TCP_OK && command_.Connect("127.0.0.1", host_.port()) == TCP_OK;
+  }
+  ~LibrarySide() {
+    command_.Close();
+    host_.Stop();
+  }
+
+  // Seconds from the start to the end of the wait, or a negative value when
+  // the transfer did not start or ended with a nonzero result.
+  double UploadSeconds(const fs::path& local, const std::string& remote) {
+    const Clock::time_point start = Clock::now();
+    td::CTCPFileSendClient* t =
+        td::StartUpload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr);
+    return Finish(t, start);
+  }
+  double DownloadSeconds(const std::string& remote, const fs::path& local) {
+    const Clock::time_point start = Clock::now();
+    td::CTCPFileDownloadClient* t =
+        td::StartDownload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr);
+    return Finish(t, start);
+  }
+
+ private:
+  static tdhost::HostOptions Options(const fs::path& hostDir) {
+    tdhost::HostOptions o;
+    o.port = 0;
+    o.files.directory = hostDir.string();
+    return o;
+  }
+  static double Finish(td::CTCPFileClientBase* t, Clock::time_point start) {
+    if (!t) return -1;
+    td::WaitTransfer(t);
+    const Clock::time_point end = Clock::now();
+    const int result = t->result;
+    td::DestroyTransfer(t);
+    return result == 0 ? Seconds(start, end) : -1;
+  }
+
+  tdhost::CHost host_;
+  td::CTCPFunctionClient command_;
+};
+
+// A figure in KiB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.
+long StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// Sets the peak resident memory back to the current one (Linux: writing 5
+// to clear_refs); false when the system does not allow it.
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return static_cast<bool>(clear) && StatusKib("VmHWM") <= StatusKib("VmRSS") + 4;
+}
+
+template <typename F>
+double BestOf(double best, F f) {
+  const double s = f();
+  if (s < 0) return -1;
+  return best < 0 ? s : std::min(best, s);
+}
+
+struct Throughput {
+  double upload = 0, download = 0;  // ratios over the raw copy
+};
+
+bool MeasureThroughput(const Scratch& scratch, LibrarySide& lib, Throughput* out) {
+  const fs::path source = scratch.dir / "source.bin";
+  const fs::path copy = scratch.dir / "copy.bin";
+  const fs::path uploaded = scratch.dir / "host" / "up.bin";
+  WriteRandomFile(source, kThroughputBytes);
+  double raw = -1, up = -1, down = -1;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    raw = BestOf(pass ? raw : -1, [&] { return RawCopySeconds(source, copy, kThroughputBytes); });
+    fs::remove(copy);
+    up = BestOf(pass ? up : -1, [&] { return lib.UploadSeconds(source, "up.bin"); });
+    if (up < 0 || (pass == 0 && !SameBytes(source, uploaded))) {
+      std::fprintf(stderr, "filexfer: upload failed or changed the bytes\n");
+      return false;
+    }
+    down = BestOf(pass ? down : -1, [&] { return lib.DownloadSeconds("up.bin", copy); });
+    if (down < 0 || (pass == 0 && !SameBytes(source, copy))) {
+      std::fprintf(stderr, "filexfer: download failed or changed the bytes\n");
+      return false;
+    }
+    fs::remove(copy);
+    if (raw < 0) {
+      std::fprintf(stderr, "filexfer: the raw copy failed\n");
+      return false;
+    }
+  }
+  fs::remove(source);
+  fs::remove(uploaded);
+  const double mb = kThroughputBytes / 1e6;
+  std::fprintf(stderr, "filexfer: %llu MiB, raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s (best of %d)\n",
+               static_cast<unsigned long long>(kThroughputBytes >> 20), mb / raw, mb / up, mb / down,
+               kPasses);
+  out->upload = raw / up;
+  out->download = raw / down;
+  return true;
+}
+
+// The memory figure of one direction ("upload" or "download"), in a process
+// of its own so that nothing of the throughput passes is resident yet: the
+// simulator starts and the command connection is made, the peak is set back
+// to the current resident memory, then one 1 GiB transfer runs. Prints the
+// growth in KiB; the file to send was made by the parent.
+int MemoryChild(const std::string& direction, const fs::path& dir) {
+  long growth = -1;
+  {
+    LibrarySide lib(dir / "host");
+    if (lib.Start() && ResetPeakMemory()) {
+      const long before = StatusKib("VmHWM");
+      const double s = direction == "upload" ? lib.UploadSeconds(dir / "large.bin", "large.bin")
+                                             : lib.DownloadSeconds("large.bin", dir / "large.bin");
+      if (s >= 0) growth = StatusKib("VmHWM") - before;
+    }
+  }
+  std::printf("%ld\n", growth);
+  return growth < 0 ? 1 : 0;
+}
+
+// Runs MemoryChild in a new process of this program; -1 on a failure.
+long ChildGrowthKib(const fs::path& self, const std::string& direction, const fs::path& dir) {
+  const fs::path answer = dir / ("rss-" + direction + ".txt");
+  const std::string command =
+      "'" + self.string() + "' --memory " + direction + " '" + dir.string() + "' > '" + answer.string() + "'";
+  if (std::system(command.c_str()) != 0) return -1;
+  long kib = -1;
+  std::ifstream(answer) >> kib;
+  fs::remove(answer);
+  return kib;
+}
+
+// Uploads a sparse 1 GiB file, then downloads it back, each in a child.
+long MeasureMemory(const Scratch& scratch) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path local = scratch.dir / "large.bin";
+  const fs::path remote = scratch.dir / "host" / "large.bin";
+  MakeSparseFile(local, kMemoryBytes);
+  const long up = ChildGrowthKib(self, "upload", scratch.dir);
+  const bool uploaded = fs::exists(remote) && fs::file_size(remote) == kMemoryBytes;
+  fs::remove(local);
+  // The download reads a sparse file again, rather than the upload's copy.
+  fs::remove(remote);
+  MakeSparseFile(remote, kMemoryBytes);
+  const long down = ChildGrowthKib(self, "download", scratch.dir);
+  const bool downloaded = fs::exists(local) && fs::file_size(local) == kMemoryBytes;
+  fs::remove(local);
+  fs::remove(remote);
+  if (up < 0 || down < 0 || !uploaded || !downloaded) {
+    std::fprintf(stderr, "filexfer: the 1 GiB transfers failed, or peak memory cannot be reset\n");
+    return -1;
+  }
+  std::fprintf(stderr, "filexfer: peak memory growth over 1 GiB: upload %ld KiB, download %ld KiB\n", up, down);
+  return std::max(up, down);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  p::SocketStartup();
+  if (argc == 4 && std::string(argv[1]) == "--memory") {
+    const int child = MemoryChild(argv[2], argv[3]);
+    p::SocketCleanup();
+    return child;
+  }
+  int status = 0;
+  {
+    Scratch scratch;
+    Throughput t;
+    {
+      LibrarySide lib(scratch.dir / "host");
+      if (!lib.Start()) {
+        std::fprintf(stderr, "filexfer: the simulator did not start\n");
+        status = 1;
+      } else if (!MeasureThroughput(scratch, lib, &t)) {
+        status = 1;
+      }
+    }
+    const long rss = MeasureMemory(scratch);
+    if (rss < 0) status = 1;
+    std::printf("upload_vs_raw: %.2f\n", t.upload);
+    std::printf("download_vs_raw: %.2f\n", t.download);
+    std::printf("transfer_rss_kib: %ld\n", rss);
+  }
+  p::SocketCleanup();
+  return status;
+}
