@@ -18,8 +18,10 @@
 #include <thread>
 
 #include "filexfer/setup.h"
+#include "platform/dynlib.h"
 #include "platform/file.h"
 #include "platform/socket.h"
+#include "tdapi/tdapi.h"
 #include "tools/tdhost/host.h"
 #include "transport/client.h"
 
@@ -38,7 +40,7 @@ constexpr uint64_t kWarmUpBytes = 1000;
 // The raw copy moves chunks of the endpoint's stream buffer.
 constexpr uint32_t kChunkBytes = 204800;
 // Passes per side, raw and library taking turns; the best pass counts.
-constexpr int kPasses = 3;
+constexpr int kPasses = 5;
 // Where the files go: memory-backed, so no disk is involved.
 constexpr char kScratchParent[] = "/dev/shm";
 
@@ -141,41 +143,110 @@ double RawCopySeconds(const fs::path& from, const fs::path& to, uint64_t size) {
   return sent && received ? Seconds(start, end) : -1;
 }
 
-// The library's side: the simulator in this process, on a port of its own,
-// and a command connection to it.
-class LibrarySide {
+// How a transfer is started and awaited: through the library's exports, or
+// straight through the C++ transfer functions where the library has none.
+class TransferDriver {
  public:
-  explicit LibrarySide(const fs::path& hostDir) : host_(Options(hostDir)) {}
-  bool Start() {
-    return host_.Start() == TCP_OK && command_.Connect("127.0.0.1", host_.port()) == TCP_OK;
-  }
-  ~LibrarySide() {
-    command_.Close();
-    host_.Stop();
-  }
-
+  virtual ~TransferDriver() = default;
   // Seconds from the start to the end of the wait, or a negative value when
   // the transfer did not start or ended with a nonzero result.
-  double UploadSeconds(const fs::path& local, const std::string& remote) {
-    const Clock::time_point start = Clock::now();
-    td::CTCPFileSendClient* t =
-        td::StartUpload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr);
-    return Finish(t, start);
+  virtual double Upload(const fs::path& local, const std::string& remote) = 0;
+  virtual double Download(const std::string& remote, const fs::path& local) = 0;
+};
+
+// The exports, bound by ordinal, in remote mode against the simulator on
+// 127.0.0.1:5566 (the library's fixed port; the bench runs in a network
+// namespace of its own).
+class ExportDriver : public TransferDriver {
+ public:
+  using Completion = void(TDAPI_CALL*)(void* transfer, int32_t result);
+  using StartFn = int32_t(TDAPI_CALL*)(void** transfer, const TDCHAR* first, const TDCHAR* second,
+                                       Completion completion);
+
+  // True when the library has the transfer exports; nothing is started yet.
+  bool Bind() {
+    init_ = reinterpret_cast<InitFn>(TdApiByOrdinal(kInitRemote));
+    uninit_ = reinterpret_cast<UninitFn>(TdApiByOrdinal(kUninitRemote));
+    upload_ = reinterpret_cast<StartFn>(TdApiByOrdinal(kUploadFile));
+    download_ = reinterpret_cast<StartFn>(TdApiByOrdinal(kDownloadFile));
+    wait_ = reinterpret_cast<HandleFn>(TdApiByOrdinal(kWaitTransfer));
+    destroy_ = reinterpret_cast<DestroyFn>(TdApiByOrdinal(kDestroyTransfer));
+    return init_ && uninit_ && upload_ && download_ && wait_ && destroy_;
   }
-  double DownloadSeconds(const std::string& remote, const fs::path& local) {
-    const Clock::time_point start = Clock::now();
-    td::CTCPFileDownloadClient* t =
-        td::StartDownload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr);
-    return Finish(t, start);
+  // InitRemote, with the stand-in user-extension library loaded first when
+  // the machine has none of its own.
+  bool Open() {
+    const td::tdstring host = Text("127.0.0.1");
+    const auto* h = reinterpret_cast<const TDCHAR*>(host.c_str());
+    if (init_(h, kConnectWaitMs) == 0) return open_ = true;
+    const td::tdstring standIn = Text(TD_BENCH_EXTENSION_PATH);
+    if (!p::LoadLibraryByPath(standIn.c_str())) return false;
+    return open_ = init_(h, kConnectWaitMs) == 0;
+  }
+  ~ExportDriver() override {
+    if (open_) uninit_();
+  }
+  double Upload(const fs::path& local, const std::string& remote) override {
+    return Run(upload_, Text(local.string()), Text(remote));
+  }
+  double Download(const std::string& remote, const fs::path& local) override {
+    return Run(download_, Text(local.string()), Text(remote));
   }
 
  private:
-  static tdhost::HostOptions Options(const fs::path& hostDir) {
-    tdhost::HostOptions o;
-    o.port = 0;
-    o.files.directory = hostDir.string();
-    return o;
+  using InitFn = int32_t(TDAPI_CALL*)(const TDCHAR* host, int32_t timeoutMs);
+  using UninitFn = int32_t(TDAPI_CALL*)();
+  using HandleFn = int32_t(TDAPI_CALL*)(void* transfer);
+  using DestroyFn = void(TDAPI_CALL*)(void* transfer);
+  static constexpr int kInitRemote = 401, kUninitRemote = 404, kUploadFile = 421,
+                       kDownloadFile = 434, kWaitTransfer = 425, kDestroyTransfer = 422;
+  // Loopback answers at once; this only bounds a broken set-up.
+  static constexpr int32_t kConnectWaitMs = 5000;
+
+  // The completion's result; one transfer runs at a time.
+  static int32_t& LastResult() {
+    static int32_t result = -1;
+    return result;
   }
+  static void TDAPI_CALL Completed(void* /*transfer*/, int32_t result) { LastResult() = result; }
+
+  // Both starts take the local path first, then the remote one.
+  double Run(StartFn start, const td::tdstring& local, const td::tdstring& remote) {
+    LastResult() = -1;
+    void* transfer = nullptr;
+    const Clock::time_point t0 = Clock::now();
+    const int32_t started = start(&transfer, reinterpret_cast<const TDCHAR*>(local.c_str()),
+                                  reinterpret_cast<const TDCHAR*>(remote.c_str()), Completed);
+    if (started != 0 || !transfer) return -1;
+    wait_(transfer);
+    const Clock::time_point t1 = Clock::now();
+    destroy_(transfer);
+    return LastResult() == 0 ? Seconds(t0, t1) : -1;
+  }
+
+  InitFn init_ = nullptr;
+  UninitFn uninit_ = nullptr;
+  StartFn upload_ = nullptr, download_ = nullptr;
+  HandleFn wait_ = nullptr;
+  DestroyFn destroy_ = nullptr;
+  bool open_ = false;
+};
+
+// The C++ transfer functions on a command connection of the bench's own.
+class DirectDriver : public TransferDriver {
+ public:
+  bool Open(int port) { return command_.Connect("127.0.0.1", port) == TCP_OK; }
+  ~DirectDriver() override { command_.Close(); }
+  double Upload(const fs::path& local, const std::string& remote) override {
+    const Clock::time_point start = Clock::now();
+    return Finish(td::StartUpload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr), start);
+  }
+  double Download(const std::string& remote, const fs::path& local) override {
+    const Clock::time_point start = Clock::now();
+    return Finish(td::StartDownload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr), start);
+  }
+
+ private:
   static double Finish(td::CTCPFileClientBase* t, Clock::time_point start) {
     if (!t) return -1;
     td::WaitTransfer(t);
@@ -184,9 +255,48 @@ class LibrarySide {
     td::DestroyTransfer(t);
     return result == 0 ? Seconds(start, end) : -1;
   }
-
-  tdhost::CHost host_;
   td::CTCPFunctionClient command_;
+};
+
+// The library's side: the simulator in this process and a driver. With the
+// exports the simulator takes the library's fixed port; without them a port
+// of its own.
+class LibrarySide {
+ public:
+  explicit LibrarySide(const fs::path& hostDir) : exports_(new ExportDriver) {
+    tdhost::HostOptions o;
+    o.files.directory = hostDir.string();
+    if (!exports_->Bind()) {
+      exports_.reset();
+      o.port = 0;
+    }
+    host_.reset(new tdhost::CHost(o));
+  }
+  ~LibrarySide() {
+    exports_.reset();
+    direct_.reset();
+    host_->Stop();
+  }
+  bool Start() {
+    if (host_->Start() != TCP_OK) return false;
+    if (exports_) return exports_->Open();
+    direct_.reset(new DirectDriver);
+    return direct_->Open(host_->port());
+  }
+  const char* Way() const { return exports_ ? "the exports" : "the C++ transfer functions (no exports in this library)"; }
+  double UploadSeconds(const fs::path& local, const std::string& remote) { return Driver().Upload(local, remote); }
+  double DownloadSeconds(const std::string& remote, const fs::path& local) {
+    return Driver().Download(remote, local);
+  }
+
+ private:
+  TransferDriver& Driver() {
+    if (exports_) return *exports_;
+    return *direct_;
+  }
+  std::unique_ptr<ExportDriver> exports_;
+  std::unique_ptr<DirectDriver> direct_;
+  std::unique_ptr<tdhost::CHost> host_;
 };
 
 // A figure in KiB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.
@@ -247,6 +357,7 @@ bool MeasureThroughput(const Scratch& scratch, LibrarySide& lib, Throughput* out
   fs::remove(source);
   fs::remove(uploaded);
   const double mb = kThroughputBytes / 1e6;
+  std::fprintf(stderr, "filexfer: through %s\n", lib.Way());
   std::fprintf(stderr, "filexfer: %llu MiB, raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s (best of %d)\n",
                static_cast<unsigned long long>(kThroughputBytes >> 20), mb / raw, mb / up, mb / down,
                kPasses);
