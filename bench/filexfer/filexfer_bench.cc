@@ -40,7 +40,7 @@ constexpr uint64_t kWarmUpBytes = 1000;
 // The raw copy moves chunks of the endpoint's stream buffer.
 constexpr uint32_t kChunkBytes = 204800;
 // Passes per side, raw and library taking turns; the best pass counts.
-constexpr int kPasses = 5;
+constexpr int kPasses = 7;
 // Where the files go: memory-backed, so no disk is involved.
 constexpr char kScratchParent[] = "/dev/shm";
 
