@@ -197,7 +197,7 @@ class ExportDriver : public TransferDriver {
   using InitFn = int32_t(TDAPI_CALL*)(const TDCHAR* host, int32_t timeoutMs);
   using UninitFn = int32_t(TDAPI_CALL*)();
   using HandleFn = int32_t(TDAPI_CALL*)(void* transfer);
-  using DestroyFn = void(TDAPI_CALL*)(void* transfer);
+  using DestroyFn = int32_t(TDAPI_CALL*)(void* transfer);
   static constexpr int kInitRemote = 401, kUninitRemote = 404, kUploadFile = 421,
                        kDownloadFile = 434, kWaitTransfer = 425, kDestroyTransfer = 422;
   // Loopback answers at once; this only bounds a broken set-up.
