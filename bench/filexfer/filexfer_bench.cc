@@ -7,6 +7,7 @@
 // Files live on tmpfs so that the disk does not set the pace.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,51 +319,78 @@ bool ResetPeakMemory() {
   return static_cast<bool>(clear);
 }
 
+// The best (shortest) wall time of a side and the least processor time of
+// the whole process during one of its passes: the latter shows what a side
+// costs whatever else runs on the machine.
+struct Best {
+  double wall = -1, cpu = -1;
+  bool failed = false;
+};
+
 template <typename F>
-double BestOf(double best, F f) {
+void Measure(Best* best, F f) {
+  const std::clock_t c0 = std::clock();
   const double s = f();
-  if (s < 0) return -1;
-  return best < 0 ? s : std::min(best, s);
+  const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+  if (s < 0) best->failed = true;
+  if (best->failed) return;
+  best->wall = best->wall < 0 ? s : std::min(best->wall, s);
+  best->cpu = best->cpu < 0 ? cpu : std::min(best->cpu, cpu);
 }
 
 struct Throughput {
   double upload = 0, download = 0;  // ratios over the raw copy
 };
 
-bool MeasureThroughput(const Scratch& scratch, LibrarySide& lib, Throughput* out) {
-  const fs::path source = scratch.dir / "source.bin";
-  const fs::path copy = scratch.dir / "copy.bin";
-  const fs::path uploaded = scratch.dir / "host" / "up.bin";
+bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
+  const fs::path source = dir / "source.bin";
+  const fs::path copy = dir / "copy.bin";
+  const fs::path uploaded = dir / "host" / "up.bin";
   WriteRandomFile(source, kThroughputBytes);
-  double raw = -1, up = -1, down = -1;
+  Best raw, up, down;
   for (int pass = 0; pass < kPasses; ++pass) {
-    raw = BestOf(pass ? raw : -1, [&] { return RawCopySeconds(source, copy, kThroughputBytes); });
+    Measure(&raw, [&] { return RawCopySeconds(source, copy, kThroughputBytes); });
     fs::remove(copy);
-    up = BestOf(pass ? up : -1, [&] { return lib.UploadSeconds(source, "up.bin"); });
-    if (up < 0 || (pass == 0 && !SameBytes(source, uploaded))) {
+    Measure(&up, [&] { return lib.UploadSeconds(source, "up.bin"); });
+    if (up.failed || (pass == 0 && !SameBytes(source, uploaded))) {
       std::fprintf(stderr, "filexfer: upload failed or changed the bytes\n");
       return false;
     }
-    down = BestOf(pass ? down : -1, [&] { return lib.DownloadSeconds("up.bin", copy); });
-    if (down < 0 || (pass == 0 && !SameBytes(source, copy))) {
+    Measure(&down, [&] { return lib.DownloadSeconds("up.bin", copy); });
+    if (down.failed || (pass == 0 && !SameBytes(source, copy))) {
       std::fprintf(stderr, "filexfer: download failed or changed the bytes\n");
       return false;
     }
     fs::remove(copy);
-    if (raw < 0) {
+    if (raw.failed) {
       std::fprintf(stderr, "filexfer: the raw copy failed\n");
       return false;
     }
   }
   fs::remove(source);
   fs::remove(uploaded);
+  // What a transfer costs besides its bytes: set-up, connection, end.
+  const fs::path small = dir / "small.bin";
+  WriteRandomFile(small, kWarmUpBytes);
+  Best smallUp, smallDown;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    Measure(&smallUp, [&] { return lib.UploadSeconds(small, "small.bin"); });
+    Measure(&smallDown, [&] { return lib.DownloadSeconds("small.bin", copy); });
+  }
+  fs::remove(small);
+  fs::remove(copy);
+  fs::remove(dir / "host" / "small.bin");
+  std::fprintf(stderr, "filexfer: a %llu-byte file: upload %.2f ms, download %.2f ms\n",
+               static_cast<unsigned long long>(kWarmUpBytes), smallUp.wall * 1e3, smallDown.wall * 1e3);
   const double mb = kThroughputBytes / 1e6;
   std::fprintf(stderr, "filexfer: through %s\n", lib.Way());
-  std::fprintf(stderr, "filexfer: %llu MiB, raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s (best of %d)\n",
-               static_cast<unsigned long long>(kThroughputBytes >> 20), mb / raw, mb / up, mb / down,
-               kPasses);
-  out->upload = raw / up;
-  out->download = raw / down;
+  std::fprintf(stderr,
+               "filexfer: %llu MiB, best of %d: raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s; "
+               "processor time raw %.0f ms, upload %.0f ms, download %.0f ms\n",
+               static_cast<unsigned long long>(kThroughputBytes >> 20), kPasses, mb / raw.wall,
+               mb / up.wall, mb / down.wall, raw.cpu * 1e3, up.cpu * 1e3, down.cpu * 1e3);
+  out->upload = raw.wall / up.wall;
+  out->download = raw.wall / down.wall;
   return true;
 }
 
@@ -396,15 +424,23 @@ int MemoryChild(const std::string& direction, bool warm, const fs::path& dir) {
   return growth < 0 ? 1 : 0;
 }
 
-// Runs MemoryChild in a new process of this program; -1 on a failure.
-long ChildGrowthKib(const std::string& direction, bool warm, const fs::path& dir) {
+// Runs this program again with `arguments` (already quoted), its standard
+// output into `answer`; true when it succeeded. Each phase that starts the
+// library runs in a process of its own: the library keeps its alarm port
+// (5568) for the process's lifetime, and a fresh process counts only its own
+// memory.
+bool RunChild(const std::string& arguments, const fs::path& answer) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string command = "'" + self.string() + "' " + arguments + " > '" + answer.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// Runs MemoryChild in a new process; -1 on a failure.
+long ChildGrowthKib(const std::string& direction, bool warm, const fs::path& dir) {
   const fs::path answer = dir / ("rss-" + direction + ".txt");
-  const std::string command = "'" + self.string() + "' --memory " + direction + (warm ? " warm '" : " cold '") +
-                              dir.string() + "' > '" + answer.string() + "'";
-  if (std::system(command.c_str()) != 0) return -1;
   long kib = -1;
-  std::ifstream(answer) >> kib;
+  if (RunChild("--memory " + direction + (warm ? " warm '" : " cold '") + dir.string() + "'", answer))
+    std::ifstream(answer) >> kib;
   fs::remove(answer);
   return kib;
 }
@@ -414,17 +450,17 @@ struct MemoryGrowth {
 };
 
 // Uploads a sparse 1 GiB file, then downloads one, each in a child.
-bool MeasureMemory(const Scratch& scratch, bool warm, MemoryGrowth* out) {
-  const fs::path local = scratch.dir / "large.bin";
-  const fs::path remote = scratch.dir / "host" / "large.bin";
+bool MeasureMemory(const fs::path& dir, bool warm, MemoryGrowth* out) {
+  const fs::path local = dir / "large.bin";
+  const fs::path remote = dir / "host" / "large.bin";
   MakeSparseFile(local, kMemoryBytes);
-  out->upload = ChildGrowthKib("upload", warm, scratch.dir);
+  out->upload = ChildGrowthKib("upload", warm, dir);
   const bool uploaded = fs::exists(remote) && fs::file_size(remote) == kMemoryBytes;
   fs::remove(local);
   // The download reads a sparse file again, rather than the upload's copy.
   fs::remove(remote);
   MakeSparseFile(remote, kMemoryBytes);
-  out->download = ChildGrowthKib("download", warm, scratch.dir);
+  out->download = ChildGrowthKib("download", warm, dir);
   const bool downloaded = fs::exists(local) && fs::file_size(local) == kMemoryBytes;
   fs::remove(local);
   fs::remove(remote);
@@ -434,33 +470,43 @@ bool MeasureMemory(const Scratch& scratch, bool warm, MemoryGrowth* out) {
   return out->upload >= 0 && out->download >= 0 && uploaded && downloaded;
 }
 
+// The throughput figures, in a process of its own: prints the two ratios.
+int ThroughputChild(const fs::path& dir) {
+  Throughput t;
+  bool ok = false;
+  {
+    LibrarySide lib(dir / "host");
+    if (!lib.Start()) {
+      std::fprintf(stderr, "filexfer: the simulator did not start, or the library did not connect\n");
+    } else {
+      ok = MeasureThroughput(dir, lib, &t);
+    }
+  }
+  std::printf("%.2f %.2f\n", t.upload, t.download);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   p::SocketStartup();
-  if (argc == 5 && std::string(argv[1]) == "--memory") {
-    const int child = MemoryChild(argv[2], std::string(argv[3]) == "warm", argv[4]);
-    p::SocketCleanup();
-    return child;
-  }
   int status = 0;
-  {
+  if (argc == 5 && std::string(argv[1]) == "--memory") {
+    status = MemoryChild(argv[2], std::string(argv[3]) == "warm", argv[4]);
+  } else if (argc == 3 && std::string(argv[1]) == "--throughput") {
+    status = ThroughputChild(argv[2]);
+  } else {
     Scratch scratch;
     Throughput t;
-    {
-      LibrarySide lib(scratch.dir / "host");
-      if (!lib.Start()) {
-        std::fprintf(stderr, "filexfer: the simulator did not start\n");
-        status = 1;
-      } else if (!MeasureThroughput(scratch, lib, &t)) {
-        status = 1;
-      }
-    }
+    const fs::path answer = scratch.dir / "throughput.txt";
+    if (!RunChild("--throughput '" + scratch.dir.string() + "'", answer)) status = 1;
+    std::ifstream(answer) >> t.upload >> t.download;
+    fs::remove(answer);
     // The figure is the warm one: what a transfer adds once a first one ran.
     // The cold one (code, tables and thread pools of a first transfer
     // included) goes to the details.
     MemoryGrowth warm, cold;
-    if (!MeasureMemory(scratch, false, &cold) || !MeasureMemory(scratch, true, &warm)) status = 1;
+    if (!MeasureMemory(scratch.dir, false, &cold) || !MeasureMemory(scratch.dir, true, &warm)) status = 1;
     std::printf("upload_vs_raw: %.2f\n", t.upload);
     std::printf("download_vs_raw: %.2f\n", t.download);
     std::printf("transfer_rss_kib: %ld\n", std::max(warm.upload, warm.download));
