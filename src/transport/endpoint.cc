@@ -39,20 +39,19 @@ constexpr WinsockRow kWinsockStatus[] = {
     {11002, TCP_TRY_AGAIN},        // WSATRY_AGAIN
 };
 
-// Without a notification function a repeated step waits this long first (a
-// send that would block: at most this long, until the socket has room).
-constexpr uint32_t kRetryPauseMs = 5;
-
-// True when a notification reports status `status` and asks for a repeat.
-bool Notify(const char* prefix, const tdchar* step, CTCPFunction* endpoint, Status status,
+void Notify(const char* prefix, const tdchar* step, CTCPFunction* endpoint, Status status,
             int* retry, NotifyFn notify) {
   // Statuses 5 and 6 are passing conditions and are repeated by default.
   *retry = (status == TCP_NO_BUFFERS || status == TCP_WOULD_BLOCK) ? 1 : 0;
-  if (!notify) return false;
-  tdstring text = AsciiToText(prefix);
-  if (step) text += step;
-  notify(endpoint, status, text.c_str(), retry);
-  return true;
+  if (notify) {
+    tdstring text = AsciiToText(prefix);
+    if (step) text += step;
+    notify(endpoint, status, text.c_str(), retry);
+    return;
+  }
+  // Without a notification function the repeat waits a little first.
+  constexpr uint32_t kRetryPauseMs = 5;
+  if (*retry) platform::SleepMs(kRetryPauseMs);
 }
 
 }  // namespace
@@ -224,29 +223,12 @@ Status CTCPFunction::LastSocketStatus() { return StatusFromWinsock(platform::Las
 
 void CTCPFunction::NotifySend(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
                               NotifyFn notify) {
-  if (Notify("SendCmd:", step, endpoint, status, retry, notify) || !*retry) return;
-  // A full socket has room again as soon as the peer reads: waiting for that
-  // instead of a fixed pause keeps a stream going at the peer's pace.
-  if (status == TCP_WOULD_BLOCK && endpoint && endpoint->WaitSendRoom(kRetryPauseMs)) return;
-  platform::SleepMs(kRetryPauseMs);
+  Notify("SendCmd:", step, endpoint, status, retry, notify);
 }
 
 void CTCPFunction::NotifyReceive(const tdchar* step, CTCPFunction* endpoint, Status status,
                                  int* retry, NotifyFn notify) {
-  if (Notify("RecvCmd:", step, endpoint, status, retry, notify) || !*retry) return;
-  platform::SleepMs(kRetryPauseMs);
-}
-
-bool CTCPFunction::WaitSendRoom(int ms) {
-  if (!IsConnected() || !socketEvent) return false;
-  // The socket's write event, selected only for this wait; the read and close
-  // events are selected again afterwards, which reports them anew if they
-  // occurred meanwhile.
-  if (platform::EventSelect(socket, socketEvent, platform::kFdWrite) != 0) return false;
-  const int which = platform::WaitForEvents(&socketEvent, 1, ms);
-  platform::ResetEvent(socketEvent);
-  platform::EventSelect(socket, socketEvent, platform::kFdRead | platform::kFdClose);
-  return which != platform::kWaitFailed;
+  Notify("RecvCmd:", step, endpoint, status, retry, notify);
 }
 
 }  // namespace td

@@ -67,9 +67,6 @@ class CTCPFunction : public virtual CTCPObject {
   bool Close();
   // Sets the stop event (from any thread); true when it was set.
   bool SignalStop();
-  // Waits until the socket has room for a send, at most `ms` (the stop event
-  // is not looked at); false when there is no socket or the wait failed.
-  bool WaitSendRoom(int ms);
 
   // Writes exactly one frame, retrying failed sends as `notify` decides.
   Status SendFrame(uint16_t type, const void* payload, uint32_t length, uint32_t param,
@@ -92,8 +89,7 @@ class CTCPFunction : public virtual CTCPObject {
   // The status of the calling thread's last Winsock error.
   static Status LastSocketStatus();
   // Reports a failed send step: "SendCmd:" + step to `notify`, or without
-  // one, when the step is to be repeated, a wait of at most 5 ms: for room in
-  // the endpoint's socket after a send that would block, else a pause.
+  // one a 5 ms pause when the step is to be repeated.
   static void NotifySend(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
                          NotifyFn notify);
   // Reports a failed receive step: as NotifySend with "RecvCmd:".
