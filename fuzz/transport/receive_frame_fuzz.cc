@@ -4,10 +4,13 @@
 // connection, a peer close leaving no socket.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/socket.h"
+#include "platform/thread.h"
 #include "transport/endpoint.h"
 
 namespace {
@@ -16,6 +19,13 @@ namespace {
 constexpr int kEndpointTimeoutMs = 2000;
 // Calls per input: far more frames than an input of a few KiB can hold.
 constexpr int kMaxCalls = 4096;
+// Setting up the loopback pair: attempts, and the pause between them. A
+// connect or accept fails now and then without any fault of the code under
+// test: libFuzzer's timer signal interrupts it, or a loaded machine delays
+// the handshake. About two seconds of failures in a row mean the harness
+// itself cannot work.
+constexpr int kSetupAttempts = 100;
+constexpr uint32_t kSetupPauseMs = 20;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -33,6 +43,41 @@ td::platform::SocketHandle Listener(uint16_t* port) {
   return listener;
 }
 
+// Connects a new socket to `listener` and accepts it: true with both ends.
+// Every failed step (and every accepted connection that is not ours, left
+// over from a connect that failed half-way) costs one of kSetupAttempts and
+// a pause; the connection is made again when the connect failed.
+bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port, td::platform::SocketHandle* mine,
+                   td::platform::SocketHandle* peer) {
+  namespace p = td::platform;
+  p::SocketHandle s = p::kInvalidSocket;
+  uint16_t ownPort = 0;
+  for (int failures = 0; failures < kSetupAttempts; ++failures) {
+    if (failures) p::SleepMs(kSetupPauseMs);
+    if (s == p::kInvalidSocket) {
+      s = p::CreateStreamSocket();
+      if (s == p::kInvalidSocket) continue;
+      if (p::Connect(s, p::LoopbackAddress(), port) != 0 || p::LocalAddress(s, nullptr, &ownPort) != 0) {
+        p::CloseSocket(s);
+        s = p::kInvalidSocket;
+        continue;
+      }
+    }
+    uint16_t peerPort = 0;
+    p::SocketHandle accepted = p::Accept(listener, nullptr, &peerPort);
+    if (accepted == p::kInvalidSocket) continue;
+    if (peerPort != ownPort) {
+      p::CloseSocket(accepted);
+      continue;
+    }
+    *mine = s;
+    *peer = accepted;
+    return true;
+  }
+  if (s != p::kInvalidSocket) p::CloseSocket(s);
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,10 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint16_t port = 0;
   td::platform::SocketHandle listener = Listener(&port);
-  td::platform::SocketHandle mine = td::platform::CreateStreamSocket();
-  Check(td::platform::Connect(mine, td::platform::LoopbackAddress(), port) == 0);
-  td::platform::SocketHandle peer = td::platform::Accept(listener, nullptr, nullptr);
-  Check(peer != td::platform::kInvalidSocket);
+  td::platform::SocketHandle mine, peer;
+  if (!ConnectedPair(listener, port, &mine, &peer)) {
+    std::fprintf(stderr, "receive_frame_fuzz: no loopback connection to port %u (error %d)\n", port,
+                 td::platform::LastSocketError());
+    std::abort();
+  }
 
   td::CTCPFunction ep;
   ep.SetTimeout(kEndpointTimeoutMs);

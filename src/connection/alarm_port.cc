@@ -20,6 +20,8 @@ class SharedAlarmPort {
   std::mutex lock;  // guards listeners and their accepting_/pending_ fields
 
  private:
+  friend void AwaitAlarmPortThreads(int limitMs);
+
   Status Open(int port);
   void Shut();
   static uint32_t ThreadMain(void* self);
@@ -284,6 +286,14 @@ bool CAlarmListener::IsListening() const {
   if (!shared_) return false;
   std::lock_guard<std::mutex> portLock(shared_->lock);
   return accepting_;
+}
+
+void AwaitAlarmPortThreads(int limitMs) {
+  // A thread ended by the system may have died holding the lock.
+  std::unique_lock<std::mutex> registryLock(gRegistryLock, std::try_to_lock);
+  if (!registryLock.owns_lock() || !gRegistry) return;
+  for (SharedAlarmPort* port : gRegistry->ports)
+    if (port->thread_) platform::WaitForThread(port->thread_, limitMs);
 }
 
 }  // namespace td

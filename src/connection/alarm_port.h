@@ -64,4 +64,9 @@ class CAlarmListener {
   uint32_t pendingPeer_ = 0;
 };
 
+// Waits up to `limitMs` for the accept thread of every shared port to be
+// gone, without telling it anything: for process exit, where the system ends
+// the threads itself.
+void AwaitAlarmPortThreads(int limitMs);
+
 }  // namespace td

@@ -10,7 +10,9 @@ namespace td::platform {
 using ThreadHandle = struct ThreadObject*;
 using ThreadProc = uint32_t (*)(void* argument);
 
-// Starts a thread at once with the default stack size; null on failure.
+// Starts a thread with the default stack size; null on failure. On Windows
+// it returns only once the new thread has passed the loader, so it is never
+// called while the loader lock is held (from DllMain).
 ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId);
 // Waits for the thread to end: true when it ended within `timeoutMs`
 // (-1: no limit; 0: only looks).

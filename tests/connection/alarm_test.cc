@@ -158,6 +158,11 @@ TEST_F(Alarm, CommandFailureDropsTheAlarmConnection) {
   for (int i = 0; i < 20 && !closed; ++i) closed = HostOk("alarm-state") == "ok closed";
   EXPECT_TRUE(closed);
   EXPECT_EQ(link->Connect("127.0.0.1"), kS_OK);
+  // The alarm thread closes the dropped connection before it listens again;
+  // a host that calls in between is turned away and calls once more.
+  for (int i = 0; i < 200 && !link->AlarmListening(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(link->AlarmListening());
   EXPECT_EQ(Field(HostOk("alarm 1 0 0"), "connects"), 1);
 }
 

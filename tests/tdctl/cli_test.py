@@ -322,16 +322,23 @@ class WithHost(unittest.TestCase):
         self.assertEqual(reason(err), "tdctl: Api10 (ordinal 10) returned 0x80004005 E_FAIL")
 
     def test_alarms_as_they_arrive(self):
-        p = subprocess.Popen(command(["--host", HOST, "--json", "alarms", "--count", "2",
+        # With --count the tool ends once it has printed the last alarm, which
+        # can be before the library has acknowledged that alarm: the exit ends
+        # the alarm thread. So the last alarm only ends the run, and the
+        # acknowledgements are checked on the alarms before it.
+        p = subprocess.Popen(command(["--host", HOST, "--json", "alarms", "--count", "3",
                                       "--seconds", "60"]),
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=run_env)
         try:
             first = json.loads(p.stdout.readline().decode())
             self.assertEqual((first["listening"], first["receiver"]), (True, 1))
-            self.assertTrue(self.control("alarm 1 5 7").startswith("ok"))
-            self.assertTrue(self.control("alarm 2 0 0").startswith("ok"))  # not an alarm
-            self.assertTrue(self.control("alarm 1 -6 8").startswith("ok"))
+            for line, answer in (("alarm 1 5 7", "ok ack=0 "),
+                                 ("alarm 2 0 0", "ok sent "),  # not an alarm: nothing comes back
+                                 ("alarm 1 -6 8", "ok ack=0 ")):
+                got = self.control(line)
+                self.assertTrue(got.startswith(answer), f"{line} -> {got}")
+            self.control("alarm 1 0 0")
             out, err = p.communicate(timeout=RUN_TIMEOUT)
         finally:
             if p.poll() is None:
@@ -340,7 +347,7 @@ class WithHost(unittest.TestCase):
         self.assertEqual(p.returncode, 0, err)
         alarms = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
         self.assertEqual([(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
-                         [(1, 5, 7), (1, -6, 8)])
+                         [(1, 5, 7), (1, -6, 8), (1, 0, 0)])
         self.assertRegex(alarms[0]["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
 
     def test_alarms_end_after_seconds(self):

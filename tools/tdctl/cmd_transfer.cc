@@ -14,7 +14,7 @@
 #include "tools/tdctl/progress.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
-#include "tools/tdctl/terminal.h"
+#include "platform/terminal.h"
 #include "tools/tdctl/transfer_request.h"
 #include "tools/tdctl/words.h"
 
@@ -77,7 +77,7 @@ class CProgressBar {
   explicit CProgressBar(bool shown) : shown_(shown), throttle_(kRedrawInterval) {}
   void Update(const ProgressSample& sample, bool force) {
     if (!shown_ || (!throttle_.Due(Clock::now()) && !force)) return;
-    std::string line = ProgressLine(sample, TerminalColumns());
+    std::string line = ProgressLine(sample, td::platform::TerminalColumns());
     const size_t length = line.size();
     if (length < drawn_) line.append(drawn_ - length, ' ');
     std::fputs(("\r" + line).c_str(), stdout);
@@ -192,7 +192,7 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   // Only now: while the set-up talks to the host (which may retry for as
   // long as the host does not answer) Ctrl-C ends tdctl as usual.
   CInterruptWatch watch;
-  CProgressBar bar(!o.json && !o.quiet && StdoutIsTerminal());
+  CProgressBar bar(!o.json && !o.quiet && td::platform::StdoutIsTerminal());
   const auto counters = [&](uint64_t* done, uint64_t* total) {
     uint32_t d = 0, t = 0;
     exports.Call(kTransferDoneOrdinal, {Word(transfer), Word(&d)});

@@ -14,9 +14,12 @@ constexpr unsigned long kProcessAttach = 1;
 
 // The C runtime builds the static members before process attach and tears
 // them down after process detach.
-extern "C" int __stdcall DllMain(void* /*instance*/, unsigned long reason, void* /*reserved*/) {
+// A detach with `reserved` set comes from process exit: the system ends the
+// other threads itself, and a thread woken or awaited now would race with its
+// own end (under Wine that race takes the whole process down).
+extern "C" int __stdcall DllMain(void* /*instance*/, unsigned long reason, void* reserved) {
   if (reason == kProcessAttach) td::AttachLibrary();
-  if (reason == kProcessDetach) td::DetachLibrary();
+  if (reason == kProcessDetach) reserved ? td::DetachLibraryAtProcessExit() : td::DetachLibrary();
   return 1;
 }
 

@@ -26,6 +26,11 @@ bool CHandleList::Destroy(const void* handle) {
   return true;
 }
 
+void CHandleList::AbandonAll() {
+  for (auto& link : links_) static_cast<void>(link.release());
+  links_.clear();
+}
+
 bool CHandleList::DestroyFront() {
   if (links_.empty()) return false;
   links_.front().reset();

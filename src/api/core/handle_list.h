@@ -28,6 +28,9 @@ class CHandleList {
   bool empty() const { return links_.empty(); }
   // Every connection, front to back.
   const std::vector<std::unique_ptr<CTCPClientLink>>& links() const { return links_; }
+  // Forgets every connection without destroying it: at process exit the
+  // system takes their memory, sockets and threads.
+  void AbandonAll();
 
  private:
   std::vector<std::unique_ptr<CTCPClientLink>> links_;

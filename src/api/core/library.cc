@@ -38,6 +38,7 @@ class GlobalLinkSlot {
  public:
   GlobalLinkSlot() = default;
   ~GlobalLinkSlot() {
+    if (ProcessExiting()) return;  // its threads and sockets go with the process
     if (CTCPClientLink* link = built_.load()) link->~CTCPClientLink();
   }
   GlobalLinkSlot(const GlobalLinkSlot&) = delete;
@@ -69,10 +70,20 @@ TD_LIBRARY_STATIC GlobalLinkSlot gGlobalLink;
 TD_LIBRARY_STATIC CHandleList gHandleList;
 TD_LIBRARY_STATIC CTdUserDllWrapper gExtensionLoader;
 
-SubObjectsTeardown::~SubObjectsTeardown() { ReleaseSubObjects(); }
-ControllerTeardown::~ControllerTeardown() { ReleaseController(); }
+SubObjectsTeardown::~SubObjectsTeardown() {
+  if (!ProcessExiting()) ReleaseSubObjects();
+}
+ControllerTeardown::~ControllerTeardown() {
+  if (!ProcessExiting()) ReleaseController();
+}
 
 }  // namespace
+
+// Constant-initialised, so it can be read at any point of load and unload.
+std::atomic<bool> gProcessExiting{false};
+
+bool ProcessExiting() { return gProcessExiting.load(); }
+void MarkProcessExiting() { gProcessExiting.store(true); }
 
 void ReleaseSubObjects() {
   for (IControllerObject*& object : gLibrary.subObjects) {

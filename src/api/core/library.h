@@ -87,6 +87,13 @@ CHandleList& Handles();
 void ReleaseSubObjects();
 void ReleaseController();
 
+// Whether the process is exiting (Windows' detach step with its `reserved`
+// argument set): the system has ended, or is ending, every other thread,
+// maybe inside one of the library's locks, and takes every resource back
+// itself. From then on the static members release nothing.
+bool ProcessExiting();
+void MarkProcessExiting();
+
 // Holds libraryLock for its lifetime.
 class LibraryLock {
  public:

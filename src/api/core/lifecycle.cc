@@ -5,6 +5,7 @@
 #include "api/core/handle_list.h"
 #include "api/core/library.h"
 #include "api/core/userdll.h"
+#include "connection/alarm_port.h"
 #include "connection/link.h"
 #include "platform/com.h"
 #include "platform/thread.h"
@@ -21,6 +22,8 @@ constexpr int kAlarmThreadEndLimitMs = 5000;
 // After the last thread reported its end: the few instructions each still
 // runs in this library's code before it is gone.
 constexpr uint32_t kThreadExitGraceMs = 5;
+// At process exit: how long to let the system end each alarm thread.
+constexpr int kThreadEndAtExitLimitMs = 1000;
 
 // Ends the alarm threads of every connection before the library's code goes
 // away: a thread still running its last instructions there would crash.
@@ -53,6 +56,18 @@ void DetachLibrary() {
   LibraryState& lib = Library();
   delete lib.libraryLock;
   lib.libraryLock = nullptr;
+}
+
+void DetachLibraryAtProcessExit() {
+  MarkProcessExiting();
+  LibraryState& lib = Library();
+  lib.SetInitialised(false);
+  // The system is ending the alarm threads; the process must not end before
+  // they are gone (under Wine a thread still ending then brings it down).
+  for (const auto& link : Handles().links()) platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
+  if (CTCPClientLink* link = BuiltGlobalLink()) platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
+  AwaitAlarmPortThreads(kThreadEndAtExitLimitMs);
+  Handles().AbandonAll();
 }
 
 void Uninitialise(bool releaseInterfaces) {

@@ -11,6 +11,11 @@ void AttachLibrary();
 // threads, uninitialises without releasing the controller's interfaces and
 // deletes libraryLock.
 void DetachLibrary();
+// The detach step at process exit: the other threads are ended by the system,
+// so nothing waits for them, wakes them or touches what they used; the
+// connections, the extension and the controller's interfaces are left to
+// the process's end.
+void DetachLibraryAtProcessExit();
 
 // Ends the library's initialisation: closes every handle, unloads the
 // extension, disconnects in remote mode; releases the controller's

@@ -28,7 +28,9 @@ platform::LibraryHandle LoadFromSystemDir() {
 
 }  // namespace
 
-CTdUserDllWrapper::~CTdUserDllWrapper() { Unload(); }
+CTdUserDllWrapper::~CTdUserDllWrapper() {
+  if (!ProcessExiting()) Unload();  // at process exit the system unloads it
+}
 
 Result CTdUserDllWrapper::Load(IUserDll** out) {
   *out = nullptr;

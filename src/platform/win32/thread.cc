@@ -12,24 +12,38 @@ namespace {
 struct Start {
   ThreadProc proc;
   void* argument;
+  HANDLE running;  // set once the thread is past the loader's thread attach
 };
 
 unsigned __stdcall Trampoline(void* raw) {
   Start start = *static_cast<Start*>(raw);
   delete static_cast<Start*>(raw);
+  ::SetEvent(start.running);
   return start.proc(start.argument);
 }
 
 }  // namespace
 
+// A new thread first takes the loader lock to notify the loaded DLLs, and
+// runs none of its procedure before. An unload that came first (FreeLibrary
+// holds the loader lock while the library's detach step waits for its
+// threads' last steps) would wait for ever, and the thread would later start
+// in code that is gone. So a start returns only once the thread runs, or has
+// ended without running (the process is exiting).
 ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
-  auto* start = new Start{proc, argument};
+  HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!running) return nullptr;
+  auto* start = new Start{proc, argument, running};
   unsigned id = 0;
   uintptr_t h = _beginthreadex(nullptr, 0, Trampoline, start, 0, &id);
   if (h == 0) {
     delete start;
+    CloseHandle(running);
     return nullptr;
   }
+  HANDLE handles[2] = {running, reinterpret_cast<HANDLE>(h)};
+  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  CloseHandle(running);
   if (threadId) *threadId = id;
   return reinterpret_cast<ThreadHandle>(h);
 }

@@ -1,12 +1,13 @@
-#include "tools/tdctl/terminal.h"
+#include "platform/terminal.h"
 
+#include <windows.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace tdctl {
-
+namespace td {
+namespace platform {
 namespace {
 
 // The width of a console that says nothing about it.
@@ -16,9 +17,12 @@ constexpr int kDefaultColumns = 80;
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
-// The console's own width would need the console API; $COLUMNS or the
-// usual 80 is enough for one line of progress.
 int TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    if (width > 0) return width;
+  }
   if (const char* columns = std::getenv("COLUMNS")) {
     const int n = std::atoi(columns);
     if (n > 0) return n;
@@ -26,4 +30,5 @@ int TerminalColumns() {
   return kDefaultColumns;
 }
 
-}  // namespace tdctl
+}  // namespace platform
+}  // namespace td

@@ -1,12 +1,12 @@
-#include "tools/tdctl/terminal.h"
+#include "platform/terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace tdctl {
-
+namespace td {
+namespace platform {
 namespace {
 
 // The width of a terminal that says nothing about it.
@@ -26,4 +26,5 @@ int TerminalColumns() {
   return kDefaultColumns;
 }
 
-}  // namespace tdctl
+}  // namespace platform
+}  // namespace td
