@@ -25,7 +25,7 @@ constexpr uint32_t kPaceSlicesPerSecond = 20;
 // buffers undisturbed, which moves more bytes per second than waking for
 // every bit of room it frees.
 constexpr int kFullSocketPauseMs = 5;
-// Longest single sleep of a paced stream, for the same reason.
+// Longest single sleep of a paced stream, so that a stop is seen within it.
 constexpr int kPaceSleepMs = 50;
 
 using Clock = std::chrono::steady_clock;
