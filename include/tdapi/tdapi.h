@@ -73,6 +73,22 @@ typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDC
 typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);
 typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);
 
+/* A file transfer running in the background, started by UploadFile,
+ * DownloadFile or DownloadRequestedFile and owned by the application until it
+ * passes it to DestroyTransfer. Opaque; null is no transfer. */
+typedef void* TDTRANSFER;
+
+/* The application's completion function of a transfer (UploadFile,
+ * DownloadFile, DownloadRequestedFile, SetTransferCallback). The library
+ * calls it exactly once, when the transfer has ended, with the transfer and
+ * its result: 0 when the file went through, else a TdTransportStatus or the
+ * host's nonzero upload result, widened to 32 bits. It runs on the transfer's
+ * own worker thread, or on the thread inside WaitTransfer when one waits
+ * there. It may call DestroyTransfer on its own transfer (the library frees it
+ * once the function has returned to the worker) and any other function of the
+ * library; it must not wait for its own transfer. Its result is not used. */
+typedef void (TDAPI_CALL* TdTransferDoneFn)(TDTRANSFER transfer, int32_t result);
+
 #if !defined(_WIN32)
 /* The export with the given ordinal, or null when the library has none. */
 TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal);

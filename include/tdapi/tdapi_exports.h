@@ -211,6 +211,130 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL DisconnectLink(TDLINK handle);
 TDAPI_EXPORT TDRESULT TDAPI_CALL IsLinkConnected(TDLINK handle, int32_t* connected);
 
 /* ------------------------------------------------------------------------ */
+/* File transfer
+ *
+ * A transfer moves one file between this machine and the controller host in
+ * the background: on a worker thread and a connection of its own, beside any
+ * other call on the same connection. Local paths are UTF-16 on every
+ * platform; remote paths are the host's. The functions that start a transfer
+ * need remote mode (InitRemote), else they return TD_E_FAIL at once; their
+ * twins work on a handle in any state of the library. The application owns a
+ * started transfer until it passes it to DestroyTransfer. A running transfer
+ * cannot be cancelled; its completion function (TdTransferDoneFn in tdapi.h)
+ * is called once, and a failure during the transfer reaches the application
+ * only there. DestroyTransfer, GetTransferDone, GetTransferTotal, WaitTransfer
+ * and SetTransferCallback take the transfer as they are given it (a null one
+ * does nothing); on their twins only the connection handle is checked, under
+ * the library-wide lock, which is then left before the transfer is touched,
+ * so a twin that waits for a transfer never holds up the other handle
+ * functions, nor a completion function that calls one.
+ */
+
+/* Ordinal 421; twin 1421 does the same on a handle.
+ * Starts sending the local file `localPath` to the host's `remotePath`:
+ * TD_S_OK with the running transfer in *transfer, or TD_E_FAIL with null in
+ * *transfer when the file cannot be opened (before any traffic), the host
+ * refuses the set-up or the transfer connection fails. TD_E_FAIL without
+ * storing anything outside remote mode or when `transfer` is null. The
+ * set-up talks to the host on the calling thread; `completion` (may be null)
+ * hears the end. On the twin the set-up holds the library-wide lock.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL UploadFile(TDTRANSFER* transfer, const TDCHAR* localPath,
+                                            const TDCHAR* remotePath, TdTransferDoneFn completion);
+
+/* Ordinal 422, also 435; twin 1422 does the same on a handle.
+ * Frees the transfer. A transfer still running is awaited first, its
+ * completion call included; from inside its completion function it is freed
+ * at once. Null does nothing. Always TD_S_OK. Never on a transfer freed
+ * already.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL DestroyTransfer(TDTRANSFER transfer);
+
+/* Ordinal 423, also 436; twin 1423 does the same on a handle.
+ * Stores the number of file bytes moved so far in *bytes (any thread, while
+ * the transfer runs too). TD_S_OK, or TD_E_FAIL when `transfer` or `bytes` is
+ * null.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetTransferDone(TDTRANSFER transfer, uint32_t* bytes);
+
+/* Ordinal 424, also 437; twin 1424 does the same on a handle.
+ * Stores the file's size in *bytes, known from the start: measured for an
+ * upload, announced by the host for a download. TD_S_OK, or TD_E_FAIL when
+ * `transfer` or `bytes` is null.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetTransferTotal(TDTRANSFER transfer, uint32_t* bytes);
+
+/* Ordinal 425, also 438; twin 1425 does the same on a handle.
+ * Waits until the transfer has ended; when it ends during the wait, its
+ * completion function runs on this thread before WaitTransfer returns. On a
+ * transfer that has ended already: TD_S_OK at once, and no second completion
+ * call. TD_E_FAIL for a null transfer. Not from the transfer's own
+ * completion function.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL WaitTransfer(TDTRANSFER transfer);
+
+/* Ordinal 426, also 439; twin 1426 does the same on a handle.
+ * Replaces the transfer's completion function (null: none); it takes effect
+ * when the transfer ends, not for an end that was reported already. TD_S_OK,
+ * or TD_E_FAIL for a null transfer.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL SetTransferCallback(TDTRANSFER transfer,
+                                                     TdTransferDoneFn completion);
+
+/* Ordinal 430; twin 1430 does the same on a handle.
+ * Sends `value` to the host (packet type 48) and returns the host's answer,
+ * a plain number whose meaning is the host's; `value` itself when no answer
+ * came. TD_E_FAIL outside remote mode.
+ */
+TDAPI_EXPORT int32_t TDAPI_CALL QueryFileRequest(int32_t value);
+
+/* Ordinal 433; twin 1433 does the same on a handle.
+ * Asks the host (packet type 49, with `value`) which file to send and starts
+ * downloading it into `localPath`. Returns 0 when the host named a file: then
+ * *transfer receives the running transfer, or null when the download did not
+ * start. Returns 1, storing nothing, when the host named none or the request
+ * failed, or when `transfer` is null. TD_E_FAIL outside remote mode. It does
+ * not retry: do not run it beside another call on the same connection.
+ */
+TDAPI_EXPORT int32_t TDAPI_CALL DownloadRequestedFile(TDTRANSFER* transfer, int32_t value,
+                                                      const TDCHAR* localPath,
+                                                      TdTransferDoneFn completion);
+
+/* Ordinal 434; twin 1434 does the same on a handle.
+ * Starts receiving the host's `remotePath` into the local file `localPath`
+ * (created or emptied; its path shorter than 1024 characters): results and
+ * ownership as UploadFile. The local file is created once the host has
+ * announced the download.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL DownloadFile(TDTRANSFER* transfer, const TDCHAR* localPath,
+                                              const TDCHAR* remotePath,
+                                              TdTransferDoneFn completion);
+
+/* Ordinal 440; twin 1440 does the same on a handle.
+ * Asks the host about its file `path` with packet type 2, on a connection of
+ * its own to the host of the library's connection (127.0.0.1 when there was
+ * none), in any state of the library. TD_S_OK with the host's answer in
+ * *answer; TD_E_FAIL otherwise. *status receives the failing step's
+ * TdTransportStatus (TCP_BAD_TYPE when the host answered with another packet
+ * type), 0 on success. `answer` and `status` may be null. The meaning of the
+ * answer is the host's.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType2(const TDCHAR* path, uint32_t* answer,
+                                                    uint16_t* status);
+
+/* Ordinal 441; twin 1441 does the same on a handle.
+ * As QueryHostFileType2, with packet type 3.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType3(const TDCHAR* path, uint32_t* answer,
+                                                    uint16_t* status);
+
+/* Ordinal 442; twin 1442 does the same on a handle.
+ * As QueryHostFileType2, with packet type 4.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType4(const TDCHAR* path, uint32_t* answer,
+                                                    uint16_t* status);
+
+/* ------------------------------------------------------------------------ */
 /* Installation directories */
 
 /* Ordinal 87.
@@ -996,8 +1120,41 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL Api1367(TDLINK handle, TDCHAR* buffer1, int32_t
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1411(TDLINK handle, TdRetryingFn fn);
 /* 1412: SetRetriedCallback on the handle's connection */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1412(TDLINK handle, TdRetriedFn fn);
+/* 1421: UploadFile on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1421(TDLINK handle, TDTRANSFER* transfer,
+                                         const TDCHAR* localPath, const TDCHAR* remotePath,
+                                         TdTransferDoneFn completion);
+/* 1422: DestroyTransfer on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1422(TDLINK handle, TDTRANSFER transfer);
+/* 1423: GetTransferDone on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1423(TDLINK handle, TDTRANSFER transfer, uint32_t* bytes);
+/* 1424: GetTransferTotal on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1424(TDLINK handle, TDTRANSFER transfer, uint32_t* bytes);
+/* 1425: WaitTransfer on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1425(TDLINK handle, TDTRANSFER transfer);
+/* 1426: SetTransferCallback on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1426(TDLINK handle, TDTRANSFER transfer,
+                                         TdTransferDoneFn completion);
+/* 1430: QueryFileRequest on the handle's connection */
+TDAPI_EXPORT int32_t TDAPI_CALL Api1430(TDLINK handle, int32_t value);
 /* 1432: SetConfirmRetryCallback on the handle's connection */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1432(TDLINK handle, TdConfirmRetryFn fn);
+/* 1433: DownloadRequestedFile on the handle's connection */
+TDAPI_EXPORT int32_t TDAPI_CALL Api1433(TDLINK handle, TDTRANSFER* transfer, int32_t value,
+                                        const TDCHAR* localPath, TdTransferDoneFn completion);
+/* 1434: DownloadFile on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1434(TDLINK handle, TDTRANSFER* transfer,
+                                         const TDCHAR* localPath, const TDCHAR* remotePath,
+                                         TdTransferDoneFn completion);
+/* 1440: QueryHostFileType2 on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1440(TDLINK handle, const TDCHAR* path, uint32_t* answer,
+                                         uint16_t* status);
+/* 1441: QueryHostFileType3 on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1441(TDLINK handle, const TDCHAR* path, uint32_t* answer,
+                                         uint16_t* status);
+/* 1442: QueryHostFileType4 on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1442(TDLINK handle, const TDCHAR* path, uint32_t* answer,
+                                         uint16_t* status);
 
 #ifdef __cplusplus
 }

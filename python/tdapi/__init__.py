@@ -18,9 +18,10 @@ by ordinal or code name::
 Failures raise TdError with ``result`` and ``name`` ("E_FAIL"). Outputs come
 back as int, str, bytes (a record) and lists of bytes (record lists).
 
-File upload and download will join the sessions with the library's file
-transfer exports (ordinals 421-426, 430, 433-442); until the table has them
-there is nothing here to call.
+The file transfer exports (ordinals 421-426, 430, 433-442) are bound like
+every other export: a transfer handle comes back as an int, a completion
+function is a ctypes function of the (transfer, result) type; the sessions
+have no upload or download helpers of their own yet.
 """
 
 from ._library import (EXPORTS, EXTENSION_VARIABLE, LIBRARY_VARIABLE, Export, Library, Probe,

@@ -31,11 +31,14 @@ RETRYING_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p,
 RETRIED_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p)
 CONFIRM_RETRY_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32)
 ALARM_FN = FUNCTYPE(None, ctypes.c_ssize_t, ctypes.c_int32, ctypes.c_int32)
+# A transfer's completion function: (transfer, result).
+TRANSFER_DONE_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32)
 
 FUNCTION_TYPES = {
     "fn<retrying>": RETRYING_FN,
     "fn<retried>": RETRIED_FN,
     "fn<confirm retry>": CONFIRM_RETRY_FN,
+    "fn<completion>": TRANSFER_DONE_FN,
 }
 
 # The ctypes type of each item of the notation.
@@ -63,6 +66,8 @@ CTYPES = {
     "&u16": ctypes.POINTER(ctypes.c_uint16),
     "link": ctypes.c_void_p,
     "&link": ctypes.POINTER(ctypes.c_void_p),
+    "transfer": ctypes.c_void_p,
+    "&transfer": ctypes.POINTER(ctypes.c_void_p),
     **FUNCTION_TYPES,
 }
 
@@ -143,6 +148,7 @@ SINGLE_KINDS = {
     **{item: "out" for item in OUT_INTEGERS},
     **{item: "fn" for item in FUNCTION_TYPES},
     "&link": "out_link", "link": "link", "&i32 in": "in_int", "&i32 in/out": "inout",
+    "&transfer": "out_link", "transfer": "link",
     "text": "text", "rec": "record", "&rec": "out_record",
 }
 # An item and the items that follow it as one argument: the first match wins.

@@ -9,14 +9,18 @@ Ctrl-C during a running transfer.
 
 The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
+import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -29,11 +33,28 @@ CONTROL_PORT = 5571
 # and its control lines that send and receive file bytes slowly and change
 # one payload byte of the next file frame.
 FILES_OPTION = "--files"
-SLOW_CONTROL = "slow-files 200000"  # bytes per second
-CORRUPT_CONTROL = "fault * file-corrupt once"
+SLOW_CONTROL = "file-fault slow 200000"  # bytes per second
+CORRUPT_CONTROL = "file-fault corrupt"
 # The files the transfers move: empty, one short frame, exactly one stream
 # buffer, and several buffers with a short tail.
 SIZES = (0, 100, 204800, 1048576 + 12345)
+# The width of the terminal the progress bar is drawn on.
+TERMINAL_COLUMNS = 100
+
+
+# Terminal control sequences: Wine's console repaints what a program writes
+# with sequences of its own around every character, and moves the cursor
+# right (ESC [ n C) over blanks.
+CONTROL_SEQUENCE = re.compile(r"\x1b\[([0-9;?]*)([A-Za-z])")
+
+
+def screen_text(raw):
+    """What a terminal shows of `raw`, its lines kept apart by the carriage
+    returns and newlines: cursor moves to the right become blanks, other
+    control sequences go."""
+    def replace(m):
+        return " " * int(m.group(1) or 1) if m.group(2) == "C" else ""
+    return CONTROL_SEQUENCE.sub(replace, raw)
 
 
 def payload(size):
@@ -153,8 +174,11 @@ class FileTransfers(unittest.TestCase):
         standard output; with interrupt_after, SIGINT once the terminal has
         shown that text."""
         master, slave = pty.openpty()
+        # The terminal's own width agrees with COLUMNS: Wine's console wraps
+        # at the terminal's width, whatever the program was told.
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, TERMINAL_COLUMNS, 0, 0))
         p = subprocess.Popen(cli.command(list(args)), stdin=subprocess.DEVNULL, stdout=slave,
-                             stderr=slave, env=dict(cli.run_env, COLUMNS="100"))
+                             stderr=slave, env=dict(cli.run_env, COLUMNS=str(TERMINAL_COLUMNS)))
         os.close(slave)
         shown = b""
         sent = False
@@ -170,7 +194,8 @@ class FileTransfers(unittest.TestCase):
                     if not chunk:
                         break
                     shown += chunk
-                if interrupt_after and not sent and interrupt_after.encode() in shown:
+                if (interrupt_after and not sent
+                        and interrupt_after in screen_text(shown.decode("utf-8", "replace"))):
                     p.send_signal(signal.SIGINT)
                     sent = True
                 if p.poll() is not None and not ready:
@@ -181,7 +206,7 @@ class FileTransfers(unittest.TestCase):
                 p.kill()
                 p.wait()
             os.close(master)
-        return p.returncode, shown.decode("utf-8", "replace")
+        return p.returncode, screen_text(shown.decode("utf-8", "replace"))
 
     def test_progress_bar_on_a_terminal(self):
         data = payload(600000)
@@ -200,11 +225,17 @@ class FileTransfers(unittest.TestCase):
         self.assertIn(": done, 600000 bytes (", shown)
 
     def test_interrupt_keeps_the_partial_file(self):
-        data = payload(2000000)
+        if cli.opts.wine:
+            # Wine does not turn the terminal's SIGINT into a console Ctrl-C
+            # event for the program: the transfer runs to its end.
+            self.skipTest("under Wine a SIGINT does not reach the program as Ctrl-C")
+        # Larger than what loopback's socket buffers take at once, so that the
+        # upload is still running when the bar is first drawn.
+        data = payload(1 << 20) * 16
         up = self.local_file("cut.bin", data)
         self.control(SLOW_CONTROL)
         rc, shown = self.run_on_terminal(["--host", HOST, "upload", up, "cut.bin"],
-                                         interrupt_after="KiB / ")
+                                         interrupt_after=" / ")
         self.assertEqual(rc, 1, shown)
         self.assertIn("tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
                       "the partial file cut.bin (", shown)
@@ -212,13 +243,14 @@ class FileTransfers(unittest.TestCase):
         # The host saw the connection end and still answers.
         rc, out, err = cli.run("--host", HOST, "query-file", "2", "cut.bin")
         self.assertEqual((rc, err), (0, ""))
+        with open(os.path.join(self.files, "whole.bin"), "wb") as f:
+            f.write(payload(2000000))
         down = os.path.join(self.local, "cut-down.bin")
         self.control(SLOW_CONTROL)
-        rc, shown = self.run_on_terminal(["--host", HOST, "download", "cut.bin", down],
-                                         interrupt_after="KiB / ")
+        rc, shown = self.run_on_terminal(["--host", HOST, "download", "whole.bin", down],
+                                         interrupt_after=" / ")
         self.assertEqual(rc, 1, shown)
         self.assertIn(f"the local file {down} is partial (", shown)
-
 
 if __name__ == "__main__":
     sys.exit(cli.main(__doc__))

@@ -128,8 +128,9 @@ def gen_exports(rows):
 def gen_twins(rows):
     by_ordinal = {r.ordinal: r for r in rows}
     out = [f"// {BANNER}",
-           "// The handle twin 1000 + N of every row with a twin; the rules are in api/handles/twins.h.",
-           '#include "api/handles/twins.h"', "", 'extern "C" {', ""]
+           "// The handle twin 1000 + N of every row with a twin; the rules are in api/handles/twins.h",
+           "// and, for the file transfers, api/transfer/twins.h.",
+           '#include "api/handles/twins.h"', '#include "api/transfer/twins.h"', "", 'extern "C" {', ""]
     for row in rows:
         if not row.twin:
             continue

@@ -29,6 +29,7 @@ NOTATION_NAMES = {
     "buf": "buffer", "rec": "record", "&rec": "record", "arr": "records",
     "index": "index", "link": "handle", "&link": "handle",
     "fn<retrying>": "fn", "fn<retried>": "fn", "fn<confirm retry>": "fn",
+    "transfer": "transfer", "&transfer": "transfer", "fn<completion>": "completion",
 }
 
 # On a handle twin the sub-object argument is the host's id of the object.

@@ -37,6 +37,10 @@ ARG_ITEMS = {
     "fn<retrying>": ("kFn", "TdRetryingFn"),
     "fn<retried>": ("kFn", "TdRetriedFn"),
     "fn<confirm retry>": ("kFn", "TdConfirmRetryFn"),
+    # File transfers.
+    "transfer": ("kTransfer", "TDTRANSFER"),
+    "&transfer": ("kOutTransfer", "TDTRANSFER*"),
+    "fn<completion>": ("kFn", "TdTransferDoneFn"),
 }
 
 # Composite items and what they expand to.
@@ -84,7 +88,7 @@ _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 # The sections of the table. "catalogue" rows are the call catalogue proper
 # (and the core's own exports beside it); the others are further exports
 # with descriptors of their own.
-SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles")
+SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer")
 
 # Twin column: no twin, a twin that follows the handle twin rule, or a twin
 # with a rule of its own (TwinRule<1000 + ord>).

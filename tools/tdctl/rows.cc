@@ -121,6 +121,8 @@ std::string ArgKindText(const td::RowArg& arg) {
     case td::kLink: return "link";
     case td::kOutLink: return "&link";
     case td::kFn: return "fn";
+    case td::kTransfer: return "transfer";
+    case td::kOutTransfer: return "&transfer";
   }
   return "kind " + std::to_string(static_cast<int>(arg.kind));
 }
