@@ -1,4 +1,5 @@
-// Prints one "name: figure" line per figure:
+// Prints one "name: figure" line per figure, the transfers made through the
+// library's exports in remote mode:
 //   upload_vs_raw     throughput of an upload to the in-process simulator over
 //                     that of a raw loopback copy of the same file (higher is better)
 //   download_vs_raw   the same for a download
@@ -18,13 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "filexfer/setup.h"
 #include "platform/dynlib.h"
 #include "platform/file.h"
 #include "platform/socket.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdhost/host.h"
-#include "transport/client.h"
 
 namespace {
 
@@ -144,21 +143,10 @@ double RawCopySeconds(const fs::path& from, const fs::path& to, uint64_t size) {
   return sent && received ? Seconds(start, end) : -1;
 }
 
-// How a transfer is started and awaited: through the library's exports, or
-// straight through the C++ transfer functions where the library has none.
-class TransferDriver {
- public:
-  virtual ~TransferDriver() = default;
-  // Seconds from the start to the end of the wait, or a negative value when
-  // the transfer did not start or ended with a nonzero result.
-  virtual double Upload(const fs::path& local, const std::string& remote) = 0;
-  virtual double Download(const std::string& remote, const fs::path& local) = 0;
-};
-
 // The exports, bound by ordinal, in remote mode against the simulator on
 // 127.0.0.1:5566 (the library's fixed port; the bench runs in a network
 // namespace of its own).
-class ExportDriver : public TransferDriver {
+class ExportDriver {
  public:
   using Completion = void(TDAPI_CALL*)(void* transfer, int32_t result);
   using StartFn = int32_t(TDAPI_CALL*)(void** transfer, const TDCHAR* first, const TDCHAR* second,
@@ -184,13 +172,15 @@ class ExportDriver : public TransferDriver {
     if (!p::LoadLibraryByPath(standIn.c_str())) return false;
     return open_ = init_(h, kConnectWaitMs) == 0;
   }
-  ~ExportDriver() override {
+  ~ExportDriver() {
     if (open_) uninit_();
   }
-  double Upload(const fs::path& local, const std::string& remote) override {
+  // Seconds from the start to the end of the wait, or a negative value when
+  // the transfer did not start or ended with a nonzero result.
+  double Upload(const fs::path& local, const std::string& remote) {
     return Run(upload_, Text(local.string()), Text(remote));
   }
-  double Download(const std::string& remote, const fs::path& local) override {
+  double Download(const std::string& remote, const fs::path& local) {
     return Run(download_, Text(local.string()), Text(remote));
   }
 
@@ -233,71 +223,36 @@ class ExportDriver : public TransferDriver {
   bool open_ = false;
 };
 
-// The C++ transfer functions on a command connection of the bench's own.
-class DirectDriver : public TransferDriver {
- public:
-  bool Open(int port) { return command_.Connect("127.0.0.1", port) == TCP_OK; }
-  ~DirectDriver() override { command_.Close(); }
-  double Upload(const fs::path& local, const std::string& remote) override {
-    const Clock::time_point start = Clock::now();
-    return Finish(td::StartUpload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr), start);
-  }
-  double Download(const std::string& remote, const fs::path& local) override {
-    const Clock::time_point start = Clock::now();
-    return Finish(td::StartDownload(command_, Text(local.string()).c_str(), Text(remote).c_str(), nullptr), start);
-  }
-
- private:
-  static double Finish(td::CTCPFileClientBase* t, Clock::time_point start) {
-    if (!t) return -1;
-    td::WaitTransfer(t);
-    const Clock::time_point end = Clock::now();
-    const int result = t->result;
-    td::DestroyTransfer(t);
-    return result == 0 ? Seconds(start, end) : -1;
-  }
-  td::CTCPFunctionClient command_;
-};
-
-// The library's side: the simulator in this process and a driver. With the
-// exports the simulator takes the library's fixed port; without them a port
-// of its own.
+// The library's side: the simulator in this process on the library's fixed
+// port, and the library in remote mode against it.
 class LibrarySide {
  public:
-  explicit LibrarySide(const fs::path& hostDir) : exports_(new ExportDriver) {
-    tdhost::HostOptions o;
-    o.files.directory = hostDir.string();
-    if (!exports_->Bind()) {
-      exports_.reset();
-      o.port = 0;
-    }
-    host_.reset(new tdhost::CHost(o));
-  }
+  explicit LibrarySide(const fs::path& hostDir) : host_(Options(hostDir)) {}
   ~LibrarySide() {
     exports_.reset();
-    direct_.reset();
-    host_->Stop();
+    host_.Stop();
   }
   bool Start() {
-    if (host_->Start() != TCP_OK) return false;
-    if (exports_) return exports_->Open();
-    direct_.reset(new DirectDriver);
-    return direct_->Open(host_->port());
+    exports_.reset(new ExportDriver);
+    if (!exports_->Bind()) {
+      std::fprintf(stderr, "filexfer: the library lacks the file transfer exports\n");
+      return false;
+    }
+    return host_.Start() == TCP_OK && exports_->Open();
   }
-  const char* Way() const { return exports_ ? "the exports" : "the C++ transfer functions (no exports in this library)"; }
-  double UploadSeconds(const fs::path& local, const std::string& remote) { return Driver().Upload(local, remote); }
+  double UploadSeconds(const fs::path& local, const std::string& remote) { return exports_->Upload(local, remote); }
   double DownloadSeconds(const std::string& remote, const fs::path& local) {
-    return Driver().Download(remote, local);
+    return exports_->Download(remote, local);
   }
 
  private:
-  TransferDriver& Driver() {
-    if (exports_) return *exports_;
-    return *direct_;
+  static tdhost::HostOptions Options(const fs::path& hostDir) {
+    tdhost::HostOptions o;
+    o.files.directory = hostDir.string();
+    return o;
   }
+  tdhost::CHost host_;
   std::unique_ptr<ExportDriver> exports_;
-  std::unique_ptr<DirectDriver> direct_;
-  std::unique_ptr<tdhost::CHost> host_;
 };
 
 // A figure in KiB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.
@@ -383,7 +338,6 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
   std::fprintf(stderr, "filexfer: a %llu-byte file: upload %.2f ms, download %.2f ms\n",
                static_cast<unsigned long long>(kWarmUpBytes), smallUp.wall * 1e3, smallDown.wall * 1e3);
   const double mb = kThroughputBytes / 1e6;
-  std::fprintf(stderr, "filexfer: through %s\n", lib.Way());
   std::fprintf(stderr,
                "filexfer: %llu MiB, best of %d: raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s; "
                "processor time raw %.0f ms, upload %.0f ms, download %.0f ms\n",
