@@ -3,8 +3,10 @@
 //   upload_vs_raw     throughput of an upload to the in-process simulator over
 //                     that of a raw loopback copy of the same file (higher is better)
 //   download_vs_raw   the same for a download
-//   transfer_rss_kib  growth of the process's peak resident memory during a
-//                     1 GiB upload or download, the larger of the two
+//   transfer_rss_kib  growth of the peak resident memory during a 1 GiB upload
+//                     or download, the larger of the two, each in a fresh
+//                     process after its set-up and a 1000-byte transfer each
+//                     way (the figure without that warm-up goes to stderr)
 // Files live on tmpfs so that the disk does not set the pace.
 #include <algorithm>
 #include <chrono>
