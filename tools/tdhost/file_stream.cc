@@ -20,9 +20,12 @@ constexpr size_t kChunkBytes = 256 * 1024;
 // A paced stream moves a twentieth of its rate at a time, so the rate is
 // even at the scale of a tenth of a second.
 constexpr uint32_t kPaceSlicesPerSecond = 20;
-// Longest wait for room in the socket before the stop flag is looked at again.
-constexpr int kRoomWaitMs = 50;
-// Longest single sleep of a paced stream, for the same reason.
+// A full socket is left alone this long (the stop event ends the pause),
+// as the library's own sends do: on loopback the peer then drains the
+// buffers undisturbed, which moves more bytes per second than waking for
+// every bit of room it frees.
+constexpr int kFullSocketPauseMs = 5;
+// Longest single sleep of a paced stream, so that a stop is seen within it.
 constexpr int kPaceSleepMs = 50;
 
 using Clock = std::chrono::steady_clock;
@@ -67,13 +70,8 @@ bool SendBytes(td::CTCPFunction& ep, const void* data, size_t size, const std::a
     }
     td::Status s = td::CTCPFunction::LastSocketStatus();
     if (s != TCP_WOULD_BLOCK && s != TCP_NO_BUFFERS) return false;
-    // Wait for room: the socket's write event, selected for the length of the
-    // send; bounded so that a stop is seen.
-    p::EventSelect(ep.socket, ep.socketEvent, p::kFdRead | p::kFdWrite | p::kFdClose);
-    p::EventHandle events[2] = {ep.stopEvent, ep.socketEvent};
-    int which = p::WaitForEvents(events, 2, kRoomWaitMs);
-    p::EventSelect(ep.socket, ep.socketEvent, p::kFdRead | p::kFdClose);
-    if (which == 0) return false;
+    p::EventHandle events[1] = {ep.stopEvent};
+    if (p::WaitForEvents(events, 1, kFullSocketPauseMs) == 0) return false;
   }
   return true;
 }

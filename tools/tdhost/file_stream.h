@@ -27,7 +27,7 @@ enum class StreamEnd {
   kFailed,     // the connection failed or the host is stopping
 };
 
-// Sends all `size` bytes, waiting for room in the socket; false when the
+// Sends all `size` bytes, pausing while the socket is full; false when the
 // connection failed or `stop` became true.
 bool SendBytes(td::CTCPFunction& ep, const void* data, size_t size, const std::atomic<bool>& stop);
 
