@@ -144,6 +144,8 @@ class Library:
         self._dll, self.path = _open_library(path)
         self._functions: Dict[int, Any] = {}
         self._retained: Dict[int, List[Any]] = {}
+        # Completion functions by transfer handle (see invoke).
+        self._transfer_functions: Dict[int, List[Any]] = {}
         self._lock = threading.Lock()
         if os.name != "nt":
             self._by_ordinal = self._dll.TdApiByOrdinal
@@ -176,11 +178,23 @@ class Library:
         bound = self.function(export.ordinal)
         prepared = bound.plan.build(inputs, capacity)
         result = bound(*prepared.args)
-        if prepared.functions:
+        outputs = bound.plan.results(prepared)
+        kinds = [item for item, _ in export.items]
+        if "fn<completion>" in kinds:
+            # A completion function belongs to its transfer: kept until that
+            # transfer is destroyed, however many transfers run at once.
+            transfer = outputs[0] if "&transfer" in kinds else inputs[kinds.index("transfer")]
+            if transfer:
+                self._transfer_functions.setdefault(int(transfer), []).extend(prepared.functions)
+        elif prepared.functions:
             # The library keeps a registered function: so do we, until the
             # next registration through the same export replaces it.
             self._retained[export.ordinal] = prepared.functions
-        return result, bound.plan.results(prepared)
+        if (EXPORTS[export.twin_of] if export.twin_of else export).name == "DestroyTransfer":
+            transfer = inputs[kinds.index("transfer")]
+            if transfer:
+                self._transfer_functions.pop(int(transfer), None)
+        return result, outputs
 
     def call(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
         """Calls the export; raises TdError for a failure result (negative).

@@ -192,3 +192,32 @@ def test_transfers_on_the_command_line(control, tmp_path):
         assert run.returncode == code, run.stdout + run.stderr
         assert (f"{len(data)} bytes" in run.stdout) if code == 0 else ("E_FAIL" in run.stderr)
     assert back.read_bytes() == data
+
+
+def test_raw_calls_keep_each_transfers_completion_function(lib, tmp_path):
+    """Two transfers started by raw calls, each with a completion function
+    that nothing else references: both are called, once each."""
+    import gc
+
+    data = content(1 << 20)
+    source = tmp_path / "source.bin"
+    source.write_bytes(data)
+    ended = []
+    with tdapi.Remote(HOSTS[0], library=lib) as remote:
+        transfers = [remote.call("UploadFile", str(source), REMOTE + f".{i}",
+                                 lambda transfer, result, i=i: ended.append((i, result)))
+                     for i in range(2)]
+        gc.collect()
+        for transfer in transfers:
+            remote.call("WaitTransfer", transfer)
+            remote.call("DestroyTransfer", transfer)
+    assert sorted(ended) == [(0, 0), (1, 0)]
+    assert not any(int(t) in lib._transfer_functions for t in transfers)
+
+
+def test_destroyed_transfers_leave_no_completion_function_behind(session, lib, tmp_path):
+    source = tmp_path / "source.bin"
+    source.write_bytes(content(100))
+    session.upload(source, REMOTE)
+    session.download(REMOTE, tmp_path / "back.bin")
+    assert not lib._transfer_functions
