@@ -180,7 +180,7 @@ std::string Entry(std::string head, const std::string& words, size_t column) {
 
 // One entry per kind of the table's notation, notation in the left column.
 std::string KindsHelp() {
-  constexpr size_t kColumn = 16;  // the widest ordinary notation, "&i32 in/out", and room
+  constexpr size_t kColumn = 21;  // the widest notation, "fn<confirm retry>", and room
   struct Kind {
     td::ArgKind kind;
     const char* notation;
@@ -194,7 +194,13 @@ std::string KindsHelp() {
     std::string notation = k.notation;
     if (k.kind == td::kBuf || k.kind == td::kRec || k.kind == td::kOutRec || k.kind == td::kArr)
       notation += "<S>";
-    text += Entry("  " + notation, KindHelp(k.kind), kColumn);
+    // The functions share one kind: "fn<retrying> / fn<retried> / ..."
+    for (size_t at = 0; at < notation.size();) {
+      size_t end = notation.find(" / ", at);
+      if (end == std::string::npos) end = notation.size();
+      text += Entry("  " + notation.substr(at, end - at), KindHelp(k.kind), kColumn);
+      at = end + 3;
+    }
   }
   return text;
 }
