@@ -38,14 +38,16 @@ int ShowRow(const Options& o, const td::CatalogueRow& row) {
   }
   PrintLine(RowTitle(row) + ": " + row.signature +
             (row.aliasOf ? "   (alias of " + std::to_string(row.aliasOf) + ")" : ""));
+  // A row that takes a receiver address or a transfer has a command of its own.
   const char* served = CommandForRow(row);
-  if (callable && row.argc > 0 && row.args[0].kind != td::kIPtr)
+  bool byCall = callable;
+  for (int i = 0; i < row.argc; ++i) byCall = byCall && row.args[i].kind != td::kIPtr;
+  if (byCall)
     PrintLine("command line: tdctl call " + std::to_string(row.ordinal) + " " +
               (inputs.empty() ? "" : "ARGS: ") + DescribeInputs(inputs));
   else if (!served)
-    PrintLine(callable ? "command line: tdctl call " + std::to_string(row.ordinal) : error);
-  if (served) PrintLine(std::string(callable && row.args[0].kind != td::kIPtr ? "or: " : "use: ") +
-                        "tdctl " + served);
+    PrintLine(callable ? "takes a receiver address of this process" : error);
+  if (served) PrintLine(std::string(byCall ? "or: tdctl " : "use: tdctl ") + served);
   return kExitOk;
 }
 

@@ -27,11 +27,6 @@ constexpr CommandRow kCommands[] = {
     {"upload", RunUpload}, {"download", RunDownload}, {"query-file", RunQueryFile},
 };
 
-bool TalksToHost(const std::string& command) {
-  const std::string hostCommands = std::string(" ") + kHostCommands + " ";
-  return hostCommands.find(" " + command + " ") != std::string::npos;
-}
-
 int Help(const Options& o, const std::string& topic) {
   if (o.man) {
     if (!topic.empty()) return Refuse(o, kExitUsage, "help --man takes no COMMAND");

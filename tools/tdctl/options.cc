@@ -158,6 +158,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
   return true;
 }
 
+bool TalksToHost(const std::string& command) { return Listed(kHostCommands, command); }
+
 std::string HostToResolve(Options* o, const char* variable) {
   if (o->hostName.empty() && variable && *variable) o->hostName = variable;
   return o->hostName.empty() ? o->host : o->hostName;

@@ -59,6 +59,9 @@ const std::vector<std::string>& CommandNames();
 // Whether `command` takes `option` (as OptionRow::name).
 bool CommandTakes(const std::string& command, const std::string& option);
 
+// Whether `command` is one of kHostCommands.
+bool TalksToHost(const std::string& command);
+
 // Reads the arguments after the program name; false with a one-line reason
 // (an unknown option, or one the command does not take).
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
