@@ -13,3 +13,17 @@ string(REGEX REPLACE "/$" "" td_pc_to_prefix "${td_pc_to_prefix}")
 configure_file(${TD_PACKAGE_DIR}/tdapi.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package/tdapi.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/tdapi.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# tdctl's manual page and bash completion, made by the program itself.
+if(TARGET tdctl)
+  set(td_ctl_manual ${CMAKE_CURRENT_BINARY_DIR}/package/tdctl.1)
+  set(td_ctl_completion ${CMAKE_CURRENT_BINARY_DIR}/package/tdctl.bash)
+  add_custom_command(OUTPUT ${td_ctl_manual} ${td_ctl_completion}
+    COMMAND ${CMAKE_COMMAND} -DTDCTL=$<TARGET_FILE:tdctl> -DMANUAL=${td_ctl_manual}
+            -DCOMPLETION=${td_ctl_completion} -P ${TD_PACKAGE_DIR}/tdctl_manual.cmake
+    DEPENDS tdctl ${TD_PACKAGE_DIR}/tdctl_manual.cmake VERBATIM)
+  add_custom_target(tdctl_manual ALL DEPENDS ${td_ctl_manual} ${td_ctl_completion})
+  install(FILES ${td_ctl_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${td_ctl_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME tdctl COMPONENT runtime)
+endif()

@@ -10,6 +10,8 @@
 #   lib/cmake/tdapi/              find_package(tdapi CONFIG): tdapi::tdapi
 #   bin/tdctl, bin/tdhost         the tools (bin/extension/: tdctl's stand-in
 #                                 user-extension library)
+#   share/man/man1/tdctl.1,       Linux: tdctl's manual page and bash
+#   share/bash-completion/...     completion, made by tdctl from its help
 #   share/doc/tdapi/              README and the documents
 if(NOT TARGET tdapi)
   return()

@@ -344,5 +344,63 @@ TEST(Rows, FoundByOrdinalOrName) {
   }
 }
 
+TEST(CallArguments, TextCapacityUpToWhatTheReplyCanCarry) {
+  // The text comes back behind the 32-bit result within the 1 MiB reply.
+  CCallArguments call;
+  std::string error;
+  EXPECT_TRUE(call.Build(Row(45), {"524286"}, &error)) << error;
+  EXPECT_FALSE(call.Build(Row(45), {"524287"}, &error));
+  EXPECT_NE(error.find("from 0 to 524286"), std::string::npos) << error;
+}
+
+TEST(Rows, WhatCallCannotTakeHasACommandOfItsOwn) {
+  struct Case {
+    int32_t ordinal;
+    const char* command;  // null: call is the way
+  };
+  const Case cases[] = {
+      {39, "alarms"},      {40, "alarms"},       {421, "upload"},    {1421, "upload"},
+      {434, "download"},   {1434, "download"},   {440, "query-file"}, {1442, "query-file"},
+      {422, "upload or download"}, {10, nullptr}, {1901, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* command = CommandForRow(Row(c.ordinal));
+    EXPECT_STREQ(command ? command : "(none)", c.command ? c.command : "(none)") << c.ordinal;
+  }
+  // A row that the command line cannot give names its command, unless the
+  // program's own function is what it takes.
+  auto check = [](const td::CatalogueRow& row) {
+    std::vector<CommandLineInput> inputs;
+    std::string error;
+    bool ownFunction = false, transfer = false;
+    for (int i = 0; i < row.argc; ++i) {
+      ownFunction = ownFunction || row.args[i].kind == td::kFn;
+      transfer = transfer || row.args[i].kind == td::kTransfer || row.args[i].kind == td::kOutTransfer;
+    }
+    const bool callable = RowInputs(row, &inputs, &error);
+    if (callable || (ownFunction && !transfer)) return;
+    EXPECT_NE(CommandForRow(row), nullptr) << row.name << ": " << error;
+  };
+  for (const td::CatalogueRow& row : td::kExportRows) check(row);
+  for (const td::CatalogueRow& row : TwinRows()) check(row);
+}
+
+TEST(Rows, KindTextIsTheTableNotation) {
+  EXPECT_EQ(ArgKindText({td::kOutRec, 16}), "&rec<16>");
+  EXPECT_EQ(ArgKindText({td::kArr, 48}), "arr<48>");
+  EXPECT_EQ(ArgKindText({td::kInOutI32, 0}), "&i32 in/out");
+  EXPECT_EQ(ArgKindText({td::kOutTransfer, 0}), "&transfer");
+  EXPECT_EQ(ArgKindText({td::kFn, 0}), "fn");
+  // Every argument of every row reads as its signature writes it.
+  for (const td::CatalogueRow& row : td::kExportRows) {
+    const std::string signature = row.signature;
+    for (int i = 0; i < row.argc; ++i) {
+      std::string kind = ArgKindText(row.args[i]);
+      if (row.args[i].kind == td::kBuf) kind = "buf<";
+      EXPECT_NE(signature.find(kind), std::string::npos) << row.name << ": " << kind;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tdctl

@@ -147,7 +147,7 @@ class Usage(unittest.TestCase):
             (("call",), "tdctl: call needs an ORDINAL or NAME (see tdctl help call)"),
             (("--host", "1.2.3", "probe"), "tdctl: 1.2.3: not a dotted IPv4 address"),
             (("--host", "controller.local", "call", "10", "3"),
-             "tdctl: controller.local: not a dotted IPv4 address"),
+             "tdctl: controller.local: the name does not resolve to an IPv4 address"),
             (("--timeout", "soon", "probe"),
              "tdctl: --timeout: 'soon' is not a number from 0 to 86400000"),
             (("frobnicate",), "tdctl: no command frobnicate (see tdctl --help)"),
@@ -285,7 +285,8 @@ class WithHost(unittest.TestCase):
         self.assertEqual(obj["outputs"], [{"arg": 2, "kind": "&rec<16>", "recordSize": 16,
                                            "records": ["0a0b0c" + "00" * 13]}])
         rc, out, _ = run("--host", HOST, "call", "2", "5")
-        self.assertIn("a2 &rec<16> = 1 record: 0a0b0c" + "00" * 13, out)
+        self.assertIn("a2 &rec<16> = 1 record of 16 bytes\n"
+                      "      00000000: 0a0b 0c00 0000 0000 0000 0000 0000 0000  ................", out)
         rc, obj, _ = run_json("--host", HOST, "call", "5", "1", "2")  # i32, buf<4>+cap+&cnt
         self.assertEqual(rc, 0)
         records, count = obj["outputs"]

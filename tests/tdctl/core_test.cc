@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "tools/tdctl/json.h"
+#include "tools/tdctl/list_filter.h"
+#include "tools/tdctl/manual.h"
+#include "tools/tdctl/help.h"
 #include "tools/tdctl/options.h"
 #include "tools/tdctl/parse.h"
 #include "tools/tdctl/text.h"
@@ -139,6 +142,22 @@ TEST(Options, CommandLines) {
       {{"--json=yes"}, "--json takes no value", "", {}},
       {{"--handle=1", "upload"}, "--handle takes no value", "", {}},
       {{"upload", "--quiet", "a", "--handle", "b"}, nullptr, "upload", {"a", "b"}},
+      // A dash before the command is always an option; after it, call's operands.
+      {{"-j"}, "unknown option -j", "", {}},
+      {{"-j", "probe"}, "unknown option -j", "", {}},
+      {{"call", "9", "-x", "-0x10"}, nullptr, "call", {"9", "-x", "-0x10"}},
+      // Options of one command refused on another, wherever they stand.
+      {{"--count", "3", "probe"}, "--count is not an option of probe (only of: alarms)", "", {}},
+      {{"list", "--quiet"}, "--quiet is not an option of list", "", {}},
+      {{"--host", "h", "list"}, "--host is not an option of list", "", {}},
+      {{"--json", "help"}, "--json is not an option of help", "", {}},
+      {{"help", "--man"}, nullptr, "help", {}},
+      {{"frobnicate", "--count", "3"}, nullptr, "frobnicate", {}},
+      // The library reaches port 5566 only.
+      {{"--port", "5566", "probe"}, nullptr, "probe", {}},
+      {{"--port", "5567", "probe"}, "connects to port 5566 of the host and to no other", "", {}},
+      {{"--port", "0", "probe"}, "--port: '0' is not a number from 1 to 65535", "", {}},
+      {{"--host", "", "probe"}, "--host needs an address or a name", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -169,6 +188,139 @@ TEST(Options, CommandLines) {
   Options flags;
   ASSERT_TRUE(ParseOptions({"--quiet", "download", "--handle", "r", "l"}, &flags, &error));
   EXPECT_TRUE(flags.quiet && flags.handle);
+  Options version;
+  ASSERT_TRUE(ParseOptions({"--version", "--count", "3", "probe"}, &version, &error)) << error;
+  EXPECT_TRUE(version.version);
+}
+
+TEST(Options, EveryOptionBelongsToKnownCommands) {
+  for (const OptionRow& row : OptionRows()) {
+    SCOPED_TRACE(row.name);
+    bool anyone = false;
+    for (const std::string& command : CommandNames()) anyone = anyone || CommandTakes(command, row.name);
+    EXPECT_TRUE(anyone);
+    std::string rest = row.commands;
+    for (const std::string& command : CommandNames()) {
+      const size_t at = (" " + rest + " ").find(" " + command + " ");
+      if (at != std::string::npos) rest.erase(at, command.size());
+    }
+    EXPECT_EQ(rest.find_first_not_of(' '), std::string::npos) << "unknown command in: " << row.commands;
+  }
+}
+
+TEST(Options, HostFromTheLineThenTheVariable) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"probe"}, nullptr, "127.0.0.1"},
+      {{"probe"}, "", "127.0.0.1"},
+      {{"probe"}, "cnc-7", "cnc-7"},
+      {{"--host", "10.0.0.5", "probe"}, "cnc-7", "10.0.0.5"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.args, &o, &error)) << error;
+    EXPECT_EQ(HostToResolve(&o, c.variable), c.expected);
+  }
+}
+
+TEST(Words, HexDumpLikeXxd) {
+  uint8_t bytes[20];
+  for (int i = 0; i < 20; ++i) bytes[i] = static_cast<uint8_t>(i < 3 ? 'A' + i : i * 13);
+  EXPECT_EQ(HexDump(bytes, 20, "  "),
+            "  00000000: 4142 4327 3441 4e5b 6875 828f 9ca9 b6c3  ABC'4AN[hu......\n"
+            "  00000010: d0dd eaf7                                ....\n");
+  EXPECT_EQ(HexDump(bytes, 0, ""), "");
+  // An odd count leaves the last pair half empty; the text column stays put.
+  EXPECT_EQ(HexDump(bytes, 3, ""), "00000000: 4142 43                                  ABC\n");
+  std::vector<uint8_t> big(0x10010, 0x7E);
+  const std::string dump = HexDump(big.data(), big.size(), "");
+  EXPECT_NE(dump.find("\n00010000: 7e7e 7e7e"), std::string::npos);
+}
+
+TEST(List, FilterByNameSignatureOrdinalAndCommandCode) {
+  auto names = [](const std::string& filter) {
+    std::string text;
+    for (const td::CatalogueRow& row : td::kExportRows)
+      if (RowMatches(row, filter)) text += std::string(text.empty() ? "" : " ") + row.name;
+    return text;
+  };
+  EXPECT_EQ(names("openlink"), "OpenLink");
+  EXPECT_EQ(names("OPENLINK"), "OpenLink");
+  EXPECT_EQ(names("1901"), "OpenLink");
+  EXPECT_EQ(names("0x76D"), "OpenLink");
+  EXPECT_EQ(names("probehost"), "ProbeHost");
+  EXPECT_EQ(names("nosuchthing"), "");
+  // Every row matches its own ordinal, its twin's, its command code and its
+  // signature in another case.
+  for (const td::CatalogueRow& row : td::kExportRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(RowMatches(row, std::to_string(row.ordinal)));
+    if (row.twin) {
+      EXPECT_TRUE(RowMatches(row, std::to_string(td::TwinOrdinal(row))));
+    }
+    if (row.command >= 0) {
+      EXPECT_TRUE(RowMatches(row, std::to_string(row.command)));
+    }
+    std::string upper = row.signature;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(RowMatches(row, upper));
+    EXPECT_TRUE(RowMatches(row, ""));
+  }
+}
+
+TEST(List, CommandColumn) {
+  for (const td::CatalogueRow& row : td::kExportRows) {
+    const std::string column = CommandColumn(row);
+    if (row.command >= 0) {
+      EXPECT_EQ(column, std::to_string(row.command));
+    } else {
+      EXPECT_TRUE(column == "-" || column == "alarm+" || column == "alarm-") << column;
+    }
+  }
+}
+
+TEST(Help, CallDescribesEveryArgumentKindOfTheTable) {
+  const std::string help = CommandHelp("call");
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.find("@KINDS@"), std::string::npos);
+  for (const char* notation : {"  i32 ", "  index ", "  &rec<S> ", "  &u8 ", "  &u16 ", "  &u32 ",
+                               "  arr<S> ", "  buf<S> ", "  transfer ", "  &transfer ",
+                               "fn<completion>", "fn<retrying>", "  &link ", "  tbuf "})
+    EXPECT_NE(help.find(notation), std::string::npos) << notation;
+  for (const std::string& command : CommandNames()) EXPECT_FALSE(CommandHelp(command).empty()) << command;
+  // The generated parts fit an 80-column terminal.
+  size_t at = 0;
+  for (const std::string text = GeneralHelp() + help; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    EXPECT_LE(end - at, 80u) << text.substr(at, end - at);
+    at = end + 1;
+  }
+  EXPECT_EQ(CommandHelp("nosuch"), "");
+}
+
+TEST(Help, ManualAndCompletionComeFromTheHelp) {
+  const std::string page = ManPage();
+  EXPECT_EQ(page.rfind(".TH TDCTL 1", 0), 0u);
+  for (const std::string& command : CommandNames())
+    EXPECT_NE(page.find(".SS " + command + "\n"), std::string::npos) << command;
+  for (size_t at = page.find("\n.nf\n"); at != std::string::npos; at = page.find("\n.nf\n", at + 1)) {
+    const size_t end = page.find("\n.fi\n", at);
+    ASSERT_NE(end, std::string::npos);
+    // Inside a block no line starts a request by accident.
+    for (size_t line = page.find('\n', at + 1); line < end; line = page.find('\n', line + 1))
+      EXPECT_TRUE(page[line + 1] != '.' && page[line + 1] != '\'') << page.substr(line + 1, 40);
+  }
+  const std::string completion = BashCompletion();
+  EXPECT_NE(completion.find("complete -F _tdctl tdctl"), std::string::npos);
+  EXPECT_NE(completion.find("alarms) options=\"--host --port --timeout --json --count --seconds "
+                            "--help --version\""),
+            std::string::npos);
+  EXPECT_NE(completion.find(" OpenLink "), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ constexpr uint8_t kGuardFill = 0xCD;
 
 constexpr int64_t kI32Low = INT32_MIN;
 constexpr int64_t kI32High = UINT32_MAX;  // hex bit patterns such as 0x80004005
-constexpr int64_t kMaxTextUnits = kMaxBufferBytes / static_cast<int64_t>(sizeof(TDCHAR));
+// A text comes back behind the reply's 32-bit result in the same 1 MiB, so a
+// larger capacity is one the library refuses before it sends anything.
+constexpr int64_t kReplyResultBytes = 4;
+constexpr int64_t kMaxTextUnits =
+    (kMaxBufferBytes - kReplyResultBytes) / static_cast<int64_t>(sizeof(TDCHAR));
 
 // One or more adjacent arguments that the command line treats as one item.
 enum GroupKind {

@@ -32,14 +32,22 @@ int ShowRow(const Options& o, const td::CatalogueRow& row) {
     } else {
       object.Text("error", error);
     }
+    if (const char* served = CommandForRow(row)) object.Text("use", served);
     PrintJson(object);
     return kExitOk;
   }
   PrintLine(RowTitle(row) + ": " + row.signature +
             (row.aliasOf ? "   (alias of " + std::to_string(row.aliasOf) + ")" : ""));
-  PrintLine(callable ? "command line: tdctl call " + std::to_string(row.ordinal) + " " +
-                           (inputs.empty() ? "" : "ARGS: ") + DescribeInputs(inputs)
-                     : error);
+  // A row that takes a receiver address or a transfer has a command of its own.
+  const char* served = CommandForRow(row);
+  bool byCall = callable;
+  for (int i = 0; i < row.argc; ++i) byCall = byCall && row.args[i].kind != td::kIPtr;
+  if (byCall)
+    PrintLine("command line: tdctl call " + std::to_string(row.ordinal) + " " +
+              (inputs.empty() ? "" : "ARGS: ") + DescribeInputs(inputs));
+  else if (!served)
+    PrintLine(callable ? "takes a receiver address of this process" : error);
+  if (served) PrintLine(std::string(byCall ? "or: tdctl " : "use: tdctl ") + served);
   return kExitOk;
 }
 
@@ -56,6 +64,10 @@ int RunCall(const Options& o) {
     if (row->args[i].kind == td::kIPtr)
       return Refuse(o, kExitUsage,
                     RowTitle(*row) + " takes a receiver address of this process; use tdctl alarms");
+  std::vector<CommandLineInput> inputs;
+  if (const char* served = CommandForRow(*row); served && !RowInputs(*row, &inputs, &error))
+    return Refuse(o, kExitUsage, RowTitle(*row) + " takes a transfer of this process; use tdctl " +
+                                     served);
   CCallArguments args;
   if (!args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()), &error))
     return Refuse(o, kExitUsage, error);

@@ -1,46 +1,66 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "api/catalogue/rows.h"
-#include "tools/tdctl/subcommands.h"
+#include "tools/tdctl/list_filter.h"
 #include "tools/tdctl/report.h"
+#include "tools/tdctl/subcommands.h"
 
 namespace tdctl {
+
+namespace {
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
 
 int RunList(const Options& o) {
   if (o.operands.size() > 1)
     return Refuse(o, kExitUsage, "list takes at most one TEXT (see tdctl help list)");
   const std::string filter = o.operands.empty() ? "" : o.operands[0];
-  std::vector<std::string> rows;
-  for (const td::CatalogueRow& row : td::kExportRows) {
-    const std::string name = row.name;
-    const std::string signature = row.signature;
-    const int32_t twin = row.twin ? td::TwinOrdinal(row) : 0;
-    if (!filter.empty() && name.find(filter) == std::string::npos &&
-        signature.find(filter) == std::string::npos && std::to_string(row.ordinal) != filter &&
-        (!twin || std::to_string(twin) != filter))
-      continue;
-    if (o.json) {
+  std::vector<const td::CatalogueRow*> shown;
+  for (const td::CatalogueRow& row : td::kExportRows)
+    if (RowMatches(row, filter)) shown.push_back(&row);
+
+  if (o.json) {
+    std::vector<std::string> rows;
+    for (const td::CatalogueRow* row : shown) {
       CJsonObject object;
-      object.Number("ordinal", row.ordinal).Text("name", name).Text("signature", signature);
-      if (row.aliasOf) object.Number("aliasOf", row.aliasOf);
-      if (row.command >= 0) object.Number("command", row.command);
-      if (twin) object.Number("twin", twin);
+      object.Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature);
+      if (row->aliasOf) object.Number("aliasOf", row->aliasOf);
+      if (row->command >= 0) object.Number("command", row->command);
+      if (row->twin) object.Number("twin", td::TwinOrdinal(*row));
       rows.push_back(object.str());
-      continue;
     }
+    PrintJson(CJsonObject().Text("command", "list").Flag("ok", true).Raw("rows", JsonArray(rows)));
+    return kExitOk;
+  }
+  // Columns as wide as their widest shown entry (names are ASCII).
+  size_t nameWidth = 4, commandWidth = 7;
+  for (const td::CatalogueRow* row : shown) {
+    nameWidth = std::max(nameWidth, std::string(row->name).size());
+    commandWidth = std::max(commandWidth, CommandColumn(*row).size());
+  }
+  if (shown.empty()) {
+    PrintReason("no export matches " + filter);
+    return kExitOk;
+  }
+  PrintLine("  ord  " + Padded("name", nameWidth) + "  " + Padded("command", commandWidth) +
+            "  arguments");
+  for (const td::CatalogueRow* row : shown) {
     char ordinal[16];
-    std::snprintf(ordinal, sizeof ordinal, "%5d", static_cast<int>(row.ordinal));
-    std::string line = std::string(ordinal) + "  " + name;
-    line.resize(line.size() < 26 ? 26 : line.size() + 1, ' ');
-    line += signature;
-    if (row.aliasOf) line += "   (alias of " + std::to_string(row.aliasOf) + ")";
-    if (twin) line += "   twin " + std::to_string(twin);
+    std::snprintf(ordinal, sizeof ordinal, "%5d", static_cast<int>(row->ordinal));
+    std::string line = std::string(ordinal) + "  " + Padded(row->name, nameWidth) + "  " +
+                       Padded(CommandColumn(*row), commandWidth) + "  " + row->signature;
+    if (row->aliasOf) line += "   (alias of " + std::to_string(row->aliasOf) + ")";
+    if (row->twin) line += "   twin " + std::to_string(td::TwinOrdinal(*row));
     PrintLine(line);
   }
-  if (o.json)
-    PrintJson(CJsonObject().Text("command", "list").Flag("ok", true).Raw("rows", JsonArray(rows)));
   return kExitOk;
 }
 

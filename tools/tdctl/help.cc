@@ -1,5 +1,8 @@
 #include "tools/tdctl/help.h"
 
+#include "api/catalogue/rows.h"
+#include "tools/tdctl/options.h"
+
 namespace tdctl {
 
 namespace {
@@ -22,17 +25,12 @@ constexpr HelpRow kHelp[] = {
      "\n"
      "Initialises the library remotely on ADDR, calls one export, prints its\n"
      "result and every output, and uninitialises. ARGS are the export's inputs\n"
-     "in order, as its row in `tdctl list` describes them (outputs are not given):\n"
-     "  i32, u8, iptr, &i32 in, &i32 in/out   an integer: 42, -7, 0x1F\n"
-     "  text                 a text (UTF-8 on the command line)\n"
-     "  tbuf+cap             the capacity in characters of the text to receive\n"
-     "  buf<S>+cap+&cnt      the capacity in records of S bytes\n"
-     "  buf<S>+count         the number of records of S bytes to receive\n"
-     "  rec<S>               up to S bytes in hex (the rest are zero): 0a0b0c\n"
-     "  arr<S>+count         whole records of S bytes in hex; count follows\n"
-     "  bytes+len            bytes in hex; len follows\n"
-     "  link                 nothing: tdctl opens a handle to ADDR for the call\n"
-     "                       (so a twin 1000 + N reaches ADDR through a handle)\n"
+     "in order, as its row in `tdctl list` describes them; outputs are not given.\n"
+     "What each kind of argument takes on the command line:\n"
+     "@KINDS@"
+     "Records (buf<S>, &rec<S>) are shown as a hex dump with offsets and the\n"
+     "printable bytes, in JSON as hex text per record; a &u16 that is a transport\n"
+     "status is shown with its name (TCP_OK, TCP_REFUSED, ...).\n"
      "The result is shown in hex with its name (S_OK, E_FAIL, E_OUTOFMEMORY,\n"
      "E_INVALIDARG), or as a number when the export returns a count. Exit status\n"
      "0 when the result is not a failure. An argument that begins with -- needs\n"
@@ -54,8 +52,11 @@ constexpr HelpRow kHelp[] = {
     {"list",
      "Usage: tdctl [--json] list [TEXT]\n"
      "\n"
-     "Lists the exports (ordinal, name, arguments); with TEXT only those whose\n"
-     "name or arguments contain it. An alias shows the ordinal it shares.\n"},
+     "Lists the exports: ordinal, name, the command code it sends (\"-\" for\n"
+     "none) and its arguments. With TEXT only the rows whose name or arguments\n"
+     "contain it (case does not matter), or whose ordinal, handle twin or\n"
+     "command code it is (decimal or 0x hex). An alias shows the ordinal it\n"
+     "shares.\n"},
     {"demo",
      "Usage: tdctl [--timeout MS] [--json] demo\n"
      "\n"
@@ -98,14 +99,128 @@ constexpr HelpRow kHelp[] = {
      "controller host\" when the host answered another query). Exit status 0 when\n"
      "the host answered.\n"},
     {"help",
-     "Usage: tdctl help [COMMAND]\n"
+     "Usage: tdctl help [--man] [COMMAND]\n"
      "\n"
-     "Shows the overview, or the help of COMMAND.\n"},
+     "Shows the overview, or the help of COMMAND. With --man: the manual page\n"
+     "of tdctl (roff), made of these texts.\n"},
+    {"completion",
+     "Usage: tdctl completion bash\n"
+     "\n"
+     "Prints the bash completion of tdctl: its commands, each command's options\n"
+     "and the export names after call. Load it with\n"
+     "  source <(tdctl completion bash)\n"},
 };
+
+// What `call` takes on the command line for an argument of `kind`. A switch
+// without default: a kind added to the table's notation fails the build
+// here until it is described.
+const char* KindHelp(td::ArgKind kind) {
+  switch (kind) {
+    case td::kI32: return "an integer: 42, -7, 0x1F";
+    case td::kU8: return "an integer from 0 to 255 (or -128 to -1)";
+    case td::kIPtr: return "not on the command line: an address in this process (use tdctl alarms)";
+    case td::kOutI32: return "nothing: an output, shown after the call";
+    case td::kOutU8: return "nothing: an output byte, shown after the call";
+    case td::kInI32: return "an integer, passed by its address";
+    case td::kInOutI32:
+      return "an integer, passed by its address and shown after the call (it also sizes a buf<S> before it)";
+    case td::kText: return "a text (UTF-8 on the command line)";
+    case td::kTBuf: return "the capacity in characters of the text to receive (tbuf+cap)";
+    case td::kCap: return "nothing: the capacity given for the buffer before it";
+    case td::kCnt: return "nothing: the records written, shown after the call";
+    case td::kCount: return "nothing: follows from the records before it";
+    case td::kLen: return "nothing: follows from the bytes before it";
+    case td::kBytes: return "bytes in hex: 0a0b0c (bytes+len)";
+    case td::kBuf:
+      return "the capacity in records of S bytes (buf<S>+cap+&cnt, buf<S>+count); a buf<S> alone is sized by the &i32 in/out after it";
+    case td::kRec: return "up to S bytes in hex, the rest zero: 0a0b0c";
+    case td::kOutRec: return "nothing: the S bytes the function fills, shown after the call";
+    case td::kArr:
+      return "whole records of S bytes in hex; the count after it follows from them (\"\" for none)";
+    case td::kIndex: return "an integer: the sub-object index 1 to 19 (the host id on a twin)";
+    case td::kOutU32: return "nothing: an output, shown after the call";
+    case td::kOutU16: return "nothing: an output, shown after the call (a status with its name)";
+    case td::kLink:
+      return "nothing: tdctl opens a handle to ADDR for the call (so a twin 1000 + N reaches ADDR through a handle)";
+    case td::kOutLink: return "nothing: the handle the function opens, shown after the call";
+    case td::kFn: return "not on the command line: a function of the program itself";
+    case td::kTransfer: return "not on the command line: use tdctl upload or download";
+    case td::kOutTransfer: return "not on the command line: use tdctl upload or download";
+  }
+  return "";
+}
+
+// Help lines are at most this wide, for an 80-column terminal.
+constexpr size_t kHelpWidth = 79;
+
+// `words` after `head`, filled to kHelpWidth with continuation lines indented
+// to `column`; a head as wide as the column or wider gets a line of its own.
+std::string Entry(std::string head, const std::string& words, size_t column) {
+  std::string text;
+  if (head.size() + 1 > column) {
+    text = head + "\n";
+    head.clear();
+  }
+  head.resize(column, ' ');
+  std::string line = head;
+  size_t at = 0;
+  while (at < words.size()) {
+    size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
+    if (line.size() > column && line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line = std::string(column, ' ');
+    }
+    line += (line.size() > column ? " " : "") + word;
+    at = end + 1;
+  }
+  return text + line + "\n";
+}
+
+// One entry per kind of the table's notation, notation in the left column.
+std::string KindsHelp() {
+  constexpr size_t kColumn = 21;  // the widest notation, "fn<confirm retry>", and room
+  struct Kind {
+    td::ArgKind kind;
+    const char* notation;
+  };
+#define TD_ARG_KIND(name, notation) {td::name, notation},
+  static constexpr Kind kKinds[] = {
+#include "row_kinds.inc"
+  };
+  std::string text;
+  for (const Kind& k : kKinds) {
+    std::string notation = k.notation;
+    if (k.kind == td::kBuf || k.kind == td::kRec || k.kind == td::kOutRec || k.kind == td::kArr)
+      notation += "<S>";
+    // The functions share one kind: "fn<retrying> / fn<retried> / ..."
+    for (size_t at = 0; at < notation.size();) {
+      size_t end = notation.find(" / ", at);
+      if (end == std::string::npos) end = notation.size();
+      text += Entry("  " + notation.substr(at, end - at), KindHelp(k.kind), kColumn);
+      at = end + 3;
+    }
+  }
+  return text;
+}
+
+std::string OptionsHelp() {
+  constexpr size_t kColumn = 16;
+  std::string text;
+  for (const OptionRow& row : OptionRows()) {
+    std::string words = row.help;
+    if (*row.commands && std::string(row.commands) != kHostCommands)
+      words += std::string(" (") + row.commands + ")";
+    text += Entry(std::string("  ") + row.name + (*row.value ? std::string(" ") + row.value : ""),
+                  words, kColumn);
+  }
+  return text;
+}
 
 }  // namespace
 
-const char* GeneralHelp() {
+std::string GeneralHelp() {
   return "tdctl — look at a controller through the TDAPI library.\n"
          "\n"
          "Usage: tdctl [options] COMMAND [ARGS...]\n"
@@ -113,7 +228,7 @@ const char* GeneralHelp() {
          "Commands:\n"
          "  probe                      does a controller host answer on ADDR?\n"
          "  call ORDINAL|NAME ARGS...  call one export on the host and show its outputs\n"
-         "  info                       mode, connection and host address after initialising\n"
+         "  info                       mode, connection and host address of the library\n"
          "  alarms                     print alarms as the host sends them\n"
          "  list [TEXT]                the exports with their ordinals and arguments\n"
          "  demo                       a short session against a simulated host\n"
@@ -121,26 +236,27 @@ const char* GeneralHelp() {
          "  download REMOTE LOCAL      fetch a file from the host, with a progress bar\n"
          "  query-file TYPE PATH       ask the host about a file (TYPE 2, 3 or 4)\n"
          "  help [COMMAND]             this text, or a command's\n"
+         "  completion bash            the bash completion of tdctl\n"
          "\n"
-         "Options:\n"
-         "  --host ADDR     the controller host, a dotted IPv4 address (default 127.0.0.1)\n"
-         "  --timeout MS    wait limit of connects and replies (default 2000; 0: none)\n"
-         "  --json          one JSON object per command on standard output\n"
-         "  --count N       alarms: end after N alarms\n"
-         "  --seconds S     alarms: end after S seconds\n"
-         "  --quiet         upload, download: no progress bar and no line on success\n"
-         "  --handle        upload, download, query-file: through a connection handle\n"
-         "                  of their own (the twins 1000 + N)\n"
-         "  --help          help of the command\n"
+         "Options (of the commands that talk to a host unless named):\n" +
+         OptionsHelp() +
          "\n"
+         "ADDR is resolved by tdctl: the library connects to the dotted address.\n"
          "Exit status: 0 success, 1 the host or the call failed, 2 a wrong command\n"
          "line. The reason of a failure is one line on standard error.\n";
 }
 
-const char* CommandHelp(const std::string& command) {
-  for (const HelpRow& row : kHelp)
-    if (command == row.command) return row.text;
-  return nullptr;
+std::string CommandHelp(const std::string& command) {
+  for (const HelpRow& row : kHelp) {
+    if (command != row.command) continue;
+    std::string text = row.text;
+    const size_t at = text.find("@KINDS@");
+    if (at != std::string::npos) text.replace(at, 7, KindsHelp());
+    return text;
+  }
+  return "";
 }
+
+const char* VersionText() { return "tdctl " TD_CTL_VERSION; }
 
 }  // namespace tdctl

@@ -7,6 +7,8 @@
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/extension.h"
 #include "tools/tdctl/help.h"
+#include "tools/tdctl/host.h"
+#include "tools/tdctl/manual.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/text.h"
 
@@ -26,30 +28,58 @@ constexpr CommandRow kCommands[] = {
 };
 
 int Help(const Options& o, const std::string& topic) {
-  if (topic.empty()) {
-    std::fputs(GeneralHelp(), stdout);
+  if (o.man) {
+    if (!topic.empty()) return Refuse(o, kExitUsage, "help --man takes no COMMAND");
+    std::fputs(ManPage().c_str(), stdout);
     return kExitOk;
   }
-  const char* text = CommandHelp(topic);
-  if (!text) return Refuse(o, kExitUsage, "no command " + topic + " (see tdctl --help)");
-  std::fputs(text, stdout);
+  if (topic.empty()) {
+    std::fputs(GeneralHelp().c_str(), stdout);
+    return kExitOk;
+  }
+  const std::string text = CommandHelp(topic);
+  if (text.empty()) return Refuse(o, kExitUsage, "no command " + topic + " (see tdctl --help)");
+  std::fputs(text.c_str(), stdout);
+  return kExitOk;
+}
+
+int Completion(const Options& o) {
+  if (o.operands.size() != 1 || o.operands[0] != "bash")
+    return Refuse(o, kExitUsage, "completion takes the shell: tdctl completion bash");
+  std::fputs(BashCompletion().c_str(), stdout);
   return kExitOk;
 }
 
 int Run(const std::vector<std::string>& args) {
   Options o;
   std::string error;
+  if (args.empty()) {
+    // Nothing asked: the usage, as for a wrong command line.
+    std::fputs(GeneralHelp().c_str(), stderr);
+    return kExitUsage;
+  }
   if (!ParseOptions(args, &o, &error)) return Refuse(o, kExitUsage, error);
-  if (o.command.empty()) return Help(o, "");
+  if (o.version) {
+    PrintLine(VersionText());
+    return kExitOk;
+  }
+  if (o.command.empty()) {
+    if (o.help) return Help(o, "");
+    return Refuse(o, kExitUsage, "no COMMAND (see tdctl --help)");
+  }
   if (o.command == "help") {
     if (o.help && o.operands.empty()) return Help(o, "help");
     if (o.operands.size() > 1) return Refuse(o, kExitUsage, "help takes at most one COMMAND");
     return Help(o, o.operands.empty() ? "" : o.operands[0]);
   }
+  if (o.command == "completion") return o.help ? Help(o, o.command) : Completion(o);
   for (const CommandRow& c : kCommands) {
     if (o.command != c.name) continue;
     // `call ORDINAL --help` describes that export; any other --help the command.
     if (o.help && !(o.command == "call" && !o.operands.empty())) return Help(o, o.command);
+    if (TalksToHost(o.command) && !(o.command == "call" && o.help) &&
+        !ResolveCommandHost(&o, &error))
+      return Refuse(o, kExitUsage, error);
     return c.run(o);
   }
   return Refuse(o, kExitUsage, "no command " + o.command + " (see tdctl --help)");

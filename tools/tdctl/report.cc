@@ -41,13 +41,21 @@ std::string HandleHex(int64_t value) {
   return text;
 }
 
+// The records as a hex dump under the output's line, indented below it.
 std::string RecordsText(const OutputValue& o) {
   const size_t size = static_cast<size_t>(o.recordSize > 0 ? o.recordSize : 1);
   const size_t records = o.bytes.size() / size;
-  std::string text = std::to_string(records) + (records == 1 ? " record" : " records");
-  for (size_t r = 0; r < records; ++r)
-    text += (r ? " " : ": ") + HexBytes(o.bytes.data() + r * size, size);
-  return text;
+  std::string text = std::to_string(records) + (records == 1 ? " record" : " records") + " of " +
+                     std::to_string(size) + (size == 1 ? " byte" : " bytes");
+  std::string dump = HexDump(o.bytes.data(), o.bytes.size(), "      ");
+  if (!dump.empty()) dump.pop_back();  // the caller ends the last line
+  return dump.empty() ? text : text + "\n" + dump;
+}
+
+// A 16-bit output is a transport status where the function gives one.
+bool IsStatus(const OutputValue& o) {
+  return o.kind == "&u16" && o.integer >= 0 && o.integer <= 0xFFFF &&
+         *StatusName(static_cast<uint16_t>(o.integer));
 }
 
 }  // namespace
@@ -57,13 +65,18 @@ std::string OutputText(const OutputValue& o) {
   switch (o.type) {
     case OutputValue::kInteger:
       text += std::to_string(o.integer);
-      if (o.kind != "&cnt") text += " (" + Hex32(static_cast<uint32_t>(o.integer)) + ")";
+      if (IsStatus(o))
+        text += " " + NamedStatusWords(static_cast<uint16_t>(o.integer));
+      else if (o.kind != "&cnt")
+        text += " (" + Hex32(static_cast<uint32_t>(o.integer)) + ")";
       break;
     case OutputValue::kText:
       text += JsonString(o.text);
       break;
     case OutputValue::kHandle:
-      text += "handle 0x" + HandleHex(o.integer);
+      // What the handle points at is the library's; a person needs to know
+      // whether there is one.
+      text += o.integer ? "a connection handle (closed when tdctl ends)" : "no handle (null)";
       break;
     case OutputValue::kBytes:
       text += RecordsText(o);
@@ -79,6 +92,9 @@ std::string OutputJson(const OutputValue& o) {
   switch (o.type) {
     case OutputValue::kInteger:
       object.Number("value", o.integer);
+      if (IsStatus(o))
+        object.Text("statusName", StatusName(static_cast<uint16_t>(o.integer)))
+            .Text("statusText", StatusWords(static_cast<uint16_t>(o.integer)));
       break;
     case OutputValue::kText:
       object.Text("text", o.text);

@@ -95,36 +95,39 @@ const td::CatalogueRow* FindRow(const std::string& ordinalOrName, std::string* e
 }
 
 std::string ArgKindText(const td::RowArg& arg) {
-  const std::string size = "<" + std::to_string(arg.size) + ">";
+  // The notation as the table writes it; the functions' kinds share one item.
   switch (arg.kind) {
-    case td::kI32: return "i32";
-    case td::kU8: return "u8";
-    case td::kIPtr: return "iptr";
-    case td::kOutI32: return "&i32";
-    case td::kOutU8: return "&u8";
-    case td::kInI32: return "&i32 in";
-    case td::kInOutI32: return "&i32 in/out";
-    case td::kText: return "text";
-    case td::kTBuf: return "tbuf";
-    case td::kCap: return "cap";
-    case td::kCnt: return "&cnt";
-    case td::kCount: return "count";
-    case td::kLen: return "len";
-    case td::kBytes: return "bytes";
-    case td::kBuf: return "buf" + size;
-    case td::kRec: return "rec" + size;
-    case td::kOutRec: return "&rec" + size;
-    case td::kArr: return "arr" + size;
-    case td::kIndex: return "index";
-    case td::kOutU32: return "&u32";
-    case td::kOutU16: return "&u16";
-    case td::kLink: return "link";
-    case td::kOutLink: return "&link";
+    case td::kBuf: case td::kRec: case td::kOutRec: case td::kArr: break;
     case td::kFn: return "fn";
-    case td::kTransfer: return "transfer";
-    case td::kOutTransfer: return "&transfer";
+    default: {
+#define TD_ARG_KIND(name, notation) \
+  if (arg.kind == td::name) return notation;
+#include "row_kinds.inc"
+      return "kind " + std::to_string(static_cast<int>(arg.kind));
+    }
   }
-  return "kind " + std::to_string(static_cast<int>(arg.kind));
+  const char* base = arg.kind == td::kBuf ? "buf" : arg.kind == td::kRec ? "rec"
+                     : arg.kind == td::kOutRec ? "&rec" : "arr";
+  return base + ("<" + std::to_string(arg.size) + ">");
+}
+
+const char* CommandForRow(const td::CatalogueRow& row) {
+  // The rows that take what only a command of tdctl can give: an alarm
+  // receiver of this process, a transfer with its completion function.
+  struct Served {
+    int32_t first, last;
+    const char* command;
+  };
+  static constexpr Served kServed[] = {
+      {421, 421, "upload"}, {422, 426, "upload or download"}, {433, 434, "download"},
+      {435, 439, "upload or download"}, {440, 442, "query-file"},
+  };
+  if (row.command == td::kRemoteAlarmRegister || row.command == td::kRemoteAlarmUnregister)
+    return "alarms";
+  for (int32_t ordinal : {row.ordinal, row.ordinal - td::kTwinOffset})
+    for (const Served& s : kServed)
+      if (ordinal >= s.first && ordinal <= s.last) return s.command;
+  return nullptr;
 }
 
 }  // namespace tdctl

@@ -24,4 +24,8 @@ const std::vector<td::CatalogueRow>& TwinRows();
 // The notation of one argument: "i32", "&rec<16>", "buf<4>", "cap".
 std::string ArgKindText(const td::RowArg& arg);
 
+// The tdctl command made for what `row` does ("alarms", "upload",
+// "query-file"), or null when `call` is the way to it.
+const char* CommandForRow(const td::CatalogueRow& row);
+
 }  // namespace tdctl

@@ -112,4 +112,28 @@ std::string HexBytes(const uint8_t* bytes, size_t count) {
   return text;
 }
 
+std::string HexDump(const uint8_t* bytes, size_t count, const std::string& indent) {
+  constexpr size_t kPerLine = 16;
+  // Offset "00000000: ", 16 bytes as eight pairs with a space after each, one more space.
+  constexpr size_t kAsciiColumn = 10 + kPerLine / 2 * 5 + 1;
+  std::string text;
+  for (size_t at = 0; at < count; at += kPerLine) {
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%08llx: ", static_cast<unsigned long long>(at));
+    std::string line = offset;
+    const size_t n = count - at < kPerLine ? count - at : kPerLine;
+    for (size_t i = 0; i < n; ++i) {
+      line += HexBytes(bytes + at + i, 1);
+      if (i % 2 == 1) line += ' ';
+    }
+    line.resize(kAsciiColumn, ' ');
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t b = bytes[at + i];
+      line += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+    }
+    text += indent + line + "\n";
+  }
+  return text;
+}
+
 }  // namespace tdctl

@@ -23,5 +23,9 @@ std::string ResultWords(int32_t result);
 std::string Hex32(uint32_t value);
 // `count` bytes as lowercase hex digits, two per byte.
 std::string HexBytes(const uint8_t* bytes, size_t count);
+// `count` bytes in lines of 16 as xxd shows them: the offset, the bytes in
+// pairs, and the printable ASCII ('.' for the rest); each line begins with
+// `indent` and ends with a newline. "" for no bytes.
+std::string HexDump(const uint8_t* bytes, size_t count, const std::string& indent);
 
 }  // namespace tdctl

@@ -1,0 +1,12 @@
+# Writes tdctl's manual page and bash completion with the built program, so
+# that both say what its help says.
+#   cmake -DTDCTL=program -DMANUAL=tdctl.1 -DCOMPLETION=tdctl.bash -P tdctl_manual.cmake
+function(td_ctl_write file)
+  execute_process(COMMAND ${TDCTL} ${ARGN} OUTPUT_FILE ${file}.new RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tdctl ${ARGN} failed: ${rc}")
+  endif()
+  file(RENAME ${file}.new ${file})
+endfunction()
+td_ctl_write(${MANUAL} help --man)
+td_ctl_write(${COMPLETION} completion bash)
