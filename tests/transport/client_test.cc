@@ -450,6 +450,21 @@ void PatientRetrying(CTCPFunctionClient*, uint32_t, const tdchar* text, int32_t*
   }
 }
 
+// A client whose application waits for the host until patience.deadline.
+class PatientClientTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    gPatience = &patience;
+    client.retryingHook = PatientRetrying;
+  }
+  void TearDown() override {
+    ClientTest::TearDown();
+    gPatience = nullptr;
+  }
+  Patience patience;
+};
+
 // Attempts a transaction may make in this long while the host stays away:
 // the pauses double from 5 ms to 1 s, about ten in two seconds, where a
 // reconnect without pause makes thousands.
@@ -459,12 +474,10 @@ constexpr int kMostConnectsInTwoSeconds = 20;
 // The host's port is closed (every connect is refused) or it accepts and
 // closes: either way the transaction reconnects at a bounded rate, and the
 // application's stop ends it without waiting for a pause.
-TEST_F(ClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
+TEST_F(PatientClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
   for (bool portClosed : {true, false}) {
     SCOPED_TRACE(portClosed ? "port closed" : "accepts and closes");
-    Patience patience;
-    gPatience = &patience;
-    client.retryingHook = PatientRetrying;
+    patience = Patience{};
     auto host = std::make_unique<VanishingHost>();
     ASSERT_EQ(client.Connect("127.0.0.1", host->port()), TCP_OK);
     auto start = Clock::now();
@@ -478,17 +491,13 @@ TEST_F(ClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
     EXPECT_GE(MsSince(start), kWaitForHostMs);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - patience.stoppedAt).count(), 100);
     client.Close();
-    gPatience = nullptr;
   }
 }
 
 // A connection the host reset is gone although the socket is still held:
 // the transaction reconnects and resends once instead of sending on it again
 // and again.
-TEST_F(ClientTest, ResetConnectionIsReconnectedNotSentOnAgain) {
-  Patience patience;
-  gPatience = &patience;
-  client.retryingHook = PatientRetrying;
+TEST_F(PatientClientTest, ResetConnectionIsReconnectedNotSentOnAgain) {
   Host host([](test::Listener& l) {
     test::CloseRaw(l.Accept(), true);
     EchoAll(l, nullptr);
@@ -498,16 +507,11 @@ TEST_F(ClientTest, ResetConnectionIsReconnectedNotSentOnAgain) {
   patience.deadline = Clock::now() + std::chrono::seconds(2);
   EXPECT_EQ(Cmd(7, {1}), TCP_OK);
   EXPECT_LE(patience.failures, 3);
-  client.Close();
-  gPatience = nullptr;
 }
 
 // After the host came back and answered, the next outage starts again with
 // an immediate attempt and short pauses.
-TEST_F(ClientTest, PauseBetweenReconnectsStartsShortAgainOnceTheHostAnswered) {
-  Patience patience;
-  gPatience = &patience;
-  client.retryingHook = PatientRetrying;
+TEST_F(PatientClientTest, PauseBetweenReconnectsStartsShortAgainOnceTheHostAnswered) {
   VanishingHost host;
   ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
   patience.deadline = Clock::now() + std::chrono::seconds(10);
@@ -529,7 +533,6 @@ TEST_F(ClientTest, PauseBetweenReconnectsStartsShortAgainOnceTheHostAnswered) {
   ASSERT_GE(again.size(), 4u);  // 0, 5, 15, 35 ms: not one second apart
   EXPECT_LT(again[0], 100);     // the first attempt goes at once
   EXPECT_LT(again[3], 250);
-  gPatience = nullptr;
 }
 
 }  // namespace
