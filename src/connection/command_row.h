@@ -17,7 +17,8 @@ enum class ReqOp : uint8_t {
   kDeref,      // the 32-bit integer at the address ak
   kReserved,   // `size` zero bytes
   kNumber,     // the constant `size` as a 32-bit integer
-  kRec,        // `size` bytes at the address ak
+  kRec,        // `size` bytes at the address ak; with a count, the first of
+               // a(count) records there, or `size` zero bytes when a(count) <= 0
   kRecTimes,   // size × a(count) bytes at the address ak
   kLength,     // L: the whole request length as a 32-bit integer
   kText,       // ak's UTF-16 text, its terminator, then 4 reserved bytes
@@ -42,7 +43,7 @@ enum class RepOp : uint8_t {
 struct ReqField {
   ReqOp op = ReqOp::kReserved;
   uint8_t arg = 0;
-  uint8_t count = 0;  // argument index of a count (kRecTimes)
+  uint8_t count = 0;  // argument index of a count (kRecTimes, kRec of an array)
   uint32_t size = 0;
 };
 
@@ -134,13 +135,17 @@ constexpr CommandRow C(uint16_t code) {
   return r;
 }
 
-// Request: a2 · a4 (u8) · *a1 · reserved · 22 · rec(a2, S) · rec(a2, S × a3) · L · text(a1).
+// Request: a2 · a4 (u8) · *a1 · reserved · 22 · rec(a2, S) · the first record
+// of the a3 at a2 · rec(a2, S × a3) · L · text(a1).
 constexpr ReqField A(uint8_t k) { return {ReqOp::kArg, k, 0, 4}; }
 constexpr ReqField U8(uint8_t k) { return {ReqOp::kByte, k, 0, 4}; }
 constexpr ReqField Deref(uint8_t k) { return {ReqOp::kDeref, k, 0, 4}; }
 constexpr ReqField Rsv(uint32_t bytes = 4) { return {ReqOp::kReserved, 0, 0, bytes}; }
 constexpr ReqField Num(uint32_t value) { return {ReqOp::kNumber, 0, 0, value}; }
 constexpr ReqField Rec(uint8_t k, uint32_t size) { return {ReqOp::kRec, k, 0, size}; }
+constexpr ReqField FirstRec(uint8_t k, uint32_t size, uint8_t count) {
+  return {ReqOp::kRec, k, count, size};
+}
 constexpr ReqField RecTimes(uint8_t k, uint32_t size, uint8_t count) {
   return {ReqOp::kRecTimes, k, count, size};
 }

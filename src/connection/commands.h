@@ -78,8 +78,8 @@ inline constexpr CommandRow kCommandRows[] = {
   C(58).Send(A(1), A(2), A(4))
       .ReplyAt(Skip(8), Res(), Chars(3, 4)),
   C(60).Send(A(1), A(3)).Reply(N(4), Recs(2, 48, 3)),
-  // One record travels whatever the count.
-  C(61).Send(A(1), A(3), Rsv(), Rec(2, 48)),
+  // One record travels whatever the count: zeros when the count says none.
+  C(61).Send(A(1), A(3), Rsv(), FirstRec(2, 48, 3)),
   C(62).Send(L(), A(3), A(4), Text(1)).Reply(Chars(2, 3)),
   C(63).Send(A(1), A(3), RecTimes(2, 4, 3), Rsv()),
   C(64),

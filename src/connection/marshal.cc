@@ -37,6 +37,9 @@ uint64_t SentCount(const SentValues& sent, uint8_t k) {
 // so that a negative count is seen as the huge request it would build.
 uint64_t RequestCount(const uintptr_t* args, uint8_t k) { return Low32(args, k); }
 
+// Whether the count argument k of an array says it holds a record at all.
+bool HasRecords(const uintptr_t* args, uint8_t k) { return static_cast<int32_t>(Low32(args, k)) > 0; }
+
 // Characters of a reply text at `at` before its terminator, within `avail` bytes.
 uint32_t ReplyTextLength(const uint8_t* at, uint64_t avail) {
   uint64_t max = avail / 2;
@@ -134,12 +137,15 @@ Result EncodeRequest(const CommandRow& row, const uintptr_t* args, int count, ui
         break;
       case ReqOp::kRec:
       case ReqOp::kRecTimes: {
-        size_t n = f.op == ReqOp::kRec ? f.size : f.size * RequestCount(args, f.count);
-        if (const void* p = Pointer(args, f.arg))
-          std::memcpy(at, p, n);
-        else
-          std::memset(at, 0, n);
-        at += n;
+        // The field's size on the wire, and how much of it comes from the
+        // caller: nothing when the count says there is no record.
+        size_t field = f.op == ReqOp::kRec ? f.size : f.size * RequestCount(args, f.count);
+        size_t read = f.op == ReqOp::kRec && f.count && !HasRecords(args, f.count) ? 0 : field;
+        const void* p = Pointer(args, f.arg);
+        if (!p) read = 0;
+        if (read) std::memcpy(at, p, read);
+        std::memset(at + read, 0, field - read);
+        at += field;
         break;
       }
       case ReqOp::kLength:

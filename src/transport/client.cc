@@ -1,5 +1,6 @@
 #include "transport/client.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,36 @@ constexpr uint32_t kRetryPauseMs = 5;
 
 // What the application stores in abortFlag to end the transaction.
 constexpr int32_t kAbort = 1;
+
+// Pauses between the reconnect attempts of one transaction while the host
+// stays away: the first attempt goes at once, so a host that restarted is
+// found again without delay; the pause before each further attempt doubles
+// from the first value up to the last, which bounds a dead host's cost to
+// about one connect a second.
+constexpr uint32_t kReconnectPauseFirstMs = 5;
+constexpr uint32_t kReconnectPauseMaxMs = 1000;
+
+// The pause before the next reconnect attempt of one transaction.
+class ReconnectPause {
+ public:
+  // The pause due now (0 before the first attempt); the next one grows.
+  uint32_t Take() {
+    uint32_t now = next_;
+    next_ = next_ == 0 ? kReconnectPauseFirstMs : std::min(2 * next_, kReconnectPauseMaxMs);
+    return now;
+  }
+
+ private:
+  uint32_t next_ = 0;
+};
+
+// Whether a failed send or receive says the connection itself is gone: the
+// socket is still held, but sending or waiting on it again would fail for
+// ever, so the transaction reconnects instead.
+bool ConnectionLost(Status s) {
+  return s == TCP_RESET || s == TCP_ABORTED || s == TCP_NET_RESET || s == TCP_NOT_CONNECTED ||
+         s == TCP_PEER_CLOSED;
+}
 
 // The host text a connect uses: null, "" and exactly "localhost" stand for
 // the loopback address; everything else is used as it is.
@@ -169,6 +200,10 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
 
   enum class Step { kSend, kReceive, kCheck, kReconnect };
   Step step = Step::kSend;
+  // Lives as long as the transaction: only an answer proves that the host
+  // is back (one that accepts and closes at once would otherwise be called
+  // in a tight loop), and the answer ends the transaction.
+  ReconnectPause pause;
   Status s = TCP_OK;
   for (;;) {
     switch (step) {
@@ -181,6 +216,7 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
           Close();
           return s;
         } else {
+          if (ConnectionLost(s)) Close();
           step = Step::kCheck;
         }
         break;
@@ -192,6 +228,7 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
             Close();
             return s;
           }
+          if (ConnectionLost(s)) Close();
           step = Step::kCheck;
           break;
         }
@@ -211,6 +248,9 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
         break;
 
       case Step::kReconnect: {
+        // The application was asked about the failure that led here; the
+        // pause comes after its answer, so a stop never waits for it.
+        if (uint32_t ms = pause.Take()) platform::SleepMs(ms);
         OnConfirmRetry(0);
         const std::string host = GetAddressA();
         const int hostPort = port;

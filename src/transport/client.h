@@ -1,7 +1,11 @@
 // The endpoint that talks to a controller host: connects to a dotted IPv4
 // address and runs request/response transactions that never give up on their
 // own — every failure goes to the hooks, and unless the application asks to
-// stop, the client re-receives, resends or reconnects.
+// stop, the client re-receives, resends or reconnects. While the host stays
+// away the reconnect attempts of a transaction are spaced out: the first goes
+// at once, then pauses of 5 ms doubling up to 1 s, until a reply arrives. The
+// application's answer to each failure is asked for before the pause, so its
+// stop never waits for one.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,11 @@
 // refusal of requests that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +115,10 @@ TEST(GoldenRequests, LibraryBuildsThemAndHostReadsThem) {
       {"61: one record whatever the count", 61, {1, P(rec48), 9},
        std::string("3d000000 01000000 09000000 00000000 0102030405060708090a0b0c0d0e0f10") +
            std::string(64, '0')},
+      {"61 with count 0: a zero record, nothing read", 61, {1, P(rec48), 0},
+       "3d000000 01000000 00000000 00000000" + std::string(96, '0')},
+      {"61 with a negative count: a zero record", 61, {1, P(rec48), static_cast<uintptr_t>(-1)},
+       "3d000000 01000000 ffffffff 00000000" + std::string(96, '0')},
   };
   for (const GoldenRequest& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,6 +335,141 @@ TEST(Refusal, RequestsThatDoNotFitAreRefusedWithNothingWritten) {
   EXPECT_EQ(buffer[0], 0xCC);
   EXPECT_EQ(refuse(92, {P(T(path127)), P(T(path127))}), kS_OK);
   EXPECT_EQ(length, 516u);
+}
+
+// Zero records for every array argument, in both directions: when the count
+// says there is no record, the request carries none of the caller's bytes
+// (a record the row always sends travels as zeros) and the reply writes
+// nothing into the array, however much the host sends. Each array is null,
+// an allocation without a single byte (the sanitizers see any access), or
+// records of a marker that must not reach the wire.
+class ZeroRecords {
+ public:
+  enum class Array { kNull, kNoRoom, kMarked };
+  static constexpr uint8_t kMarker = 0xEE;
+  // Room of a marked array and of every other output: more than any row
+  // writes into one argument that has no count.
+  static constexpr size_t kRoom = 4096;
+
+  ZeroRecords(const CommandRow& row, Array kind) : row_(row) {
+    auto mark = [&](uint8_t k, Role r) {
+      if (k) roles_[k] = std::max(roles_[k], r);
+    };
+    for (int i = 0; i < row.requestCount; ++i) {
+      const ReqField& f = row.request[i];
+      if (f.count) {
+        mark(f.arg, Role::kArray);
+        mark(f.count, Role::kCount);
+      } else if (f.op == ReqOp::kDeref || f.op == ReqOp::kRec) {
+        mark(f.arg, Role::kArea);
+      }
+    }
+    for (int i = 0; i < row.replyCount; ++i) {
+      const RepField& f = row.reply[i];
+      if (f.count) {
+        mark(f.arg, Role::kArray);
+        mark(f.count, Role::kCount);
+      } else {
+        mark(f.arg, Role::kArea);
+      }
+    }
+    mark(row.capacity.count, Role::kCount);
+    args_.assign(row.arity, 0);
+    for (auto& [k, role] : roles_) {
+      if (role == Role::kArray) args_[k - 1] = NewArray(kind);
+      // A count read through its address (172's *a3) is a zero there.
+      if (role == Role::kArea || (role == Role::kCount && Dereferenced(k))) args_[k - 1] = NewArea(0);
+    }
+  }
+
+  bool HasArrays() const {
+    for (auto& [k, role] : roles_)
+      if (role == Role::kArray) return true;
+    return false;
+  }
+  const std::vector<uintptr_t>& args() const { return args_; }
+  bool IsArray(uint8_t k) const { return roles_.count(k) && roles_.at(k) == Role::kArray; }
+  // Whether every marked array still holds nothing but the marker.
+  bool ArraysUntouched() const {
+    for (const auto& a : marked_)
+      if (std::count(a.get(), a.get() + kRoom, kMarker) != static_cast<std::ptrdiff_t>(kRoom)) return false;
+    return true;
+  }
+
+ private:
+  // Later roles win: an argument that is a count is never an array.
+  enum class Role { kNone, kArea, kArray, kCount };
+
+  bool Dereferenced(uint8_t k) const {
+    for (int i = 0; i < row_.requestCount; ++i)
+      if (row_.request[i].op == ReqOp::kDeref && row_.request[i].arg == k) return true;
+    return false;
+  }
+  uintptr_t NewArray(Array kind) {
+    if (kind == Array::kNull) return 0;
+    size_t n = kind == Array::kNoRoom ? 0 : kRoom;
+    auto& a = (kind == Array::kNoRoom ? empty_ : marked_).emplace_back(new uint8_t[n]);
+    std::memset(a.get(), kMarker, n);
+    return P(a.get());
+  }
+  uintptr_t NewArea(uint8_t fill) {
+    auto& a = areas_.emplace_back(new uint8_t[kRoom]);
+    std::memset(a.get(), fill, kRoom);
+    return P(a.get());
+  }
+
+  const CommandRow& row_;
+  std::map<uint8_t, Role> roles_;
+  std::vector<uintptr_t> args_;
+  std::vector<std::unique_ptr<uint8_t[]>> empty_, marked_, areas_;
+};
+
+TEST(ZeroRecordsForEveryArrayArgument, NothingReadNothingWritten) {
+  // A host that sends far more than asked: large counts, texts without end.
+  const Bytes generous(64 * 1024, 0x07);
+  static uint8_t request[kLinkBufferSize];
+  std::set<uint16_t> walked;
+  for (const CommandRow& row : kCommandRows) {
+    for (auto kind : {ZeroRecords::Array::kNull, ZeroRecords::Array::kNoRoom,
+                      ZeroRecords::Array::kMarked}) {
+      ZeroRecords call(row, kind);
+      if (!call.HasArrays()) break;
+      SCOPED_TRACE("command " + std::to_string(row.code) + ", array kind " +
+                   std::to_string(static_cast<int>(kind)));
+      uint32_t length = 0;
+      SentValues sent;
+      ASSERT_EQ(EncodeRequest(row, call.args().data(), row.arity, request, kLinkBufferSize, &length,
+                              &sent),
+                kS_OK);
+      tdhost::DecodedRequest r;
+      std::string why;
+      ASSERT_TRUE(tdhost::DecodeRequest(row, request, length, &r, &why)) << why;
+      for (int i = 0; i < row.requestCount; ++i) {
+        const ReqField& f = row.request[i];
+        if (!call.IsArray(f.arg)) continue;
+        const Bytes& carried = r.data[f.arg];
+        EXPECT_EQ(carried.size(), f.op == ReqOp::kRec ? f.size : 0u) << "argument " << int(f.arg);
+        EXPECT_EQ(std::count(carried.begin(), carried.end(), 0),
+                  static_cast<std::ptrdiff_t>(carried.size()))
+            << "argument " << int(f.arg) << " carried the caller's bytes";
+      }
+
+      uint32_t capacity = static_cast<uint32_t>(
+          std::min<uint64_t>(ReplyCapacityWanted(row, sent), generous.size()));
+      DecodeReply(row, call.args().data(), sent, generous.data(), capacity);
+      EXPECT_TRUE(call.ArraysUntouched());
+      for (int i = 0; i < row.replyCount; ++i) {
+        const RepField& f = row.reply[i];
+        if (f.op != RepOp::kCount) continue;
+        int32_t stored = -1;
+        std::memcpy(&stored, reinterpret_cast<const void*>(call.args()[f.arg - 1]), 4);
+        EXPECT_EQ(stored, 0) << "the count output of argument " << int(f.arg);
+      }
+      walked.insert(row.code);
+    }
+  }
+  // 61's record is sent whatever the count: the row must say which count.
+  EXPECT_TRUE(walked.count(61));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -377,6 +378,161 @@ TEST_F(ClientTest, SilentHostIsWaitedForWithoutResending) {
 TEST_F(ClientTest, ExchangeOnAClosedClientFailsAtOnce) {
   EXPECT_EQ(Cmd(1), TCP_NOT_CONNECTED);
   EXPECT_EQ(hooks.confirms, (std::vector<int32_t>{0}));
+}
+
+// A host that accepts every connection and closes it at once, as a host that
+// is going away does; on request it serves the next connection: answers one
+// command, then closes when the following one arrives. Records when each
+// connection came.
+class VanishingHost {
+ public:
+  VanishingHost() : thread_([this] { Run(); }) {}
+  ~VanishingHost() {
+    stop_ = true;
+    platform::SocketHandle wake = platform::CreateStreamSocket();
+    platform::Connect(wake, platform::LoopbackAddress(), port());
+    thread_.join();
+    platform::CloseSocket(wake);
+  }
+  uint16_t port() const { return listener_.port(); }
+  void ServeNext() { serveNext_ = true; }
+  // Connections that came at or after `since`.
+  std::vector<long long> ConnectsSince(Clock::time_point since) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<long long> out;
+    for (auto t : connects_)
+      if (t >= since) out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - since).count());
+    return out;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      platform::SocketHandle s = listener_.Accept();
+      if (s == platform::kInvalidSocket) continue;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connects_.push_back(Clock::now());
+      }
+      FrameHeader h;
+      Bytes payload;
+      if (serveNext_.exchange(false) && test::ReadFrame(s, &h, &payload)) {
+        test::SendAll(s, test::MakeFrame(h.type, h.param, {}));
+        test::ReadFrame(s, &h, &payload);
+      }
+      test::CloseRaw(s);
+    }
+  }
+
+  test::Listener listener_;
+  std::atomic<bool> stop_{false}, serveNext_{false};
+  std::mutex mutex_;
+  std::vector<Clock::time_point> connects_;
+  std::thread thread_;
+};
+
+// An application that waits for the host until a deadline, then stops;
+// counts the failed reconnects it was told of.
+struct Patience {
+  Clock::time_point deadline;
+  Clock::time_point stoppedAt;
+  int failedOpens = 0;
+  int failures = 0;
+};
+Patience* gPatience = nullptr;
+
+void PatientRetrying(CTCPFunctionClient*, uint32_t, const tdchar* text, int32_t* abortFlag) {
+  ++gPatience->failures;
+  if (test::Narrow(text) == "DoCmd:Open") ++gPatience->failedOpens;
+  if (Clock::now() >= gPatience->deadline) {
+    gPatience->stoppedAt = Clock::now();
+    *abortFlag = 1;
+  }
+}
+
+// A client whose application waits for the host until patience.deadline.
+class PatientClientTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    gPatience = &patience;
+    client.retryingHook = PatientRetrying;
+  }
+  void TearDown() override {
+    ClientTest::TearDown();
+    gPatience = nullptr;
+  }
+  Patience patience;
+};
+
+// Attempts a transaction may make in this long while the host stays away:
+// the pauses double from 5 ms to 1 s, about ten in two seconds, where a
+// reconnect without pause makes thousands.
+constexpr int kWaitForHostMs = 2000;
+constexpr int kMostConnectsInTwoSeconds = 20;
+
+// The host's port is closed (every connect is refused) or it accepts and
+// closes: either way the transaction reconnects at a bounded rate, and the
+// application's stop ends it without waiting for a pause.
+TEST_F(PatientClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
+  for (bool portClosed : {true, false}) {
+    SCOPED_TRACE(portClosed ? "port closed" : "accepts and closes");
+    patience = Patience{};
+    auto host = std::make_unique<VanishingHost>();
+    ASSERT_EQ(client.Connect("127.0.0.1", host->port()), TCP_OK);
+    auto start = Clock::now();
+    if (portClosed) host.reset();  // the connection is closed with it
+    patience.deadline = start + std::chrono::milliseconds(kWaitForHostMs);
+    EXPECT_NE(Cmd(7), TCP_OK);
+    auto returned = Clock::now();
+    int connects = portClosed ? patience.failedOpens : static_cast<int>(host->ConnectsSince(start).size());
+    EXPECT_LE(connects, kMostConnectsInTwoSeconds);
+    EXPECT_GE(connects, 5);  // it kept trying
+    EXPECT_GE(MsSince(start), kWaitForHostMs);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - patience.stoppedAt).count(), 100);
+    client.Close();
+  }
+}
+
+// A connection the host reset is gone although the socket is still held:
+// the transaction reconnects and resends once instead of sending on it again
+// and again.
+TEST_F(PatientClientTest, ResetConnectionIsReconnectedNotSentOnAgain) {
+  Host host([](test::Listener& l) {
+    test::CloseRaw(l.Accept(), true);
+    EchoAll(l, nullptr);
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reset has arrived
+  patience.deadline = Clock::now() + std::chrono::seconds(2);
+  EXPECT_EQ(Cmd(7, {1}), TCP_OK);
+  EXPECT_LE(patience.failures, 3);
+}
+
+// After the host came back and answered, the next outage starts again with
+// an immediate attempt and short pauses.
+TEST_F(PatientClientTest, PauseBetweenReconnectsStartsShortAgainOnceTheHostAnswered) {
+  VanishingHost host;
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  patience.deadline = Clock::now() + std::chrono::seconds(10);
+  std::thread back([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    host.ServeNext();
+  });
+  auto first = Clock::now();
+  EXPECT_EQ(Cmd(7), TCP_OK);  // once the pauses had grown long
+  back.join();
+  EXPECT_GE(MsSince(first), 1200);
+  EXPECT_LE(host.ConnectsSince(first).size(), 15u);
+
+  // The host closes on this command: a fresh outage.
+  auto second = Clock::now();
+  patience.deadline = second + std::chrono::milliseconds(300);
+  EXPECT_NE(Cmd(7), TCP_OK);
+  std::vector<long long> again = host.ConnectsSince(second);
+  ASSERT_GE(again.size(), 4u);  // 0, 5, 15, 35 ms: not one second apart
+  EXPECT_LT(again[0], 100);     // the first attempt goes at once
+  EXPECT_LT(again[3], 250);
 }
 
 }  // namespace
