@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/tdhost/hex.h"
+#include "transport/frame.h"
 
 namespace tdhost {
 
@@ -62,11 +63,6 @@ std::u16string TextAt(const uint8_t* p, size_t at, size_t end) {
     text.push_back(c);
   }
   return text;
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -132,16 +128,16 @@ std::string DescribeReply(const td::CommandRow& row, const DecodedRequest& r,
     }
     switch (f.op) {
       case RepOp::kResult:
-        add("result=" + Value(Le32(p + at)));
+        add("result=" + Value(td::LoadLe32(p + at)));
         break;
       case RepOp::kValue:
-        add("*" + Arg(f.arg) + "=" + Value(Le32(p + at)));
+        add("*" + Arg(f.arg) + "=" + Value(td::LoadLe32(p + at)));
         break;
       case RepOp::kByte:
         add("*" + Arg(f.arg) + "=" + std::to_string(p[at]));
         break;
       case RepOp::kCount:
-        records = Le32(p + at);
+        records = td::LoadLe32(p + at);
         add("*" + Arg(f.arg) + "=" + std::to_string(records));
         break;
       case RepOp::kBytes:

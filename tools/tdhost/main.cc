@@ -105,6 +105,9 @@ struct Session {
   }
 };
 
+// Reachable until the process ends (so that a leak checker sees no leak).
+Session* theSession = nullptr;
+
 [[noreturn]] void Refuse(const std::string& message) {
   std::fprintf(stderr, "tdhost: %s (see --help)\n", message.c_str());
   std::exit(2);
@@ -259,7 +262,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  Session* session = new Session;  // never freed: see Session
+  theSession = new Session;  // never freed: see Session
+  Session* session = theSession;
   for (const std::string& address : addresses) {
     options.address = address;
     if (td::Status s = session->group.Add(options)) {
