@@ -158,7 +158,7 @@ TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
   const Case cases[] = {
       {4, Words({4, 3219, 0}), "a1=3219", "result=0 *a2=65602"},
       {19, Words({19, 5, 7}), "a1=5 a2=7", "result=0"},
-      {3, Words({3, 0xFFFFFFFF, 0x80000000}), "a1=-1 a2=0x80000000", "result=0"},
+      {3, Words({3, 0xFFFFFFFF, 0x80000000}), "a1=-1 a2=-2147483648", "result=0"},
       {44, Join(Words({44, 18}), Join(Utf16(u"a\"", true), Words({0}))), "L=18 a1=\"a\\u0022\"", "result=0"},
       {45, Words({45, 10}), "a2=10", "result=0 a1=\"a\\u0022\""},  // what 44 wrote
       {138, Words({138, 10}), "a2=10", "result=0 a1=\"T138\""},

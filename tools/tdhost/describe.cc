@@ -20,13 +20,14 @@ constexpr size_t kShownChars = 64;
 
 std::string Arg(uint8_t k) { return "a" + std::to_string(k); }
 
-std::string Value(uint32_t v) {
-  char text[32];
-  int32_t s = static_cast<int32_t>(v);
-  if (s >= -9999 && s <= 99999)
-    std::snprintf(text, sizeof text, "%d", s);
-  else
-    std::snprintf(text, sizeof text, "0x%08X", v);
+// A 32-bit value as the calling function sees it: signed decimal.
+std::string Value(uint32_t v) { return std::to_string(static_cast<int32_t>(v)); }
+
+// A result: 0 or a count in decimal, a failure as its hex code.
+std::string Result(uint32_t v) {
+  if (static_cast<int32_t>(v) >= 0) return std::to_string(v);
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
   return text;
 }
 
@@ -128,7 +129,7 @@ std::string DescribeReply(const td::CommandRow& row, const DecodedRequest& r,
     }
     switch (f.op) {
       case RepOp::kResult:
-        add("result=" + Value(td::LoadLe32(p + at)));
+        add("result=" + Result(td::LoadLe32(p + at)));
         break;
       case RepOp::kValue:
         add("*" + Arg(f.arg) + "=" + Value(td::LoadLe32(p + at)));

@@ -262,6 +262,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The control address is taken first: a failure ends the program before
+  // any host listens.
+  const p::SocketHandle controlListener = control.empty() ? p::kInvalidSocket : OpenControl(control);
   theSession = new Session;  // never freed: see Session
   Session* session = theSession;
   for (const std::string& address : addresses) {
@@ -276,7 +279,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  if (!control.empty()) std::thread(ControlLoop, session, OpenControl(control)).detach();
+  if (controlListener != p::kInvalidSocket) std::thread(ControlLoop, session, controlListener).detach();
   if (!readyFile.empty()) std::ofstream(readyFile) << "ready\n";
   if (readStdin) std::thread(StdinLoop, session, p::StdinIsTerminal()).detach();
 
