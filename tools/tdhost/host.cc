@@ -139,8 +139,8 @@ constexpr ControlLine kControlLines[] = {
      "      N bytes), crc, cut (close in the middle of the frame), silence, close,\n"
      "      reply HEX (this payload instead), delay MS (0 to 600000)\n"},
     {"set ITEM VALUE",
-     "      the controller's item ITEM holds VALUE (what command 4 reads back), as if\n"
-     "      command 3 had written it\n"},
+     "      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
+     "      back), as if command 3 had written it\n"},
     {"set command CODE ARG...",
      "      as if the writing command CODE had come with these arguments of the\n"
      "      calling function, a1 first (numbers; records as hex, zero-padded; a text\n"
@@ -356,7 +356,7 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
     reply.resize(static_cast<size_t>((row ? LibraryCapacity(*row, request) : td::kLinkBufferSize) + 1),
                  kFiller);
   if (log_) {
-    std::string values = readable ? DescribeReply(*row, request, reply) : "result=E_INVALIDARG";
+    std::string values = readable ? DescribeReply(*row, request, reply) : "hex " + ToHex(reply);
     LogLine("reply code=" + std::to_string(code) + " length=" + std::to_string(reply.size()) + ": " +
             values + (faulty ? " (fault " + FaultName(kind) + ")" : ""));
   }
@@ -503,6 +503,7 @@ std::string CHost::Preset(const std::vector<std::string>& w, const std::string& 
       case td::ReqOp::kRecTimes: {
         std::vector<uint8_t> bytes;
         const uint64_t size = f.op == td::ReqOp::kRec ? f.size : f.size * uint64_t{r.value[f.count]};
+        if (size > td::kLinkBufferSize) return "error " + name + " is larger than a request";
         if (!FromHex(word, &bytes) || bytes.size() > size)
           return "error " + name + " is a record of " + std::to_string(size) +
                  " bytes as hex: " + word;
