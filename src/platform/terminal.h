@@ -1,5 +1,5 @@
-// The console a command-line program writes to: whether its standard output
-// is a terminal, and how wide that terminal is.
+// The console of a command-line program: whether its standard output and
+// input are a terminal, and how wide that terminal is.
 #pragma once
 
 namespace td {
@@ -7,6 +7,10 @@ namespace platform {
 
 // Whether standard output is a terminal (so that a line may be redrawn in place).
 bool StdoutIsTerminal();
+
+// Whether standard input is a terminal (so that its end is the user's Ctrl-D,
+// not a pipe or a file that ran out).
+bool StdinIsTerminal();
 
 // The terminal's width in columns: what the terminal says, else $COLUMNS,
 // else 80.

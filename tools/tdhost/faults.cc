@@ -1,80 +1,107 @@
 #include "tools/tdhost/faults.h"
 
-#include <cstdlib>
-
+#include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/numbers.h"
 
 namespace tdhost {
 
 namespace {
 
-bool Number(const std::string& word, uint32_t* out) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  unsigned long v = std::strtoul(word.c_str(), &end, 0);
-  if (*end) return false;
-  *out = static_cast<uint32_t>(v);
-  return true;
-}
+// A delay longer than this is a typing error, not a test: ten minutes.
+constexpr uint64_t kMaxDelayMs = 600000;
+// Interim frames before one reply: far more than any client waits through.
+constexpr uint64_t kMaxInterim = 100000;
+constexpr uint64_t kMaxWord = 0xFFFFFFFFull;
+constexpr uint64_t kMaxConnection = 0x7FFFFFFFull;
 
 struct KindName {
   const char* name;
   FaultKind kind;
   bool takesArg;
+  uint64_t max;  // the largest argument
+  const char* argName;
 };
 
 constexpr KindName kKinds[] = {
-    {"interim", FaultKind::kInterim, true},   {"wrong-code", FaultKind::kWrongCode, false},
-    {"oversize", FaultKind::kOversize, false}, {"count", FaultKind::kCount, true},
-    {"truncate", FaultKind::kTruncate, true}, {"crc", FaultKind::kBadCrc, false},
-    {"cut", FaultKind::kCut, false},          {"silence", FaultKind::kSilence, false},
-    {"close", FaultKind::kClose, false},      {"reply", FaultKind::kReply, true},
-    {"delay", FaultKind::kDelay, true},
+    {"interim", FaultKind::kInterim, true, kMaxInterim, "N"},
+    {"wrong-code", FaultKind::kWrongCode, false, 0, ""},
+    {"oversize", FaultKind::kOversize, false, 0, ""},
+    {"count", FaultKind::kCount, true, kMaxWord, "N"},
+    {"truncate", FaultKind::kTruncate, true, kMaxWord, "N"},
+    {"crc", FaultKind::kBadCrc, false, 0, ""},
+    {"cut", FaultKind::kCut, false, 0, ""},
+    {"silence", FaultKind::kSilence, false, 0, ""},
+    {"close", FaultKind::kClose, false, 0, ""},
+    {"reply", FaultKind::kReply, true, 0, "HEX"},
+    {"delay", FaultKind::kDelay, true, kMaxDelayMs, "MS"},
 };
 
 }  // namespace
 
 bool ParseFault(const std::vector<std::string>& w, Fault* out, std::string* why) {
   *out = Fault{};
-  if (w.size() < 2) {
-    *why = "fault CODE|* KIND [ARG] [conn N] [once]";
-    return false;
-  }
-  uint32_t code = 0;
-  if (w[0] == "*") {
+  size_t i = 0;
+  uint64_t n = 0;
+  if (!w.empty() && w[0] == "ordinal") {
+    // The command that export sends: the host sees commands, not functions.
+    if (w.size() < 2 || !ParseUnsigned(w[1], kMaxWord, &n)) {
+      *why = w.size() < 2 ? "ordinal needs a number" : "bad ordinal " + w[1];
+      return false;
+    }
+    out->code = CommandOfOrdinal(static_cast<int64_t>(n), why);
+    if (out->code < 0) return false;
+    i = 2;
+  } else if (!w.empty() && w[0] == "*") {
     out->code = -1;
-  } else if (Number(w[0], &code) && code <= 0xFFFF) {
-    out->code = static_cast<int>(code);
-  } else {
-    *why = "bad command code " + w[0];
+    i = 1;
+  } else if (!w.empty() && ParseUnsigned(w[0], 0xFFFF, &n)) {
+    out->code = static_cast<int>(n);
+    i = 1;
+  } else if (!w.empty()) {
+    *why = "bad command code " + w[0] + " (0 to 65535, *, or ordinal N)";
     return false;
   }
+  if (i >= w.size()) {
+    *why = "fault CODE|*|ordinal N KIND [ARG] [conn N] [once]";
+    return false;
+  }
+  const std::string& name = w[i];
   const KindName* kind = nullptr;
   for (const KindName& k : kKinds)
-    if (w[1] == k.name) kind = &k;
+    if (name == k.name) kind = &k;
   if (!kind) {
-    *why = "unknown fault " + w[1];
+    *why = "unknown fault " + name;
     return false;
   }
   out->kind = kind->kind;
-  size_t i = 2;
+  ++i;
   if (kind->takesArg) {
     if (i >= w.size()) {
-      *why = w[1] + " needs an argument";
+      *why = name + " needs " + kind->argName;
       return false;
     }
-    bool ok = kind->kind == FaultKind::kReply ? FromHex(w[i], &out->payload) : Number(w[i], &out->arg);
-    if (!ok) {
-      *why = "bad argument " + w[i];
+    if (kind->kind == FaultKind::kReply) {
+      if (!FromHex(w[i], &out->payload)) {
+        *why = "reply needs hex digits, two per byte: " + w[i];
+        return false;
+      }
+    } else if (ParseUnsigned(w[i], kind->max, &n)) {
+      out->arg = static_cast<uint32_t>(n);
+    } else {
+      *why = name + " " + kind->argName + " must be 0 to " + std::to_string(kind->max) + ", not " + w[i];
       return false;
     }
     ++i;
   }
   for (; i < w.size(); ++i) {
-    uint32_t n = 0;
     if (w[i] == "once") {
       out->once = true;
-    } else if (w[i] == "conn" && i + 1 < w.size() && Number(w[i + 1], &n)) {
+    } else if (w[i] == "conn") {
+      if (i + 1 >= w.size() || !ParseUnsigned(w[i + 1], kMaxConnection, &n) || n == 0) {
+        *why = "conn needs a connection number from 1";
+        return false;
+      }
       out->connection = static_cast<int>(n);
       ++i;
     } else {
@@ -83,6 +110,12 @@ bool ParseFault(const std::vector<std::string>& w, Fault* out, std::string* why)
     }
   }
   return true;
+}
+
+std::string FaultName(FaultKind kind) {
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k.name;
+  return "?";
 }
 
 void CFaultList::Add(const Fault& fault) {

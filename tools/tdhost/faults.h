@@ -33,10 +33,14 @@ struct Fault {
   std::vector<uint8_t> payload;
 };
 
-// Parses "CODE|* KIND [ARG] [conn N] [once]" with KIND one of interim N,
+// Parses "CODE|*|ordinal N KIND [ARG] [conn N] [once]" (ordinal N: the
+// command the export with that ordinal sends) with KIND one of interim N,
 // wrong-code, oversize, count N, truncate N, crc, cut, silence, close,
-// reply HEX, delay MS.
+// reply HEX, delay MS (at most ten minutes); false with a reason otherwise.
 bool ParseFault(const std::vector<std::string>& words, Fault* out, std::string* why);
+
+// The kind's name as the fault line spells it ("delay").
+std::string FaultName(FaultKind kind);
 
 class CFaultList {
  public:

@@ -1,19 +1,10 @@
 #include "tools/tdhost/file_faults.h"
 
-#include <cstdlib>
+#include "tools/tdhost/numbers.h"
 
 namespace tdhost {
 
 namespace {
-
-bool Number(const std::string& word, uint32_t* out) {
-  if (word.empty() || word[0] == '-') return false;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(word.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = static_cast<uint32_t>(v);
-  return true;
-}
 
 enum class Arg { kNone, kOptional, kRequired };
 
@@ -51,7 +42,7 @@ bool ParseFileFault(const std::vector<std::string>& w, FileFault* out, std::stri
   }
   out->kind = kind->kind;
   size_t i = 1;
-  if (kind->arg != Arg::kNone && i < w.size() && Number(w[i], &out->arg)) {
+  if (kind->arg != Arg::kNone && i < w.size() && ParseUnsigned(w[i], &out->arg)) {
     out->hasArg = true;
     ++i;
   }

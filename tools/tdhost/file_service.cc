@@ -506,6 +506,11 @@ const char* CFileService::ControlHelp() {
          "  file-stats     uploads, downloads, failed, open transfers, offers\n";
 }
 
+const char* CFileService::ControlUsages() {
+  return "file-fault KIND [ARG] [once]; file-clear; file-offer PATH; file-log get|clear; "
+         "file-dir; file-stats";
+}
+
 bool CFileService::Control(const std::vector<std::string>& w, const std::string& line,
                            std::string* answer) {
   const std::string& cmd = w[0];

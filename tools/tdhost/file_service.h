@@ -86,6 +86,8 @@ class CFileService {
   // Removes every file fault.
   void ClearFaults() { faults_.Clear(); }
   static const char* ControlHelp();
+  // The usages of the control lines above, separated by "; ".
+  static const char* ControlUsages();
 
   // The file directory; a temporary one is made here on first use. Empty
   // when it cannot be made.

@@ -9,7 +9,10 @@
 #include "connection/commands.h"
 #include "connection/marshal.h"
 #include "platform/thread.h"
+#include "tools/tdhost/describe.h"
+#include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
 #include "transport/frame.h"
@@ -30,6 +33,8 @@ constexpr int kAlarmRetryPauseMs = 50;
 constexpr int kAlarmTries = 40;
 // How long alarm-state waits to learn whether the client closed.
 constexpr int kAlarmStateWaitMs = 200;
+// The command that writes an item's value: "set ITEM VALUE" is its form.
+constexpr uint16_t kItemWrite = 3;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -106,35 +111,70 @@ bool SendRawFrame(td::CTCPFunction& ep, uint16_t type, const std::vector<uint8_t
 
 }  // namespace
 
-const char* CHost::ControlHelp() {
-  return "Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n"
-         "  alarm KIND WPARAM LPARAM [to ADDR] [tries N]\n"
-         "      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
-         "      connecting from this host's address to ADDR (default: the client of the\n"
-         "      latest command connection) port 5568 first; kind 1 waits for the\n"
-         "      acknowledgement: ok ack=V connects=C\n"
-         "  alarm-raw HEX [wait MS] [to ADDR] [tries N]\n"
-         "      send HEX as an alarm frame's payload; with wait, report the\n"
-         "      acknowledgement or noack after MS ms\n"
-         "  alarm-state    open or closed: whether the client still holds the alarm connection\n"
-         "  alarm-close    close the alarm connection\n"
-         "  fault CODE|* KIND [ARG] [conn N] [once]\n"
-         "      misbehave on command CODE (or every command), on connection N (1 = first\n"
-         "      accepted) or on all; KIND: interim N (N frames of param 3 first),\n"
-         "      wrong-code, oversize (one byte above the library's capacity), count N\n"
-         "      (every record count says N), truncate N (reply cut to N bytes), crc,\n"
-         "      cut (close in the middle of the frame), silence, close, reply HEX\n"
-         "      (this payload instead), delay MS\n"
-         "  clear          remove every fault\n"
-         "  reset          clear faults, log and the controller model's state\n"
-         "  drop           close every command connection\n"
-         "  log on|off|get|clear   request log (code:sequence:length:connection)\n"
-         "  last CODE      hex payload of the latest request of command CODE\n"
-         "  stats          connections, open connections, requests, malformed requests\n";
+namespace {
+
+struct ControlLine {
+  const char* usage;
+  const char* details;  // indented lines, each ending in a newline
+};
+
+// The control lines of a host; the file transfer service adds its own.
+constexpr ControlLine kControlLines[] = {
+    {"alarm KIND WPARAM LPARAM [to ADDR] [tries N]",
+     "      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
+     "      connecting from this host's address to ADDR (default: the client of the\n"
+     "      latest command connection) port 5568 first; kind 1 waits for the\n"
+     "      acknowledgement: ok ack=V connects=C\n"},
+    {"alarm-raw HEX [wait MS] [to ADDR] [tries N]",
+     "      send HEX as an alarm frame's payload; with wait, report the\n"
+     "      acknowledgement or noack after MS ms\n"},
+    {"alarm-state", "      open or closed: whether the client still holds the alarm connection\n"},
+    {"alarm-close", "      close the alarm connection\n"},
+    {"fault CODE|*|ordinal N KIND [ARG] [conn N] [once]",
+     "      misbehave on command CODE, on every command, or on the command that the\n"
+     "      export with ordinal N sends (every export sending that command meets it),\n"
+     "      on connection N (1 = first accepted) or on all; KIND: interim N (N frames\n"
+     "      of param 3 first), wrong-code, oversize (one byte above the library's\n"
+     "      capacity), count N (every record count says N), truncate N (reply cut to\n"
+     "      N bytes), crc, cut (close in the middle of the frame), silence, close,\n"
+     "      reply HEX (this payload instead), delay MS (0 to 600000)\n"},
+    {"set ITEM VALUE",
+     "      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
+     "      back), as if command 3 had written it\n"},
+    {"set command CODE ARG...",
+     "      as if the writing command CODE had come with these arguments of the\n"
+     "      calling function, a1 first (numbers; records as hex, zero-padded; a text\n"
+     "      as the rest of the line); its reading command answers with them (help\n"
+     "      lists the writing commands)\n"},
+    {"clear", "      remove every fault\n"},
+    {"reset", "      clear faults, log and the controller model's state\n"},
+    {"drop", "      close every command connection\n"},
+    {"log on|off|get|clear",
+     "      request log (code:sequence:length:connection); on also prints each\n"
+     "      request's arguments and the reply's values on standard error (--log)\n"},
+    {"last CODE", "      hex payload of the latest request of command CODE\n"},
+    {"stats", "      connections, open connections, requests, malformed requests\n"},
+    {"help", "      the control lines on one line\n"},
+};
+
+}  // namespace
+
+std::string CHost::ControlHelp() {
+  std::string out = "Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n";
+  for (const ControlLine& l : kControlLines) out += std::string("  ") + l.usage + "\n" + l.details;
+  return out;
+}
+
+std::string CHost::ControlSummary() {
+  std::string out;
+  for (const ControlLine& l : kControlLines) out += std::string(out.empty() ? "" : "; ") + l.usage;
+  return out + "; " + CFileService::ControlUsages() +
+         "; writing commands for set: " + CControllerModel::PresetCodes() +
+         "; a line beginning with @ADDR goes to the host on ADDR";
 }
 
 std::string CHost::Help() {
-  return std::string(ControlHelp()) + CFileService::ControlHelp();
+  return ControlHelp() + CFileService::ControlHelp();
 }
 
 CHost::CHost(HostOptions options) : options_(std::move(options)) { log_ = options_.log; }
@@ -256,9 +296,10 @@ void CHost::Record(const Connection* c, uint16_t code, uint8_t sequence, const u
   ++requests_;
   logEntries_.push_back({code, sequence, length, c->id});
   lastRequest_[code].assign(payload, payload + length);
-  if (log_)
-    std::fprintf(stderr, "tdhost %s: request code=%u sequence=%u length=%u connection=%d\n",
-                 options_.address.c_str(), code, sequence, length, c->id);
+}
+
+void CHost::LogLine(const std::string& text) {
+  if (log_) std::fprintf(stderr, "tdhost %s: %s\n", options_.address.c_str(), text.c_str());
 }
 
 bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length, uint32_t param) {
@@ -266,28 +307,44 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   uint16_t code = static_cast<uint16_t>(param & 0xFFFF);
   Record(c, code, static_cast<uint8_t>(param >> 16), payload, length);
 
-  Fault fault;
-  bool faulty = faults_.Take(code, c->id, &fault);
-  FaultKind kind = faulty ? fault.kind : FaultKind::kDelay;
-  if (faulty && kind == FaultKind::kClose) return false;
-  if (faulty && kind == FaultKind::kSilence) return true;
-  if (faulty && kind == FaultKind::kDelay) p::SleepMs(fault.arg);
-
-  std::vector<uint8_t> reply;
   const td::CommandRow* row = td::FindCommandRow(code);
   DecodedRequest request;
   std::string why;
+  const bool readable = row && DecodeRequest(*row, payload, length, &request, &why);
+  if (log_) {
+    const std::string ordinals = OrdinalsOfCommand(code);
+    std::string head = "request code=" + std::to_string(code) + " sequence=" +
+                       std::to_string(param >> 16 & 0xFF) + " length=" + std::to_string(length) +
+                       " connection=" + std::to_string(c->id);
+    if (!ordinals.empty())
+      head += (ordinals.find(',') == std::string::npos ? " (ordinal " : " (ordinals ") + ordinals + ")";
+    LogLine(head + ": " + (readable ? DescribeRequest(*row, request) : "malformed"));
+  }
+
+  Fault fault;
+  bool faulty = faults_.Take(code, c->id, &fault);
+  FaultKind kind = faulty ? fault.kind : FaultKind::kDelay;
+  if (faulty && kind == FaultKind::kClose) {
+    LogLine("reply code=" + std::to_string(code) + ": none, the connection closed (fault)");
+    return false;
+  }
+  if (faulty && kind == FaultKind::kSilence) {
+    LogLine("reply code=" + std::to_string(code) + ": none (fault silence)");
+    return true;
+  }
+  if (faulty && kind == FaultKind::kDelay) p::SleepMs(fault.arg);
+
+  std::vector<uint8_t> reply;
   if (faulty && kind == FaultKind::kReply) {
     reply = fault.payload;
-  } else if (!row || !DecodeRequest(*row, payload, length, &request, &why)) {
+  } else if (!readable) {
     // A request the host cannot read is answered with E_INVALIDARG alone.
     {
       std::lock_guard<std::mutex> lock(logLock_);
       ++badRequests_;
     }
-    if (log_)
-      std::fprintf(stderr, "tdhost %s: malformed request of command %u: %s\n",
-                   options_.address.c_str(), code, row ? why.c_str() : "unknown command");
+    LogLine("malformed request of command " + std::to_string(code) + ": " +
+            (row ? why : std::string("unknown command")));
     reply = Word32(static_cast<uint32_t>(td::kE_INVALIDARG));
   } else {
     ReplyPlan plan = model_.Answer(*row, request);
@@ -298,6 +355,11 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   if (faulty && kind == FaultKind::kOversize)
     reply.resize(static_cast<size_t>((row ? LibraryCapacity(*row, request) : td::kLinkBufferSize) + 1),
                  kFiller);
+  if (log_) {
+    std::string values = readable ? DescribeReply(*row, request, reply) : "hex " + ToHex(reply);
+    LogLine("reply code=" + std::to_string(code) + " length=" + std::to_string(reply.size()) + ": " +
+            values + (faulty ? " (fault " + FaultName(kind) + ")" : ""));
+  }
 
   if (faulty && kind == FaultKind::kInterim) {
     const std::vector<uint8_t> busy = Word32(0);
@@ -387,6 +449,93 @@ std::string CHost::AlarmState() {
   return "ok closed";
 }
 
+std::string CHost::Preset(const std::vector<std::string>& w, const std::string& line) {
+  const char* usage = "error set ITEM VALUE, or set command CODE ARG...";
+  uint64_t code = 0;
+  size_t first = 0;  // the word of a1
+  if (w.size() == 3 && w[1] != "command") {
+    code = kItemWrite;
+    first = 1;
+  } else if (w.size() >= 3 && w[1] == "command") {
+    if (!ParseUnsigned(w[2], 0xFFFF, &code)) return "error bad command code " + w[2];
+    first = 3;
+  } else {
+    return usage;
+  }
+  const td::CommandRow* row = td::FindCommandRow(static_cast<uint16_t>(code));
+  if (!row) return "error no command " + std::to_string(code);
+  if (!CControllerModel::Writes(row->code))
+    return "error command " + std::to_string(code) + " writes nothing the host reads back (" +
+           CControllerModel::PresetCodes() + " do)";
+  // The arguments the request carries, in the calling function's order.
+  std::vector<const td::ReqField*> fields;
+  for (int k = 1; k <= td::kMaxArgs; ++k)
+    for (int i = 0; i < row->requestCount; ++i)
+      if (row->request[i].arg == k && row->request[i].op != td::ReqOp::kReserved &&
+          row->request[i].op != td::ReqOp::kNumber && row->request[i].op != td::ReqOp::kLength) {
+        fields.push_back(&row->request[i]);
+        break;
+      }
+  const size_t given = w.size() - first;
+  const bool textLast = !fields.empty() && (fields.back()->op == td::ReqOp::kText ||
+                                            fields.back()->op == td::ReqOp::kTextField);
+  if (given < fields.size() || (given > fields.size() && !textLast))
+    return "error command " + std::to_string(code) + " takes " + std::to_string(fields.size()) +
+           (fields.size() == 1 ? " argument" : " arguments");
+  DecodedRequest r;
+  r.code = row->code;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const td::ReqField& f = *fields[i];
+    const std::string& word = w[first + i];
+    const std::string name = "a" + std::to_string(f.arg);
+    switch (f.op) {
+      case td::ReqOp::kArg:
+      case td::ReqOp::kDeref:
+        if (!ParseWord32(word, &r.value[f.arg])) return "error " + name + " is not a number: " + word;
+        break;
+      case td::ReqOp::kByte: {
+        uint64_t b = 0;
+        if (!ParseUnsigned(word, 0xFF, &b)) return "error " + name + " is a byte (0 to 255): " + word;
+        r.value[f.arg] = static_cast<uint32_t>(b);
+        break;
+      }
+      case td::ReqOp::kRec:
+      case td::ReqOp::kRecTimes: {
+        std::vector<uint8_t> bytes;
+        const uint64_t size = f.op == td::ReqOp::kRec ? f.size : f.size * uint64_t{r.value[f.count]};
+        if (size > td::kLinkBufferSize) return "error " + name + " is larger than a request";
+        if (!FromHex(word, &bytes) || bytes.size() > size)
+          return "error " + name + " is a record of " + std::to_string(size) +
+                 " bytes as hex: " + word;
+        bytes.resize(static_cast<size_t>(size), 0);
+        r.data[f.arg] = bytes;
+        break;
+      }
+      case td::ReqOp::kText:
+      case td::ReqOp::kTextField: {
+        // The rest of the line, as it was typed.
+        size_t at = 0;
+        for (size_t n = 0; n <= first + i; ++n) {
+          at = line.find_first_not_of(" \t", at);
+          if (n < first + i) at = line.find_first_of(" \t", at);
+        }
+        std::string text = line.substr(at);
+        text.erase(text.find_last_not_of(" \t\r") + 1);
+        for (char c : text) r.text[f.arg].push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        if (f.op == td::ReqOp::kTextField && 2 * r.text[f.arg].size() + 2 > f.size)
+          return "error " + name + " holds at most " + std::to_string(f.size / 2 - 1) + " characters";
+        r.data[f.arg] = TextBytes(r.text[f.arg], true);
+        i = fields.size();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  model_.Preset(*row, r);
+  return "ok";
+}
+
 std::string CHost::Control(const std::string& line) {
   std::vector<std::string> w = Words(line);
   if (w.empty()) return "error empty line";
@@ -440,6 +589,7 @@ std::string CHost::Control(const std::string& line) {
     alarm_.Close();
     return "ok";
   }
+  if (cmd == "set") return Preset(w, line);
   if (cmd == "fault") {
     Fault f;
     std::string why;
@@ -510,7 +660,7 @@ std::string CHost::Control(const std::string& line) {
     return "ok connections=" + std::to_string(total) + " open=" + std::to_string(open) +
            " requests=" + std::to_string(requests_) + " bad=" + std::to_string(badRequests_);
   }
-  if (cmd == "help") return "ok see --help";
+  if (cmd == "help") return "ok " + ControlSummary();
   return "error unknown control line: " + cmd;
 }
 

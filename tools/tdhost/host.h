@@ -52,7 +52,9 @@ class CHost {
   // Runs one control line and returns its one-line answer, "ok ..." or
   // "error ...". The lines are those of ControlHelp().
   std::string Control(const std::string& line);
-  static const char* ControlHelp();
+  static std::string ControlHelp();
+  // The usage of every control line, on one line: the answer to "help".
+  static std::string ControlSummary();
   // ControlHelp and the file transfer service's lines: what --help prints.
   static std::string Help();
 
@@ -85,6 +87,10 @@ class CHost {
   void Record(const Connection* c, uint16_t code, uint8_t sequence, const uint8_t* payload,
               uint32_t length);
   void Reap(bool all);
+  // Prints "tdhost ADDRESS: text" on standard error when the log is on.
+  void LogLine(const std::string& text);
+  // The control line "set ...": values preset in the model.
+  std::string Preset(const std::vector<std::string>& words, const std::string& line);
 
   std::string Alarm(const std::vector<uint8_t>& payload, bool wantAck, int waitMs, uint32_t to,
                     int tries);

@@ -1,17 +1,25 @@
 // tdhost: the controller host simulator as a program, for tests that run
 // outside this process (the Windows build under Wine) and for people trying
 // an application without a controller.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/socket.h"
+#include "platform/terminal.h"
+#include "platform/thread.h"
 #include "tools/tdhost/group.h"
+#include "tools/tdhost/listen_words.h"
+#include "tools/tdhost/numbers.h"
+#include "transport/endpoint.h"
 
 namespace {
 
@@ -22,30 +30,102 @@ const char kUsage[] =
     "\n"
     "Usage: tdhost [options]\n"
     "  --address ADDR     serve as the host on ADDR (repeatable; default 127.0.0.1)\n"
-    "  --port P           command service port (default 5566)\n"
-    "  --alarm-port P     the client's alarm port (default 5568)\n"
+    "  --port P           command service port, 1 to 65535 (default 5566)\n"
+    "  --alarm-port P     the client's alarm port, 1 to 65535 (default 5568)\n"
     "  --control ADDR:P   also take control lines on this TCP address\n"
     "  --ready-file FILE  write FILE once every host listens\n"
-    "  --log              print every request on stderr (commands: code, sequence,\n"
-    "                     length; file requests: type, param, outcome, path)\n"
+    "  --log              print every request on stderr: code, sequence, length, the\n"
+    "                     functions that send it (ordinals), its arguments and the\n"
+    "                     reply's values by the command's row (a2=7 *a3=65600);\n"
+    "                     file requests: type, param, outcome, path\n"
     "  --fault RULE       as the control line \"fault RULE\", on every host (repeatable)\n"
+    "  --set ARGS         as the control line \"set ARGS\" (\"ITEM VALUE\" or \"command\n"
+    "                     CODE ARG...\"), on every host (repeatable)\n"
     "  --files DIR        keep the file transfer service's files in DIR (created if\n"
     "                     missing, shared by every host); default: a temporary\n"
     "                     directory per host, made by its first file request and\n"
-    "                     removed when the program ends at the end of its input\n"
-    "                     (\"file-dir\" names it)\n"
+    "                     removed when the program ends (\"file-dir\" names it)\n"
     "  --file-fault RULE  as the control line \"file-fault RULE\", on every host\n"
     "                     (repeatable)\n"
-    "  --transfer-wait MS how long a transfer port waits for its connection\n"
-    "                     (default 10000)\n"
+    "  --transfer-wait MS how long a transfer port waits for its connection,\n"
+    "                     1 to 600000 (default 10000)\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
     "Control lines come on standard input (answers on standard output) and on\n"
     "the control address; a line that begins with @ADDR goes to the host on\n"
-    "ADDR, any other to the first host. The program ends at the end of standard\n"
-    "input unless a control address is given.\n"
+    "ADDR, any other to the first host; \"help\" lists them. The program runs\n"
+    "until Ctrl-C, SIGTERM or the control line \"quit\"; at a terminal, the end of\n"
+    "input (Ctrl-D) ends it too. Errors in the options end it with status 2, a\n"
+    "host that cannot listen with status 1.\n"
     "\n";
+
+// How often the main thread looks whether a stop was asked for: a signal
+// handler may do no more than set a flag.
+constexpr int kStopPollMs = 100;
+// Pause after a failed accept of a control connection, so that a broken
+// listener does not spin.
+constexpr int kAcceptPauseMs = 100;
+// The longest wait for a transfer connection worth asking for: ten minutes.
+constexpr uint64_t kMaxTransferWaitMs = 600000;
+
+volatile std::sig_atomic_t stopSignal = 0;
+std::atomic<bool> quitAsked{false};
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+// The hosts and the lock that keeps control lines away from them once the
+// program stops. It lives until the process ends: the threads that read
+// control lines are never joined (they block in a read).
+struct Session {
+  std::mutex lock;
+  bool stopped = false;
+  tdhost::CHostGroup group;
+
+  // The answer to one control line; "quit" asks the program to end.
+  std::string Control(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() == 1 && words[0] == "quit") {
+      quitAsked = true;
+      return "ok";
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (stopped) return "error stopping";
+    std::string answer = group.Control(line);
+    if (words.size() == 1 && words[0] == "help") answer += "; quit (ends the program)";
+    return answer;
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> hold(lock);
+    stopped = true;
+    group.Stop();
+  }
+};
+
+// Reachable until the process ends (so that a leak checker sees no leak).
+Session* theSession = nullptr;
+
+[[noreturn]] void Refuse(const std::string& message) {
+  std::fprintf(stderr, "tdhost: %s (see --help)\n", message.c_str());
+  std::exit(2);
+}
+
+uint16_t PortOf(const std::string& option, const std::string& value) {
+  uint64_t port = 0;
+  if (!tdhost::ParseUnsigned(value, 65535, &port) || port == 0)
+    Refuse(option + ": " + value + " is not a port (1 to 65535)");
+  return static_cast<uint16_t>(port);
+}
+
+uint32_t AddressOf(const std::string& option, const std::string& value) {
+  uint32_t address = 0;
+  if (!p::ParseIPv4(value.c_str(), &address))
+    Refuse(option + ": " + value + " is not a dotted IPv4 address");
+  return address;
+}
 
 bool ReadLine(p::SocketHandle s, std::string* line) {
   line->clear();
@@ -68,31 +148,49 @@ bool SendAll(p::SocketHandle s, const std::string& text) {
 }
 
 // Serves control connections one after the other, for the life of the process.
-void ControlLoop(tdhost::CHostGroup* group, p::SocketHandle listener) {
+void ControlLoop(Session* session, p::SocketHandle listener) {
   for (;;) {
     p::SocketHandle c = p::Accept(listener, nullptr, nullptr);
-    if (c == p::kInvalidSocket) continue;
+    if (c == p::kInvalidSocket) {
+      p::SleepMs(kAcceptPauseMs);
+      continue;
+    }
     std::string line;
     while (ReadLine(c, &line))
-      if (!SendAll(c, group->Control(line) + "\n")) break;
+      if (!SendAll(c, session->Control(line) + "\n")) break;
     p::CloseSocket(c);
   }
 }
 
+// Control lines from standard input until its end; at a terminal the end
+// (Ctrl-D) ends the program, elsewhere (a pipe, a file, /dev/null, a closed
+// input) the hosts go on serving.
+void StdinLoop(Session* session, bool terminal) {
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::cout << session->Control(line) << std::endl;
+  }
+  if (terminal) quitAsked = true;
+}
+
+// A listener for control lines on ADDR:PORT; exits with a reason when there
+// is none.
 p::SocketHandle OpenControl(const std::string& endpoint) {
   size_t colon = endpoint.rfind(':');
-  uint32_t address = 0;
-  if (colon == std::string::npos || !p::ParseIPv4(endpoint.substr(0, colon).c_str(), &address))
-    return p::kInvalidSocket;
-  int port = std::atoi(endpoint.c_str() + colon + 1);
+  if (colon == std::string::npos) Refuse("--control: " + endpoint + " is not ADDR:PORT");
+  uint32_t address = AddressOf("--control", endpoint.substr(0, colon));
+  uint16_t port = PortOf("--control", endpoint.substr(colon + 1));
   p::SocketHandle s = p::CreateStreamSocket();
-  if (s == p::kInvalidSocket) return s;
-  if (p::SetReuseAddress(s, true) != 0 || p::Bind(s, address, static_cast<uint16_t>(port)) != 0 ||
-      p::Listen(s, -1) != 0) {
+  td::Status status = TCP_NO_SOCKET;
+  if (s != p::kInvalidSocket) {
+    if (p::SetReuseAddress(s, true) == 0 && p::Bind(s, address, port) == 0 && p::Listen(s, -1) == 0)
+      return s;
+    status = td::CTCPFunction::LastSocketStatus();
     p::CloseSocket(s);
-    return p::kInvalidSocket;
   }
-  return s;
+  std::fprintf(stderr, "tdhost: cannot listen for control lines on %s: %s\n", endpoint.c_str(),
+               tdhost::ListenFailureWords(status ? status : static_cast<td::Status>(TCP_FAILED)).c_str());
+  std::exit(1);
 }
 
 }  // namespace
@@ -101,15 +199,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> addresses;
   tdhost::HostOptions options;
   std::string control, readyFile;
-  std::vector<std::string> faults;  // "fault RULE" and "file-fault RULE" lines
+  // "fault RULE", "set ARGS" and "file-fault RULE": the option and the line.
+  std::vector<std::pair<std::string, std::string>> presets;
   bool readStdin = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tdhost: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
+      if (i + 1 >= argc) Refuse(a + " needs a value");
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
@@ -117,11 +213,13 @@ int main(int argc, char** argv) {
       std::fputs(tdhost::CHost::Help().c_str(), stdout);
       return 0;
     } else if (a == "--address") {
-      addresses.push_back(value());
+      std::string address = value();
+      AddressOf(a, address);
+      addresses.push_back(address);
     } else if (a == "--port") {
-      options.port = std::atoi(value().c_str());
+      options.port = PortOf(a, value());
     } else if (a == "--alarm-port") {
-      options.alarmPort = std::atoi(value().c_str());
+      options.alarmPort = PortOf(a, value());
     } else if (a == "--control") {
       control = value();
     } else if (a == "--ready-file") {
@@ -129,57 +227,64 @@ int main(int argc, char** argv) {
     } else if (a == "--log") {
       options.log = true;
     } else if (a == "--fault") {
-      faults.push_back("fault " + value());
+      presets.emplace_back(a, "fault " + value());
+    } else if (a == "--set") {
+      presets.emplace_back(a, "set " + value());
     } else if (a == "--file-fault") {
-      faults.push_back("file-fault " + value());
+      presets.emplace_back(a, "file-fault " + value());
     } else if (a == "--files") {
       options.files.directory = value();
     } else if (a == "--transfer-wait") {
-      options.files.acceptWaitMs = std::atoi(value().c_str());
+      std::string v = value();
+      uint64_t ms = 0;
+      if (!tdhost::ParseUnsigned(v, kMaxTransferWaitMs, &ms) || ms == 0)
+        Refuse(a + ": " + v + " is not a wait in ms (1 to " + std::to_string(kMaxTransferWaitMs) + ")");
+      options.files.acceptWaitMs = static_cast<int>(ms);
     } else if (a == "--no-stdin") {
       readStdin = false;
     } else {
-      std::fprintf(stderr, "tdhost: unknown option %s (see --help)\n", a.c_str());
-      return 2;
+      Refuse("unknown option " + a);
     }
   }
   if (addresses.empty()) addresses.push_back("127.0.0.1");
-  if (p::SocketStartup() != 0) return 1;
+  if (p::SocketStartup() != 0) {
+    std::fprintf(stderr, "tdhost: sockets could not be started\n");
+    return 1;
+  }
 
-  tdhost::CHostGroup group;
+  // A rule that is wrong is refused before anything listens.
+  {
+    tdhost::CHost probe(options);
+    for (const auto& [option, line] : presets) {
+      std::string answer = probe.Control(line);
+      if (answer.rfind("ok", 0) != 0)
+        Refuse(option + " '" + line.substr(line.find(' ') + 1) + "': " + answer.substr(answer.find(' ') + 1));
+    }
+  }
+
+  // The control address is taken first: a failure ends the program before
+  // any host listens.
+  const p::SocketHandle controlListener = control.empty() ? p::kInvalidSocket : OpenControl(control);
+  theSession = new Session;  // never freed: see Session
+  Session* session = theSession;
   for (const std::string& address : addresses) {
     options.address = address;
-    if (td::Status s = group.Add(options)) {
-      std::fprintf(stderr, "tdhost: cannot listen on %s:%d (status 0x%x)\n", address.c_str(),
-                   options.port, s);
+    if (td::Status s = session->group.Add(options)) {
+      std::fprintf(stderr, "tdhost: cannot listen on %s:%d: %s\n", address.c_str(), options.port,
+                   tdhost::ListenFailureWords(s).c_str());
+      session->Stop();
       return 1;
     }
-    for (const std::string& f : faults) {
-      std::string answer = group.Control("@" + address + " " + f);
-      if (answer.rfind("ok", 0) != 0) {
-        std::fprintf(stderr, "tdhost: --%s: %s\n", f.c_str(), answer.c_str());
-        return 2;
-      }
-    }
+    for (const auto& preset : presets) session->group.Control("@" + address + " " + preset.second);
   }
-  std::thread controlThread;
-  if (!control.empty()) {
-    p::SocketHandle listener = OpenControl(control);
-    if (listener == p::kInvalidSocket) {
-      std::fprintf(stderr, "tdhost: cannot listen for control lines on %s\n", control.c_str());
-      return 1;
-    }
-    controlThread = std::thread(ControlLoop, &group, listener);
-  }
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  if (controlListener != p::kInvalidSocket) std::thread(ControlLoop, session, controlListener).detach();
   if (!readyFile.empty()) std::ofstream(readyFile) << "ready\n";
+  if (readStdin) std::thread(StdinLoop, session, p::StdinIsTerminal()).detach();
 
-  if (readStdin) {
-    for (std::string line; std::getline(std::cin, line);) {
-      if (line.empty()) continue;
-      std::cout << group.Control(line) << std::endl;
-    }
-  }
-  if (controlThread.joinable()) controlThread.join();  // until the process is ended
-  group.Stop();
+  while (!stopSignal && !quitAsked) p::SleepMs(kStopPollMs);
+  session->Stop();
+  std::fflush(stdout);
   return 0;
 }

@@ -83,6 +83,25 @@ void CControllerModel::Reset() {
   lastObject_ = 0;
 }
 
+bool CControllerModel::Writes(uint16_t code) {
+  for (const Pair& p : kPairs)
+    if (p.set == code) return true;
+  return false;
+}
+
+bool CControllerModel::Preset(const td::CommandRow& row, const DecodedRequest& r) {
+  if (!Writes(row.code)) return false;
+  std::lock_guard<std::mutex> lock(lock_);
+  Store(row, r);
+  return true;
+}
+
+std::string CControllerModel::PresetCodes() {
+  std::string out;
+  for (const Pair& p : kPairs) out += (out.empty() ? "" : ", ") + std::to_string(p.set);
+  return out;
+}
+
 void CControllerModel::Store(const td::CommandRow& row, const DecodedRequest& r) {
   for (const Pair& p : kPairs) {
     if (p.set != row.code) continue;

@@ -22,6 +22,13 @@ class CControllerModel {
   ReplyPlan Answer(const td::CommandRow& row, const DecodedRequest& request);
   // Forgets everything written.
   void Reset();
+  // Keeps what `request` of the writing command `row` writes, as if a client
+  // had sent it; false when `row` writes nothing that another command reads.
+  bool Preset(const td::CommandRow& row, const DecodedRequest& request);
+  // Whether command `code` writes what another command reads back.
+  static bool Writes(uint16_t code);
+  // The codes of the writing commands, "3, 19, ...".
+  static std::string PresetCodes();
 
   // Records a list answers with when the caller has room for more.
   static constexpr uint32_t kDefaultRecords = 3;

@@ -16,6 +16,8 @@ constexpr int kDefaultColumns = 80;
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 int TerminalColumns() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

@@ -17,6 +17,8 @@ constexpr int kDefaultColumns = 80;
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
 int TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {

@@ -1,0 +1,194 @@
+// The simulator's command service as a person debugging an application
+// drives it: control lines refused with a reason, values preset and read
+// back, faults named by the calling export's ordinal, and the log's reading
+// of requests and replies by the command rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "connection/commands.h"
+#include "tests/tdhost/raw_client.h"
+#include "tools/tdhost/describe.h"
+#include "tools/tdhost/export_commands.h"
+#include "tools/tdhost/hex.h"
+#include "tools/tdhost/model.h"
+#include "transport/frame.h"
+
+namespace tdhost::test {
+namespace {
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+  Bytes out;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return out;
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+class CommandServiceTest : public FileHostTest {
+ protected:
+  // The reply frame to command `code` with `payload` (the command word first).
+  RawFrame Call(uint16_t code, const Bytes& payload) {
+    RawFrame reply;
+    EXPECT_TRUE(command_->SendFrame(td::kPacketCommand, payload, code | ++sequence_ << 16));
+    EXPECT_TRUE(command_->ReadFrame(&reply)) << "no reply to command " << code;
+    return reply;
+  }
+  uint32_t sequence_ = 0;
+};
+
+TEST_F(CommandServiceTest, ControlLinesThatAreWrongSayWhy) {
+  struct Case {
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"fault 4 delay -5", "error delay MS must be 0 to 600000, not -5"},
+      {"fault 4 delay 600001", "error delay MS must be 0 to 600000, not 600001"},
+      {"fault 4 delay 99999999999999999999", "error delay MS must be 0 to 600000, not 99999999999999999999"},
+      {"fault 4 interim 100001", "error interim N must be 0 to 100000, not 100001"},
+      {"fault 4 count -1", "error count N must be 0 to 4294967295, not -1"},
+      {"fault 70000 crc", "error bad command code 70000 (0 to 65535, *, or ordinal N)"},
+      {"fault abc crc", "error bad command code abc (0 to 65535, *, or ordinal N)"},
+      {"fault 4", "error fault CODE|*|ordinal N KIND [ARG] [conn N] [once]"},
+      {"fault 4 shout", "error unknown fault shout"},
+      {"fault 4 delay", "error delay needs MS"},
+      {"fault 4 reply xyz", "error reply needs hex digits, two per byte: xyz"},
+      {"fault 4 crc conn 0", "error conn needs a connection number from 1"},
+      {"fault 4 crc twice", "error unexpected twice"},
+      {"fault ordinal", "error ordinal needs a number"},
+      {"fault ordinal 9999 crc", "error no export has ordinal 9999"},
+      {"fault ordinal 218 crc", "error ordinal 218 sends no command"},
+      {"fault ordinal -3 crc", "error bad ordinal -3"},
+      {"set", "error set ITEM VALUE, or set command CODE ARG..."},
+      {"set 3219", "error set ITEM VALUE, or set command CODE ARG..."},
+      {"set 3219 x", "error a2 is not a number: x"},
+      {"set 3219 4294967296", "error a2 is not a number: 4294967296"},
+      {"set command 4 1", "error command 4 writes nothing the host reads back (3, 19, 22, 24, 27, 55, "
+                          "188, 34, 54, 49, 111, 185, 44, 80, 137 do)"},
+      {"set command 999 1", "error no command 999"},
+      {"set command 34 7", "error command 34 takes 2 arguments"},
+      {"set command 34 7 00 11", "error command 34 takes 2 arguments"},
+      {"set command 34 7 0011223344556677889900112233445566", "error a2 is a record of 16 bytes as hex: "
+                                                             "0011223344556677889900112233445566"},
+      {"set command 19 1 256", "error a2 is a byte (0 to 255): 256"},
+      {"log maybe", "error log on|off|get|clear"},
+      {"frobnicate", "error unknown control line: frobnicate"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Control(c.line), c.answer) << c.line;
+}
+
+TEST_F(CommandServiceTest, HelpListsEveryControlLine) {
+  const std::string help = Control("help");
+  ASSERT_EQ(help.rfind("ok ", 0), 0u) << help;
+  EXPECT_EQ(help.find('\n'), std::string::npos) << "one answer line";
+  for (const char* line : {"alarm KIND", "alarm-raw HEX", "alarm-state", "alarm-close", "fault CODE|*|ordinal N",
+                           "set ITEM VALUE", "set command CODE ARG...", "clear", "reset", "drop",
+                           "log on|off|get|clear", "last CODE", "stats", "file-fault KIND", "file-clear",
+                           "file-offer PATH", "file-log get|clear", "file-dir", "file-stats"})
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+TEST_F(CommandServiceTest, PresetValuesAreReadBackByTheirReadingCommand) {
+  // An item's value, as ordinal 10 reads it (command 4).
+  EXPECT_EQ(Control("set 3219 -42"), "ok");
+  RawFrame r = Call(4, Words({4, 3219, 0}));
+  ASSERT_EQ(r.payload.size(), 8u);
+  EXPECT_EQ(static_cast<int32_t>(Le32(r.payload, 4)), -42);
+  r = Call(4, Words({4, 3220, 0}));
+  EXPECT_EQ(static_cast<int32_t>(Le32(r.payload, 4)), CControllerModel::DefaultValue(4, 2))
+      << "another item keeps its default";
+
+  // A 16-byte record in the row's own form, zero-padded.
+  EXPECT_EQ(Control("set command 34 7 A0B1c2"), "ok");
+  r = Call(33, Words({33, 7}));
+  Bytes record(16, 0);
+  record[0] = 0xA0, record[1] = 0xB1, record[2] = 0xC2;
+  ASSERT_EQ(r.payload.size(), 24u);
+  EXPECT_EQ(Bytes(r.payload.begin() + 8, r.payload.end()), record);
+
+  // A text: the rest of the line, as typed.
+  EXPECT_EQ(Control("set command 44 part  one"), "ok");
+  r = Call(45, Words({45, 12}));
+  EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 24), Utf16(u"part  one", true));
+
+  // A byte item.
+  EXPECT_EQ(Control("set command 19 5 200"), "ok");
+  r = Call(18, Words({18, 5, 0}));
+  EXPECT_EQ(Le32(r.payload, 4), 200u);
+
+  EXPECT_EQ(Control("reset"), "ok");
+  r = Call(4, Words({4, 3219, 0}));
+  EXPECT_EQ(static_cast<int32_t>(Le32(r.payload, 4)), CControllerModel::DefaultValue(4, 2)) << "reset forgets";
+}
+
+TEST_F(CommandServiceTest, AFaultNamedByOrdinalMeetsTheCommandItSends) {
+  // Ordinal 10 reads an item's value: command 4.
+  std::string why;
+  ASSERT_EQ(CommandOfOrdinal(10, &why), 4) << why;
+  EXPECT_EQ(CommandOfOrdinal(1010, &why), 4) << "the handle twin sends the same command";
+  EXPECT_EQ(Control("fault ordinal 10 wrong-code once"), "ok");
+  RawFrame r = Call(4, Words({4, 1, 0}));
+  EXPECT_EQ(r.param & 0xFFFF, 5u) << "the reply names the next command";
+  r = Call(4, Words({4, 1, 0}));
+  EXPECT_EQ(r.param & 0xFFFF, 4u) << "once: gone";
+
+  EXPECT_EQ(Control("fault ordinal 10 truncate 2 once"), "ok");
+  EXPECT_EQ(Call(4, Words({4, 1, 0})).payload.size(), 2u);
+  EXPECT_EQ(Control("fault 3 truncate 1 once"), "ok") << "by code still works";
+  EXPECT_EQ(Call(3, Words({3, 1, 2})).payload.size(), 1u);
+}
+
+// The log's reading of a request and of its reply, row by row.
+TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
+  struct Case {
+    uint16_t code;
+    Bytes request;
+    std::string arguments;
+    std::string values;  // of the model's reply
+  };
+  const Case cases[] = {
+      {4, Words({4, 3219, 0}), "a1=3219", "result=0 *a2=65602"},
+      {19, Words({19, 5, 7}), "a1=5 a2=7", "result=0"},
+      {3, Words({3, 0xFFFFFFFF, 0x80000000}), "a1=-1 a2=-2147483648", "result=0"},
+      {44, Join(Words({44, 18}), Join(Utf16(u"a\"", true), Words({0}))), "L=18 a1=\"a\\u0022\"", "result=0"},
+      {45, Words({45, 10}), "a2=10", "result=0 a1=\"a\\u0022\""},  // what 44 wrote
+      {138, Words({138, 10}), "a2=10", "result=0 a1=\"T138\""},
+      {5, Words({5, 7, 2}), "a1=7 a3=2", "result=0 *a4=2 a2=[8 bytes] 6263646566676869"},
+      {34, Join(Words({34, 1}), Pattern(16, 3)), "a1=1 a2=[16 bytes] " + ToHex(Pattern(16, 3)), "result=0"},
+      {1, Words({1}), "no arguments", "result=0 *a1=65553"},
+  };
+  CControllerModel model;
+  for (const Case& c : cases) {
+    const td::CommandRow* row = td::FindCommandRow(c.code);
+    ASSERT_NE(row, nullptr);
+    DecodedRequest request;
+    std::string why;
+    ASSERT_TRUE(DecodeRequest(*row, c.request.data(), static_cast<uint32_t>(c.request.size()), &request, &why))
+        << c.code << ": " << why;
+    EXPECT_EQ(DescribeRequest(*row, request), c.arguments) << c.code;
+    Bytes reply = EncodeReply(*row, request, model.Answer(*row, request));
+    EXPECT_EQ(DescribeReply(*row, request, reply), c.values) << c.code;
+  }
+  // A long record is cut.
+  const td::CommandRow& get51 = *td::FindCommandRow(51);
+  Bytes long_reply = Join(Words({0, 0}), Bytes(328, 0xAB));
+  EXPECT_EQ(DescribeReply(get51, DecodedRequest{}, long_reply),
+            "result=0 a1=[328 bytes] " + ToHex(Bytes(32, 0xAB)) + "...");
+
+  // Replies that do not fit the row: cut short, or longer.
+  const td::CommandRow& get4 = *td::FindCommandRow(4);
+  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0x80070057})), "result=0x80070057 (short: 4 bytes)");
+  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0, 1, 2})), "result=0 *a2=1 (4 bytes more)");
+}
+
+}  // namespace
+}  // namespace tdhost::test
