@@ -114,7 +114,8 @@ constexpr uint32_t XPowModP(unsigned e) {
 // e = D - 32.
 constexpr long long FoldConstant(unsigned e) { return static_cast<long long>(uint64_t{XPowModP(e)} << 1); }
 
-// A 128-bit lane is 128 bits of message; kLanes lanes are kLanes*128 bits.
+// The constants that move a lane forward by a whole number of lanes
+// (lanes * 128 bits of message).
 constexpr unsigned kLaneBits = 128;
 constexpr long long FoldLow(unsigned lanes) { return FoldConstant(lanes * kLaneBits + 32); }
 constexpr long long FoldHigh(unsigned lanes) { return FoldConstant(lanes * kLaneBits - 32); }
@@ -344,7 +345,9 @@ uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count) {
 
 uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count) {
   if (count == 0) return crc;
-  Width width = WideFoldingAvailable() ? Width::kFold512 : FoldingAvailable() ? Width::kFold128 : Width::kSliced;
+  Width width = WideFoldingAvailable() ? Width::kFold512
+                : FoldingAvailable()     ? Width::kFold128
+                                         : Width::kSliced;
   return ~KernelLoop(width, ~crc, static_cast<const unsigned char*>(data), count);
 }
 

@@ -44,7 +44,10 @@ class Crc32Kernel : public ::testing::TestWithParam<Kernel> {};
 // make every load unaligned.
 TEST_P(Crc32Kernel, EqualsTheByteLoop) {
   const Kernel& kernel = GetParam();
-  if (!kernel.available()) GTEST_SKIP() << "kernel " << kernel.name << " is not available on this processor";
+  if (!kernel.available()) {
+    GTEST_SKIP() << "kernel " << kernel.name
+                 << " is not available (not built for this target, or the processor or the OS lacks it)";
+  }
   std::mt19937 rng(20261222);
   std::vector<unsigned char> data(70000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
