@@ -320,36 +320,28 @@ Width BestWidth() {
   return best;
 }
 
+uint32_t Run(Width width, uint32_t crc, const void* data, size_t count) {
+  if (count == 0) return crc;
+  return ~KernelLoop(width, ~crc, static_cast<const unsigned char*>(data), count);
+}
+
 }  // namespace
 
-uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count) {
-  if (count == 0) return crc;
-  return ~KernelLoop(BestWidth(), ~crc, static_cast<const unsigned char*>(data), count);
-}
+uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count) { return Run(BestWidth(), crc, data, count); }
 
 uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count) {
   if (count == 0) return crc;
   return ~ByteLoop(~crc, static_cast<const unsigned char*>(data), count);
 }
 
-uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count) {
-  if (count == 0) return crc;
-  return ~SlicedLoop(~crc, static_cast<const unsigned char*>(data), count);
-}
+uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count) { return Run(Width::kSliced, crc, data, count); }
 
 uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count) {
-  if (count == 0) return crc;
-  Width width = FoldingAvailable() ? Width::kFold128 : Width::kSliced;
-  return ~KernelLoop(width, ~crc, static_cast<const unsigned char*>(data), count);
+  return Run(FoldingAvailable() ? Width::kFold128 : Width::kSliced, crc, data, count);
 }
 
-uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count) {
-  if (count == 0) return crc;
-  Width width = WideFoldingAvailable() ? Width::kFold512
-                : FoldingAvailable()     ? Width::kFold128
-                                         : Width::kSliced;
-  return ~KernelLoop(width, ~crc, static_cast<const unsigned char*>(data), count);
-}
+// BestWidth is the widest kernel the processor has.
+uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count) { return Run(BestWidth(), crc, data, count); }
 
 bool Crc32UsesFolding() { return FoldingAvailable(); }
 
