@@ -18,7 +18,22 @@ uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count);
 // processor has no carry-less multiply); equal to the reference.
 uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count);
 
-// True when Crc32Update folds long inputs with carry-less multiplication.
+// The 128-bit carry-less-multiply kernel alone for inputs of 64 bytes or more
+// (the sliced kernel for shorter ones, the last count mod 16 bytes, and where
+// Crc32UsesFolding() is false); equal to the reference.
+uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count);
+
+// The 512-bit carry-less-multiply kernel alone for inputs of 64 bytes or more
+// (as Crc32Folded for the rest, and where Crc32UsesWideFolding() is false);
+// equal to the reference.
+uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count);
+
+// True when the processor has 128-bit carry-less multiply (Crc32Folded runs
+// its own kernel, and Crc32Update folds long inputs).
 bool Crc32UsesFolding();
+
+// True when the processor and the operating system support 512-bit
+// carry-less multiply (x86-64 builds only); Crc32Update then prefers it.
+bool Crc32UsesWideFolding();
 
 }  // namespace td

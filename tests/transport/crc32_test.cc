@@ -17,24 +17,54 @@ TEST(Crc32, CheckValueOfTheStandard) {
   EXPECT_EQ(Crc32Update(0x12345678u, nullptr, 0), 0x12345678u);
 }
 
+struct Kernel {
+  const char* name;
+  bool (*available)();
+  uint32_t (*run)(uint32_t crc, const void* data, size_t count);
+};
+
+uint32_t RunUpdate(uint32_t crc, const void* data, size_t count) {
+  return Crc32Update(crc, data, static_cast<uint32_t>(count));
+}
+bool Always() { return true; }
+
+const Kernel kKernels[] = {
+    {"Update", Always, RunUpdate},
+    {"Sliced", Always, Crc32Sliced},
+    {"Folded128", Crc32UsesFolding, Crc32Folded},
+    {"Folded512", Crc32UsesWideFolding, Crc32WideFolded},
+};
+
+class Crc32Kernel : public ::testing::TestWithParam<Kernel> {};
+
 // Every kernel must give the reference's bits for any length, any alignment
-// and any running CRC; lengths around the 16- and 64-byte steps matter most.
-TEST(Crc32, FastKernelsEqualTheByteLoop) {
+// and any running CRC. Lengths around the 16-, 64- and 256-byte steps matter
+// most: under 64 bytes nothing folds, from 64 the one-register and four-lane
+// loops run, from 256 the four-register loop and its reduction; odd offsets
+// make every load unaligned.
+TEST_P(Crc32Kernel, EqualsTheByteLoop) {
+  const Kernel& kernel = GetParam();
+  if (!kernel.available()) {
+    GTEST_SKIP() << "kernel " << kernel.name
+                 << " is not available (not built for this target, or the processor or the OS lacks it)";
+  }
   std::mt19937 rng(20261222);
   std::vector<unsigned char> data(70000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   std::vector<size_t> lengths;
-  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n = 0; n <= 600; ++n) lengths.push_back(n);
+  for (size_t n : {1023u, 1024u, 1025u, 4096u + 48u, 4096u + 63u}) lengths.push_back(n);
   for (int i = 0; i < 300; ++i) lengths.push_back(rng() % 66000);
   for (size_t n : lengths) {
-    size_t offset = rng() % 64;
+    size_t offset = (n % 2 == 0) ? (rng() % 32) * 2 + 1 : rng() % 64;
     uint32_t seed = (n % 3 == 0) ? 0 : static_cast<uint32_t>(rng());
     const unsigned char* p = data.data() + offset;
-    uint32_t want = Crc32Reference(seed, p, n);
-    ASSERT_EQ(Crc32Update(seed, p, static_cast<uint32_t>(n)), want) << "length " << n << " offset " << offset;
-    ASSERT_EQ(Crc32Sliced(seed, p, n), want) << "length " << n << " offset " << offset;
+    ASSERT_EQ(kernel.run(seed, p, n), Crc32Reference(seed, p, n)) << "length " << n << " offset " << offset;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(All, Crc32Kernel, ::testing::ValuesIn(kKernels),
+                         [](const ::testing::TestParamInfo<Kernel>& info) { return info.param.name; });
 
 TEST(Crc32, IncrementalEqualsWhole) {
   std::vector<unsigned char> data(5000);
