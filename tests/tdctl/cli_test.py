@@ -365,7 +365,10 @@ def private_wine_prefix():
     base = os.environ.get("TD_WINEPREFIX") or f"/tmp/tdapi-wine-{os.getuid()}"
     prefix = tempfile.mkdtemp(prefix="tdctl-wine.")
     if os.path.exists(os.path.join(base, "system.reg")):
-        subprocess.run(["cp", "-al", base + "/.", prefix + "/"], check=True)
+        # Tests running meanwhile in the shared prefix create and remove their
+        # temporary files there: one that vanishes during the copy is no loss
+        # (cp goes on with the rest); the registry files are copied below.
+        subprocess.run(["cp", "-al", base + "/.", prefix + "/"], stderr=subprocess.DEVNULL)
         for name in ("wineserver",):
             path = os.path.join(prefix, name)
             if os.path.lexists(path):
