@@ -11,6 +11,9 @@ namespace tdctl {
 
 // The controller host's command port, for messages.
 constexpr int kHostPort = 5566;
+// The port on this machine where the library listens for the host's alarm
+// connection.
+constexpr int kAlarmPort = 5568;
 
 struct ProbeAnswer {
   int32_t result = 0;
