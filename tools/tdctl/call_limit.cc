@@ -97,12 +97,6 @@ std::string Within(int32_t timeoutMs) {
   return timeoutMs > 0 ? " within " + std::to_string(timeoutMs) + " ms" : "";
 }
 
-// "refused, TCP_REFUSED"; an unknown code as StatusWords says it.
-std::string WordsAndName(uint16_t status) {
-  const std::string name = StatusName(status);
-  return name.empty() ? StatusWords(status) : StatusWords(status) + ", " + name;
-}
-
 std::string StepWords(const std::string& step) {
   if (EndsWith(step, "Send Data")) return "sending the request";
   if (EndsWith(step, "Recv PacketStart")) return "waiting for the reply";
@@ -115,7 +109,7 @@ std::string FailureWords(const std::string& host, int32_t timeoutMs, const Trans
   const std::string name = StatusName(f.status);
   if (IsReconnect(f))
     return "no new connection to " + Where(host) + Within(timeoutMs) + " (" +
-           WordsAndName(f.status) + ")";
+           StatusPhrase(f.status) + ")";
   switch (f.status) {
     case TCP_RECV_TIMEOUT:
       return "no reply from " + Where(host) + Within(timeoutMs) + " (" + name + ")";
@@ -128,7 +122,7 @@ std::string FailureWords(const std::string& host, int32_t timeoutMs, const Trans
     case TCP_TOO_LARGE:
       return "the reply was larger than the library's 1 MiB reply buffer (" + name + ")";
     default:
-      return StepWords(f.step) + " failed (" + WordsAndName(f.status) + ")";
+      return StepWords(f.step) + " failed (" + StatusPhrase(f.status) + ")";
   }
 }
 

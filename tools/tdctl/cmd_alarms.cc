@@ -47,9 +47,7 @@ bool AlarmPortFree(std::string* why) {
   server.Close();
   if (s == TCP_OK) return true;
   *why = "cannot listen for alarms on port " + std::to_string(kAlarmPort) + " (" +
-         NamedStatusWords(s) + ")" +
-         (s == TCP_ADDRESS_IN_USE ? ": another program, another tdctl alarms say, listens there"
-                                  : "");
+         StatusPhrase(s) + "); another program, another tdctl alarms say, may be listening there";
   return false;
 }
 
@@ -59,7 +57,7 @@ std::string HostGoneWords(const std::string& host, int32_t probeTimeoutMs, uint1
   if (status == TCP_RECV_TIMEOUT || status == TCP_WAIT_TIMEOUT)
     return where + " no longer answers (no answer within " + std::to_string(probeTimeoutMs) +
            " ms, " + StatusName(status) + ")";
-  return where + " went away (" + StatusWords(status) + ", " + StatusName(status) + ")";
+  return where + " went away (" + StatusPhrase(status) + ")";
 }
 
 // Why the listening ended.
@@ -94,6 +92,9 @@ int RunAlarms(const Options& o) {
   if (registered != TD_S_OK)
     return Refuse(o, kExitFailed, "registering the alarm receiver (Api39) returned " +
                                       ResultWords(registered));
+  // Ctrl-C ends the wait from the first line on: a script may interrupt as
+  // soon as it has read it.
+  CInterruptWatch watch;
   // The first line says the receiver is in place, so that a script knows
   // from when on alarms are heard.
   if (o.json)
@@ -103,7 +104,6 @@ int RunAlarms(const Options& o) {
     PrintLine("listening for alarms from " + o.host + " (receiver " + std::to_string(index) +
               "); Ctrl-C ends");
 
-  CInterruptWatch watch;
   const Clock::time_point start = Clock::now();
   const auto limit = std::chrono::seconds(o.seconds);
   const int32_t probeTimeoutMs = o.timeoutMs > 0 ? o.timeoutMs : kDefaultTimeoutMs;

@@ -45,6 +45,11 @@ ProbeAnswer Probe(const std::string& host, int32_t timeoutMs) {
   return answer;
 }
 
+std::string StatusPhrase(uint16_t status) {
+  const std::string name = StatusName(status);
+  return name.empty() ? StatusWords(status) : StatusWords(status) + ", " + name;
+}
+
 std::string NoHostReason(const std::string& host, uint16_t status) {
   return "no controller host at " + host + ":" + std::to_string(kHostPort) + " (" +
          StatusWords(status) + ")";

@@ -24,6 +24,9 @@ struct ProbeAnswer {
 // ProbeHost on `host` with `timeoutMs`.
 ProbeAnswer Probe(const std::string& host, int32_t timeoutMs);
 
+// "refused, TCP_REFUSED"; an unknown code as StatusWords says it.
+std::string StatusPhrase(uint16_t status);
+
 // "no controller host at 10.0.0.5:5566 (refused)".
 std::string NoHostReason(const std::string& host, uint16_t status);
 
