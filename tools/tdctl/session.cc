@@ -12,8 +12,26 @@ namespace tdctl {
 
 namespace {
 
-// The name the library loads its user-extension library by.
+// The name the library loads its user-extension library by, and where it
+// looks next: under the installation's registered System directory.
 const td::tdchar kExtensionName[] = {'T', 'D', 'U', 'S', 'E', 'R', '.', 'D', 'L', 'L', 0};
+constexpr char kExtensionUnderSystem[] = "\\Bin\\TDUSER.DLL";
+// Room for a registered directory, as the library gives it.
+constexpr int32_t kDirCapacity = 256;
+
+// Whether the library would find the machine's own extension library.
+bool MachineHasExtension() {
+  td::platform::LibraryHandle own = td::platform::LoadLibraryByName(kExtensionName);
+  if (!own) {
+    TDCHAR dir[kDirCapacity] = {};
+    const tdtext system = WideHost("System");
+    if (GetRegisteredDir(system.c_str(), dir, kDirCapacity) != TD_S_OK) return false;
+    const tdtext path = tdtext(dir) + WideHost(kExtensionUnderSystem);
+    own = td::platform::LoadLibraryByPath(reinterpret_cast<const td::tdchar*>(path.c_str()));
+  }
+  td::platform::UnloadLibrary(own);
+  return own != nullptr;
+}
 
 // The library needs a user-extension library to initialise. Where the
 // machine has none, the stand-in is loaded before the first InitRemote, so
@@ -23,11 +41,7 @@ void PrepareExtension() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
-  if (td::platform::LibraryHandle own = td::platform::LoadLibraryByName(kExtensionName)) {
-    td::platform::UnloadLibrary(own);
-    return;
-  }
-  LoadStandInExtension();
+  if (!MachineHasExtension()) LoadStandInExtension();
 }
 
 }  // namespace
