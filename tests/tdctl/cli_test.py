@@ -346,7 +346,8 @@ class WithHost(unittest.TestCase):
                 p.kill()
                 p.wait()
         self.assertEqual(p.returncode, 0, err)
-        alarms = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+        *alarms, closing = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+        self.assertEqual((closing["end"], closing["received"]), ("count", 3))
         self.assertEqual([(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
                          [(1, 5, 7), (1, -6, 8), (1, 0, 0)])
         self.assertRegex(alarms[0]["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")

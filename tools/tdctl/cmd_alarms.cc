@@ -1,5 +1,7 @@
 #include <chrono>
+#include <string>
 
+#include "platform/terminal.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/inbox.h"
@@ -7,13 +9,19 @@
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/words.h"
+#include "transport/server.h"
 
 namespace tdctl {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often the wait looks at Ctrl-C and the time limit.
 constexpr std::chrono::milliseconds kPollInterval{100};
+// How often a probe asks whether the host is still there: the library says
+// nothing when the host goes, it only listens for the next alarm connection.
+constexpr std::chrono::seconds kHostCheckInterval{2};
 
 void PrintAlarm(const Options& o, const Alarm& alarm) {
   if (o.json) {
@@ -30,6 +38,41 @@ void PrintAlarm(const Options& o, const Alarm& alarm) {
   }
 }
 
+// Whether the library will be able to listen for the host's alarms: the
+// library's own listen on the alarm port, tried and given up again. When it
+// fails the library would only show a message and carry on deaf.
+bool AlarmPortFree(std::string* why) {
+  td::CTCPFunctionServer server;
+  const td::Status s = server.Listen(kAlarmPort);
+  server.Close();
+  if (s == TCP_OK) return true;
+  *why = "cannot listen for alarms on port " + std::to_string(kAlarmPort) + " (" +
+         StatusPhrase(s) + "); another program, another tdctl alarms say, may be listening there";
+  return false;
+}
+
+// "the host 10.0.0.5:5566 went away (refused)".
+std::string HostGoneWords(const std::string& host, int32_t probeTimeoutMs, uint16_t status) {
+  const std::string where = "the host " + host + ":" + std::to_string(kHostPort);
+  if (status == TCP_RECV_TIMEOUT || status == TCP_WAIT_TIMEOUT)
+    return where + " no longer answers (no answer within " + std::to_string(probeTimeoutMs) +
+           " ms, " + StatusName(status) + ")";
+  return where + " went away (" + StatusPhrase(status) + ")";
+}
+
+// Why the listening ended.
+enum class End { kCount, kSeconds, kInterrupted, kHostGone };
+
+const char* EndName(End end) {
+  switch (end) {
+    case End::kCount: return "count";
+    case End::kSeconds: return "seconds";
+    case End::kInterrupted: return "interrupted";
+    case End::kHostGone: return "host gone";
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunAlarms(const Options& o) {
@@ -37,8 +80,9 @@ int RunAlarms(const Options& o) {
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "alarms takes no arguments (see tdctl help alarms)");
   if (!HostIsUsable(o, &exitCode)) return exitCode;
-  CRemoteSession session;
   std::string error;
+  if (!AlarmPortFree(&error)) return Refuse(o, kExitFailed, error);
+  CRemoteSession session;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
 
   // Outlives the registration: removed below before the inbox goes.
@@ -48,6 +92,9 @@ int RunAlarms(const Options& o) {
   if (registered != TD_S_OK)
     return Refuse(o, kExitFailed, "registering the alarm receiver (Api39) returned " +
                                       ResultWords(registered));
+  // Ctrl-C ends the wait from the first line on: a script may interrupt as
+  // soon as it has read it.
+  CInterruptWatch watch;
   // The first line says the receiver is in place, so that a script knows
   // from when on alarms are heard.
   if (o.json)
@@ -57,21 +104,64 @@ int RunAlarms(const Options& o) {
     PrintLine("listening for alarms from " + o.host + " (receiver " + std::to_string(index) +
               "); Ctrl-C ends");
 
-  CInterruptWatch watch;
-  const auto start = std::chrono::steady_clock::now();
+  const Clock::time_point start = Clock::now();
   const auto limit = std::chrono::seconds(o.seconds);
+  const int32_t probeTimeoutMs = o.timeoutMs > 0 ? o.timeoutMs : kDefaultTimeoutMs;
+  Clock::time_point nextCheck = start + kHostCheckInterval;
   int64_t received = 0;
-  while (!watch.interrupted() && (o.count == 0 || received < o.count) &&
-         (o.seconds == 0 || std::chrono::steady_clock::now() - start < limit)) {
+  End end = End::kCount;
+  std::string gone;
+  for (;;) {
+    if (watch.interrupted()) {
+      end = End::kInterrupted;
+      break;
+    }
+    if (o.count != 0 && received >= o.count) {
+      end = End::kCount;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (o.seconds != 0 && now - start >= limit) {
+      end = End::kSeconds;
+      break;
+    }
+    if (now >= nextCheck) {
+      const ProbeAnswer probe = Probe(o.host, probeTimeoutMs);
+      if (probe.result != TD_S_OK) {
+        gone = HostGoneWords(o.host, probeTimeoutMs, probe.status);
+        end = End::kHostGone;
+        break;
+      }
+      nextCheck = Clock::now() + kHostCheckInterval;
+    }
     Alarm alarm;
-    if (!inbox.Next(kPollInterval, &alarm)) continue;
+    if (inbox.Next(kPollInterval, &alarm)) {
+      PrintAlarm(o, alarm);
+      ++received;
+    }
+  }
+  Api40(index);
+  // Alarms that came before the end was seen are still told.
+  Alarm alarm;
+  while ((o.count == 0 || received < o.count) && inbox.Next(std::chrono::milliseconds(0), &alarm)) {
     PrintAlarm(o, alarm);
     ++received;
   }
-  Api40(index);
-  if (!o.json)
+  const bool ok = end != End::kHostGone;
+  if (o.json) {
+    CJsonObject closing;
+    closing.Text("command", "alarms").Flag("ok", ok).Flag("listening", false)
+        .Text("end", EndName(end)).Number("received", received);
+    if (!ok) closing.Text("error", gone);
+    PrintJson(closing);
+  } else {
+    // The terminal echoed ^C where the cursor was.
+    if (end == End::kInterrupted && td::platform::StdoutIsTerminal()) PrintLine("");
     PrintLine(std::to_string(received) + (received == 1 ? " alarm" : " alarms") + " received");
-  return kExitOk;
+  }
+  if (ok) return kExitOk;
+  PrintReason(gone);
+  return kExitFailed;
 }
 
 }  // namespace tdctl

@@ -3,6 +3,7 @@
 
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/args.h"
+#include "tools/tdctl/call_limit.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/report.h"
@@ -84,13 +85,27 @@ int RunCall(const Options& o) {
     if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
     args.SetLink(link.word());
   }
-  const int32_t result = call(args.words());
-  link.Close();
-  session.Close();
+  int32_t result = 0;
+  CallTrouble trouble;
+  std::string troubleWords;
+  {
+    CCallLimit limit(o.host, o.timeoutMs);
+    result = call(args.words());
+    trouble = limit.Trouble();
+    troubleWords = limit.Words();
+    link.Close();
+    session.Close();
+  }
 
   const bool isCount = row->result == td::kResultCount;
-  const bool failed = !isCount && result < 0;
-  const std::vector<OutputValue> outputs = args.Outputs();
+  // A call the transport failed never got its reply: its outputs hold
+  // nothing the host sent.
+  const bool lost = trouble.stopped || (!isCount && result < 0 && !trouble.empty());
+  const bool failed = lost || (!isCount && result < 0);
+  const std::string reason = !failed ? ""
+                             : lost ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
+                                    : RowTitle(*row) + " returned " + ResultWords(result);
+  const std::vector<OutputValue> outputs = lost ? std::vector<OutputValue>() : args.Outputs();
   if (o.json) {
     std::vector<std::string> items;
     for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
@@ -104,6 +119,9 @@ int RunCall(const Options& o) {
       object.Text("resultHex", Hex32(static_cast<uint32_t>(result)))
           .Text("resultName", ResultName(result));
     }
+    if (lost)
+      object.Number("status", trouble.lastStatus).Text("statusName", StatusName(trouble.lastStatus));
+    if (failed) object.Text("error", reason);
     PrintJson(object.Raw("outputs", JsonArray(items)));
   } else {
     PrintLine(RowTitle(*row) + " on " + o.host + ": " +
@@ -111,7 +129,7 @@ int RunCall(const Options& o) {
     for (const OutputValue& out : outputs) PrintLine("  " + OutputText(out));
   }
   if (!failed) return kExitOk;
-  PrintReason(RowTitle(*row) + " returned " + ResultWords(result));
+  PrintReason(reason);
   return kExitFailed;
 }
 

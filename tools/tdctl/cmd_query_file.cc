@@ -1,6 +1,9 @@
 // query-file: one of the host's file queries (packet types 2, 3, 4).
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "platform/thread.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
@@ -10,6 +13,42 @@
 #include "tools/tdctl/words.h"
 
 namespace tdctl {
+
+namespace {
+
+// The library asks on a connection of the query's own, without a time limit
+// and without the retrying function, so the wait for the host is bounded
+// here: the query runs on a thread of its own.
+struct QueryRun {
+  const CBoundExports* exports = nullptr;
+  const FileQuery* query = nullptr;
+  uint32_t answer = 0;
+  uint16_t status = 0;
+  int32_t result = TD_E_FAIL;
+
+  static uint32_t Main(void* self) {
+    auto* run = static_cast<QueryRun*>(self);
+    run->result = run->exports->Call(
+        run->query->ordinal, {Word(run->query->pathWide.c_str()), Word(&run->answer), Word(&run->status)});
+    return 0;
+  }
+};
+
+// Runs `run`; false when it did not end within `timeoutMs` (0: no limit) or
+// could not start.
+bool RunWithin(QueryRun* run, int32_t timeoutMs) {
+  uint32_t id = 0;
+  td::platform::ThreadHandle thread = td::platform::StartThread(&QueryRun::Main, run, &id);
+  if (!thread) {
+    QueryRun::Main(run);
+    return true;
+  }
+  const bool ended = td::platform::WaitForThread(thread, timeoutMs > 0 ? timeoutMs : -1);
+  td::platform::CloseThread(thread);
+  return ended;
+}
+
+}  // namespace
 
 int RunQueryFile(const Options& o) {
   FileQuery q;
@@ -30,16 +69,29 @@ int RunQueryFile(const Options& o) {
     if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
     exports.SetLink(link.word());
   }
-  uint32_t answer = 0;
-  uint16_t status = 0;
-  const int32_t result =
-      exports.Call(q.ordinal, {Word(q.pathWide.c_str()), Word(&answer), Word(&status)});
+  const std::string title = "QueryHostFile type " + std::to_string(q.type) + " (ordinal " +
+                            std::to_string(exports.Called(q.ordinal)) + ")";
+  QueryRun run;
+  run.exports = &exports;
+  run.query = &q;
+  if (!RunWithin(&run, o.timeoutMs)) {
+    // The query's thread is still inside the library, waiting on a socket
+    // that nothing can stop: tdctl ends without tearing the library down
+    // under it (the system closes the socket).
+    const std::string reason = title + " on " + o.host + " for " + q.path + ": no answer from " +
+                               o.host + ":" + std::to_string(kHostPort) + " within " +
+                               std::to_string(o.timeoutMs) + " ms";
+    Refuse(o, kExitFailed, reason);
+    std::fflush(nullptr);
+    std::_Exit(kExitFailed);
+  }
+  const uint32_t answer = run.answer;
+  const uint16_t status = run.status;
+  const int32_t result = run.result;
   link.Close();
   session.Close();
 
   const bool ok = result == TD_S_OK;
-  const std::string title = "QueryHostFile type " + std::to_string(q.type) + " (ordinal " +
-                            std::to_string(exports.Called(q.ordinal)) + ")";
   if (o.json) {
     CJsonObject object;
     object.Text("command", "query-file")

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tdapi/tdapi.h"
+#include "tools/tdctl/call_limit.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/interrupt.h"
@@ -176,13 +177,22 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   // start returns.
   const Clock::time_point start = Clock::now();
   void* transfer = nullptr;
-  const int32_t started =
-      exports.Call(startOrdinal, {Word(&transfer), Word(r.localWide.c_str()),
-                                  Word(r.remoteWide.c_str()), Word(&CTransferEnd::Completion)});
+  // The set-up travels on the command connection and is bounded like a
+  // call; the transfer after it is the library's worker's, which retries
+  // nothing but the socket's would-block.
+  std::string setupTrouble;
+  int32_t started = TD_E_FAIL;
+  {
+    CCallLimit limit(o.host, o.timeoutMs);
+    started = exports.Call(startOrdinal, {Word(&transfer), Word(r.localWide.c_str()),
+                                          Word(r.remoteWide.c_str()), Word(&CTransferEnd::Completion)});
+    setupTrouble = limit.Words();
+  }
   if (started != TD_S_OK || !transfer) {
     const std::string why =
-        up ? r.local + " cannot be read, or the host refused " + r.remote
-           : "the host has no " + r.remote + " or refused it, or " + r.local + " cannot be created";
+        !setupTrouble.empty() ? "the set-up failed: " + setupTrouble
+        : up ? r.local + " cannot be read, or the host refused " + r.remote
+             : "the host has no " + r.remote + " or refused it, or " + r.local + " cannot be created";
     return Refuse(o, kExitFailed,
                   std::string(up ? "UploadFile" : "DownloadFile") + " (ordinal " +
                       std::to_string(exports.Called(startOrdinal)) + ") returned " +

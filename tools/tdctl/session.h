@@ -11,6 +11,9 @@ namespace tdctl {
 
 // The controller host's command port, for messages.
 constexpr int kHostPort = 5566;
+// The port on this machine where the library listens for the host's alarm
+// connection.
+constexpr int kAlarmPort = 5568;
 
 struct ProbeAnswer {
   int32_t result = 0;
@@ -20,6 +23,9 @@ struct ProbeAnswer {
 
 // ProbeHost on `host` with `timeoutMs`.
 ProbeAnswer Probe(const std::string& host, int32_t timeoutMs);
+
+// "refused, TCP_REFUSED"; an unknown code as StatusWords says it.
+std::string StatusPhrase(uint16_t status);
 
 // "no controller host at 10.0.0.5:5566 (refused)".
 std::string NoHostReason(const std::string& host, uint16_t status);
