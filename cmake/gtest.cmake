@@ -17,8 +17,19 @@ endif()
 # One CTest test per GoogleTest binary. Under the cross build the binary runs
 # through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run). NETNS runs it in
 # a private network namespace (fixed ports 5566/5568, broadcasts).
+# The native tdhost program that the Windows build's HOSTS tests run against.
+if(CMAKE_CROSSCOMPILING)
+  set(TD_NATIVE_TDHOST ${CMAKE_SOURCE_DIR}/build/native/tools/tdhost/tdhost
+      CACHE FILEPATH "The native tdhost program the Windows tests run against")
+endif()
+
+# td_add_test(<name> SOURCES … LIBS … [NETNS] [HOSTS]): a GoogleTest program.
+# NETNS runs it in a private network namespace; HOSTS (which implies NETNS)
+# gives it the simulated controller hosts: natively it runs them in its own
+# process, the Windows build under Wine finds them in the native tdhost
+# program that tests/connection/with-native-host starts beside it.
 function(td_add_test name)
-  cmake_parse_arguments(T "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;HOSTS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main td_warnings)
   if(WIN32)
@@ -27,6 +38,12 @@ function(td_add_test name)
   set(cmd $<TARGET_FILE:${name}>)
   if(CMAKE_CROSSCOMPILING)
     set(cmd ${CMAKE_CROSSCOMPILING_EMULATOR} ${cmd})
+  endif()
+  if(T_HOSTS)
+    set(T_NETNS TRUE)
+    if(CMAKE_CROSSCOMPILING)
+      set(cmd ${CMAKE_SOURCE_DIR}/tests/connection/with-native-host ${TD_NATIVE_TDHOST} ${cmd})
+    endif()
   endif()
   if(T_NETNS)
     set(cmd ${CMAKE_SOURCE_DIR}/scripts/netns-run ${cmd})
