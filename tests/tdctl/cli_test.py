@@ -264,6 +264,32 @@ class WithHost(unittest.TestCase):
         self.assertEqual((obj["ordinal"], obj["result"], obj["resultName"]), (258, 0, "S_OK"))
         self.assertEqual(obj["outputs"], [{"arg": 2, "kind": "&i32", "value": 4242}])
 
+    def test_interval_repeats_the_call_and_shows_what_changed(self):
+        self.assertEqual(run("--host", HOST, "call", "9", "6", "11")[0], 0)
+        p = subprocess.Popen(command(["--host", HOST, "call", "10", "6", "--interval", "300",
+                                      "--count", "3"]),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=run_env)
+        try:
+            first = p.stdout.readline().decode()
+            self.assertIn("Api10 (ordinal 10) on 127.0.0.1: result 0x00000000 S_OK", first)
+            self.assertIn("= 11 ", p.stdout.readline().decode())
+            self.assertEqual(run("--host", HOST, "call", "9", "6", "12")[0], 0)
+            out, err = p.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual((p.returncode, err.decode()), (0, ""))
+        # Only the changed output, once, after the time since the first call.
+        changed = [line for line in out.decode().replace("\r\n", "\n").splitlines() if line.strip()]
+        self.assertEqual(len(changed), 1, changed)
+        self.assertRegex(changed[0], r"^\+\d+\.\d s    a2 &i32 = 12 ")
+        rc, out, _ = run("--host", HOST, "--json", "call", "10", "6", "--interval", "50", "--count", "2")
+        self.assertEqual(rc, 0)
+        calls = [json.loads(line)["call"] for line in out.splitlines() if line.strip()]
+        self.assertEqual(calls, [1, 2])
+
     def test_text_goes_and_comes_back(self):
         for text in ("Gr\u00fc\u00dfe \u20ac \U0001d11e", "Spindle 2, ready"):
             rc, _, err = run("--host", HOST, "call", "44", text)

@@ -147,7 +147,7 @@ TEST(Options, CommandLines) {
       {{"-j", "probe"}, "unknown option -j", "", {}},
       {{"call", "9", "-x", "-0x10"}, nullptr, "call", {"9", "-x", "-0x10"}},
       // Options of one command refused on another, wherever they stand.
-      {{"--count", "3", "probe"}, "--count is not an option of probe (only of: alarms)", "", {}},
+      {{"--count", "3", "probe"}, "--count is not an option of probe (only of: alarms call)", "", {}},
       {{"list", "--quiet"}, "--quiet is not an option of list", "", {}},
       {{"--host", "h", "list"}, "--host is not an option of list", "", {}},
       {{"--json", "help"}, "--json is not an option of help", "", {}},

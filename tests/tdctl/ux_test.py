@@ -49,7 +49,7 @@ class CommandLine(unittest.TestCase):
             (("-j",), "tdctl: unknown option -j (see tdctl --help)"),
             (("-j", "list"), "tdctl: unknown option -j (see tdctl --help)"),
             (("--count", "3", "probe"),
-             "tdctl: --count is not an option of probe (only of: alarms)"),
+             "tdctl: --count is not an option of probe (only of: alarms call)"),
             (("list", "--handle"),
              "tdctl: --handle is not an option of list (only of: upload download query-file)"),
             (("--json",), "tdctl: no COMMAND (see tdctl --help)"),

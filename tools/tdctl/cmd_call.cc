@@ -1,11 +1,17 @@
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/thread.h"
 
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/args.h"
 #include "tools/tdctl/call_limit.h"
 #include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
+#include "tools/tdctl/interrupt.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/rows.h"
 #include "tools/tdctl/session.h"
@@ -14,6 +20,9 @@
 namespace tdctl {
 
 namespace {
+
+// How often the pause between repeated calls looks at Ctrl-C.
+constexpr int64_t kPauseStepMs = 50;
 
 std::string RowTitle(const td::CatalogueRow& row) {
   return std::string(row.name) + " (ordinal " + std::to_string(row.ordinal) + ")";
@@ -85,52 +94,84 @@ int RunCall(const Options& o) {
     if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
     args.SetLink(link.word());
   }
-  int32_t result = 0;
-  CallTrouble trouble;
-  std::string troubleWords;
+  // With --interval the call is made again until Ctrl-C or --count calls.
+  // Ctrl-C ends a repetition between two calls; a single call it ends at once.
+  std::optional<CInterruptWatch> watch;
+  if (o.intervalMs > 0) watch.emplace();
+  const auto begin = std::chrono::steady_clock::now();
+  std::vector<std::string> previous;
+  for (int64_t n = 1;; ++n) {
+    if (n > 1 && !args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()),
+                             &error))
+      return Refuse(o, kExitUsage, error);
+    if (n > 1 && args.needsLink()) args.SetLink(link.word());
+    int32_t result = 0;
+    CallTrouble trouble;
+    std::string troubleWords;
+    {
+      CCallLimit limit(o.host, o.timeoutMs);
+      result = call(args.words());
+      trouble = limit.Trouble();
+      troubleWords = limit.Words();
+    }
+    const bool isCount = row->result == td::kResultCount;
+    // A call the transport failed never got its reply: its outputs hold
+    // nothing the host sent.
+    const bool lost = trouble.stopped || (!isCount && result < 0 && !trouble.empty());
+    const bool failed = lost || (!isCount && result < 0);
+    const std::string reason = !failed ? ""
+                               : lost ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
+                                      : RowTitle(*row) + " returned " + ResultWords(result);
+    const std::vector<OutputValue> outputs = lost ? std::vector<OutputValue>() : args.Outputs();
+    if (o.json) {
+      std::vector<std::string> items;
+      for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
+      CJsonObject object;
+      object.Text("command", "call").Flag("ok", !failed).Text("host", o.host)
+          .Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature)
+          .Number("result", result);
+      if (o.intervalMs > 0) object.Number("call", n);
+      if (isCount) {
+        object.Flag("count", true);
+      } else {
+        object.Text("resultHex", Hex32(static_cast<uint32_t>(result)))
+            .Text("resultName", ResultName(result));
+      }
+      if (lost)
+        object.Number("status", trouble.lastStatus).Text("statusName", StatusName(trouble.lastStatus));
+      if (failed) object.Text("error", reason);
+      PrintJson(object.Raw("outputs", JsonArray(items)));
+    } else {
+      std::vector<std::string> lines = {
+          RowTitle(*row) + " on " + o.host + ": " +
+          (isCount ? "count " + std::to_string(result) : "result " + ResultWords(result))};
+      for (const OutputValue& out : outputs) lines.push_back("  " + OutputText(out));
+      if (n == 1) {
+        for (const std::string& line : lines) PrintLine(line);
+      } else {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - begin).count();
+        const std::string when = "+" + std::to_string(ms / 1000) + "." +
+                                 std::to_string(ms % 1000 / 100) + " s  ";
+        for (size_t i = 0; i < lines.size(); ++i)
+          if (i >= previous.size() || lines[i] != previous[i]) PrintLine(when + lines[i]);
+      }
+      previous = std::move(lines);
+    }
+    if (failed) PrintReason(reason);
+    exitCode = failed ? kExitFailed : kExitOk;
+    if (o.intervalMs <= 0 || (o.count > 0 && n >= o.count)) break;
+    // The pause, in short steps so that Ctrl-C ends it at once.
+    for (int64_t waited = 0; waited < o.intervalMs && !watch->interrupted(); waited += kPauseStepMs)
+      td::platform::SleepMs(static_cast<uint32_t>(std::min<int64_t>(kPauseStepMs, o.intervalMs - waited)));
+    if (watch->interrupted()) break;
+  }
   {
     CCallLimit limit(o.host, o.timeoutMs);
-    result = call(args.words());
-    trouble = limit.Trouble();
-    troubleWords = limit.Words();
     link.Close();
     session.Close();
   }
-
-  const bool isCount = row->result == td::kResultCount;
-  // A call the transport failed never got its reply: its outputs hold
-  // nothing the host sent.
-  const bool lost = trouble.stopped || (!isCount && result < 0 && !trouble.empty());
-  const bool failed = lost || (!isCount && result < 0);
-  const std::string reason = !failed ? ""
-                             : lost ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
-                                    : RowTitle(*row) + " returned " + ResultWords(result);
-  const std::vector<OutputValue> outputs = lost ? std::vector<OutputValue>() : args.Outputs();
-  if (o.json) {
-    std::vector<std::string> items;
-    for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
-    CJsonObject object;
-    object.Text("command", "call").Flag("ok", !failed).Text("host", o.host)
-        .Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature)
-        .Number("result", result);
-    if (isCount) {
-      object.Flag("count", true);
-    } else {
-      object.Text("resultHex", Hex32(static_cast<uint32_t>(result)))
-          .Text("resultName", ResultName(result));
-    }
-    if (lost)
-      object.Number("status", trouble.lastStatus).Text("statusName", StatusName(trouble.lastStatus));
-    if (failed) object.Text("error", reason);
-    PrintJson(object.Raw("outputs", JsonArray(items)));
-  } else {
-    PrintLine(RowTitle(*row) + " on " + o.host + ": " +
-              (isCount ? "count " + std::to_string(result) : "result " + ResultWords(result)));
-    for (const OutputValue& out : outputs) PrintLine("  " + OutputText(out));
-  }
-  if (!failed) return kExitOk;
-  PrintReason(reason);
-  return kExitFailed;
+  return exitCode;
 }
 
 }  // namespace tdctl

@@ -35,7 +35,11 @@ constexpr HelpRow kHelp[] = {
      "E_INVALIDARG), or as a number when the export returns a count. Exit status\n"
      "0 when the result is not a failure. An argument that begins with -- needs\n"
      "a -- before the arguments.\n"
-     "`tdctl call ORDINAL --help` shows what that export expects.\n"},
+     "`tdctl call ORDINAL --help` shows what that export expects.\n"
+     "With --interval MS the call is made again every MS milliseconds until\n"
+     "Ctrl-C (or --count N calls): the first call is shown whole, each later one\n"
+     "only with the lines that changed, after the time since the first; in JSON\n"
+     "one object per call. The exit status is that of the last call.\n"},
     {"info",
      "Usage: tdctl [--host ADDR] [--timeout MS] [--json] info\n"
      "\n"

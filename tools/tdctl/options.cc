@@ -30,7 +30,8 @@ const std::vector<OptionRow>& OptionRows() {
        "wait limit of connects and replies (default 2000; 0: none)"},
       {"--json", "", "probe call info alarms upload download query-file demo list",
        "one JSON object per command on standard output"},
-      {"--count", "N", "alarms", "end after N alarms"},
+      {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
+      {"--interval", "MS", "call", "repeat the call every MS ms and show what changed, until Ctrl-C"},
       {"--seconds", "S", "alarms", "end after S seconds"},
       {"--quiet", "", "upload download", "no progress bar and no line on success"},
       {"--handle", "", "upload download query-file",
@@ -137,6 +138,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->timeoutMs = static_cast<int32_t>(n);
     } else if (a == "--count") {
       if (!number(1, INT32_MAX, &o->count)) return false;
+    } else if (a == "--interval") {
+      if (!number(1, kMaxSeconds * 1000, &o->intervalMs)) return false;
     } else if (a == "--seconds") {
       if (!number(1, kMaxSeconds, &o->seconds)) return false;
     }

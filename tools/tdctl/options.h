@@ -38,7 +38,8 @@ struct Options {
   bool version = false;
   bool quiet = false;   // upload, download: no progress bar, no line on success
   bool handle = false;  // upload, download, query-file: the twins on a handle of their own
-  int64_t count = 0;    // alarms to wait for; 0: no limit
+  int64_t count = 0;    // alarms to wait for, or calls with --interval; 0: no limit
+  int64_t intervalMs = 0;  // call: repeat every MS ms; 0: call once
   int64_t seconds = 0;  // seconds to listen; 0: no limit
   std::string command;
   std::vector<std::string> operands;
