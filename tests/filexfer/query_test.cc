@@ -11,39 +11,10 @@
 namespace td::test {
 namespace {
 
-// A listening socket on a fixed address and port.
-class FixedListener {
- public:
-  FixedListener(const char* address, uint16_t port) {
-    platform::ParseIPv4(address, &address_);
-    socket_ = platform::CreateStreamSocket();
-    platform::SetReuseAddress(socket_, true);
-    bound_ = platform::Bind(socket_, address_, port) == 0 && platform::Listen(socket_, -1) == 0;
-  }
-  ~FixedListener() { CloseRaw(socket_); }
-  bool bound() const { return bound_; }
-  // Accepts one connection within kPeerTimeoutMs.
-  platform::SocketHandle Accept() {
-    platform::EventHandle ready = platform::CreateEvent(true, false);
-    platform::EventSelect(socket_, ready, platform::kFdAccept);
-    const int which = platform::WaitForEvents(&ready, 1, kPeerTimeoutMs);
-    platform::EventSelect(socket_, ready, 0);
-    platform::CloseEvent(ready);
-    if (which != 0) return platform::kInvalidSocket;
-    platform::SocketHandle s = platform::Accept(socket_, nullptr, nullptr);
-    if (s != platform::kInvalidSocket) platform::SetSocketTimeouts(s, kPeerTimeoutMs);
-    return s;
-  }
-
- private:
-  uint32_t address_ = 0;
-  platform::SocketHandle socket_ = platform::kInvalidSocket;
-  bool bound_ = false;
-};
 
 // Answers one query on `listener` with a frame of `type` and `param`; stores
 // the request.
-std::thread AnswerOnce(FixedListener& listener, uint16_t type, uint32_t param, FrameHeader* request,
+std::thread AnswerOnce(Listener& listener, uint16_t type, uint32_t param, FrameHeader* request,
                        Bytes* path) {
   return std::thread([&listener, type, param, request, path] {
     platform::SocketHandle s = listener.Accept();
@@ -68,7 +39,7 @@ TEST(QueryHostFileTest, AnswerOfTheSameTypeIsTakenAnotherTypeIsRefused) {
       {4, 4, kS_OK, TCP_OK},
       {3, 2, kE_FAIL, TCP_BAD_TYPE},
   };
-  FixedListener queries("127.0.0.1", kHostFileQueryPort);
+  Listener queries("127.0.0.1", kHostFileQueryPort);
   ASSERT_TRUE(queries.bound());
   CTCPFunctionClient command;  // never connected: the host is 127.0.0.1
   for (const QueryCase& c : cases) {
@@ -89,11 +60,11 @@ TEST(QueryHostFileTest, AnswerOfTheSameTypeIsTakenAnotherTypeIsRefused) {
 }
 
 TEST(QueryHostFileTest, GoesToTheCommandClientsHost) {
-  FixedListener queries("127.0.0.3", kHostFileQueryPort);
+  Listener queries("127.0.0.3", kHostFileQueryPort);
   ASSERT_TRUE(queries.bound());
   CTCPFunctionClient command;
   // The command connection only needs to stand; its listener is never served.
-  FixedListener commandPort("127.0.0.3", 6000);
+  Listener commandPort("127.0.0.3", 6000);
   ASSERT_TRUE(commandPort.bound());
   ASSERT_EQ(command.Connect("127.0.0.3", 6000), TCP_OK);
   FrameHeader request{};

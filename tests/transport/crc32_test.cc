@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -44,10 +45,10 @@ class Crc32Kernel : public ::testing::TestWithParam<Kernel> {};
 // make every load unaligned.
 TEST_P(Crc32Kernel, EqualsTheByteLoop) {
   const Kernel& kernel = GetParam();
-  if (!kernel.available()) {
-    GTEST_SKIP() << "kernel " << kernel.name
-                 << " is not available (not built for this target, or the processor or the OS lacks it)";
-  }
+  // A kernel the target, the processor or the OS lacks runs the next one down
+  // instead; that one must equal the reference just the same.
+  if (!kernel.available())
+    std::printf("kernel %s is not available here: its entry runs the next narrower kernel\n", kernel.name);
   std::mt19937 rng(20261222);
   std::vector<unsigned char> data(70000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());

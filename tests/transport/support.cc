@@ -15,9 +15,17 @@ struct SocketsForTests {
 
 Listener::Listener(int backlog) {
   socket_ = platform::CreateStreamSocket();
-  platform::Bind(socket_, platform::LoopbackAddress(), 0);
-  platform::Listen(socket_, backlog);
+  bound_ = platform::Bind(socket_, platform::LoopbackAddress(), 0) == 0 &&
+           platform::Listen(socket_, backlog) == 0;
   platform::LocalAddress(socket_, nullptr, &port_);
+}
+
+Listener::Listener(const char* address, uint16_t port) : port_(port) {
+  uint32_t ip = 0;
+  platform::ParseIPv4(address, &ip);
+  socket_ = platform::CreateStreamSocket();
+  platform::SetReuseAddress(socket_, true);
+  bound_ = platform::Bind(socket_, ip, port) == 0 && platform::Listen(socket_, -1) == 0;
 }
 
 Listener::~Listener() {

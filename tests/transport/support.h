@@ -29,16 +29,21 @@ constexpr int kPeerTimeoutMs = 3000;
 class Listener {
  public:
   explicit Listener(int backlog = -1);
+  // Listens on a fixed dotted address and port (inside a test's own network
+  // namespace); bound() says whether that worked.
+  Listener(const char* address, uint16_t port);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
   uint16_t port() const { return port_; }
+  bool bound() const { return bound_; }
   // Accepts one connection (blocking, with kPeerTimeoutMs on the new socket).
   platform::SocketHandle Accept();
 
  private:
   platform::SocketHandle socket_ = platform::kInvalidSocket;
   uint16_t port_ = 0;
+  bool bound_ = false;
 };
 
 // Connects `endpoint` to a fresh loopback peer and returns the peer's raw
