@@ -736,6 +736,116 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL Api374(const int32_t* value1, int32_t value2);
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api375(void);
 
 /* ------------------------------------------------------------------------ */
+/* User extension
+ *
+ * Functions served by the user-extension library (TDUSER.DLL; libtduser.so
+ * on Linux) that the library loads when it is initialised: each passes its
+ * arguments unchanged to one slot of the extension's IUserDll interface
+ * (tdapi_extension.h documents the slots) and returns the slot's answer
+ * unchanged. They work whenever an extension is loaded, in local and in
+ * remote mode, and look at no other state; they have no handle twins.
+ * While none is loaded they call nothing and answer as the comment says:
+ * 0, -1 or TD_E_FAIL, nothing, a null text, or (Api202) an empty text in
+ * the buffer and 1. Api360 and Api361 answer TD_E_FAIL then. The XML
+ * reader and writer classes are in tdapi_xml.h (C++ only).
+ */
+
+/* 201: i32, i32 → value; user slot 21, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api201(int32_t value1, int32_t value2);
+/* 202: i32, i32, tbuf → value; user slot 22, without extension an empty text, 1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api202(int32_t value1, int32_t value2, TDCHAR* buffer);
+/* 203: i32 → value; user slot 23, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api203(int32_t value);
+/* 204: i32 → value; user slot 24, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api204(int32_t value);
+/* 205: i32, i32, i32 → value; user slot 25, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api205(int32_t value1, int32_t value2, int32_t value3);
+/* 206: i32, i32, i32 → value; user slot 26, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api206(int32_t value1, int32_t value2, int32_t value3);
+/* 207: i32, i32, i32, i32 → value; user slot 27, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api207(int32_t value1, int32_t value2, int32_t value3,
+                                       int32_t value4);
+/* 208: i32, i32, i32 → none; user slot 28, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api208(int32_t value1, int32_t value2, int32_t value3);
+/* 209: i32, i32, i32 → none; user slot 29, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api209(int32_t value1, int32_t value2, int32_t value3);
+/* 210: i32, i32, i32 → none; user slot 30, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api210(int32_t value1, int32_t value2, int32_t value3);
+/* 211: i32, i32, i32 → none; user slot 31, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api211(int32_t value1, int32_t value2, int32_t value3);
+/* 212: i32 → none; user slot 34, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api212(int32_t value);
+/* 213: none → value; user slot 35, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api213(void);
+/* 214: i32, i32 → none; user slot 36, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api214(int32_t value1, int32_t value2);
+/* 215: i32, i32 → none; user slot 37, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api215(int32_t value1, int32_t value2);
+/* 216: text → text; user slot 38, without extension null */
+TDAPI_EXPORT const TDCHAR* TDAPI_CALL Api216(const TDCHAR* text);
+/* 231: i32 → none; user slot 32, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api231(int32_t value);
+/* 232: i32, i32 → none; user slot 33, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api232(int32_t value1, int32_t value2);
+/* 263: i32, i32, i32, i32 → value; user slot 46, without extension TD_E_FAIL */
+TDAPI_EXPORT int32_t TDAPI_CALL Api263(int32_t value1, int32_t value2, int32_t value3,
+                                       int32_t value4);
+/* 264: i32, i32, i32 → value; user slot 47, without extension TD_E_FAIL */
+TDAPI_EXPORT int32_t TDAPI_CALL Api264(int32_t value1, int32_t value2, int32_t value3);
+/* 265: i32, i32, i32 → value; user slot 0, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api265(int32_t value1, int32_t value2, int32_t value3);
+/* 266: i32, i32, i32 → value; user slot 1, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api266(int32_t value1, int32_t value2, int32_t value3);
+/* 267: i32, i32, i32, i32, i32 → value; user slot 2, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api267(int32_t value1, int32_t value2, int32_t value3,
+                                       int32_t value4, int32_t value5);
+/* 268: i32, i32 → value; user slot 3, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api268(int32_t value1, int32_t value2);
+/* 269: i32, i32 → value; user slot 5, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api269(int32_t value1, int32_t value2);
+/* 270: i32 → value; user slot 6, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api270(int32_t value);
+/* 271: i32, i32 → value; user slot 7, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api271(int32_t value1, int32_t value2);
+/* 272: i32 → value; user slot 8, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api272(int32_t value);
+/* 273: i32 → none; user slot 11, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api273(int32_t value);
+/* 274: i32 → none; user slot 12, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api274(int32_t value);
+/* 275: i32 → none; user slot 13, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api275(int32_t value);
+/* 276: i32 → none; user slot 14, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api276(int32_t value);
+/* 277: i32, i32, i32 → value; user slot 15, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api277(int32_t value1, int32_t value2, int32_t value3);
+/* 278: i32, i32, i32 → value; user slot 16, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api278(int32_t value1, int32_t value2, int32_t value3);
+/* 279: i32, f64, f64, f64, f64 → value; user slot 17, without extension 0 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api279(int32_t value1, double value2, double value3, double value4,
+                                       double value5);
+/* 280: i32, i32 → none; user slot 18, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api280(int32_t value1, int32_t value2);
+/* 281: i32, i32 → none; user slot 19, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api281(int32_t value1, int32_t value2);
+/* 282: i32, i32 → none; user slot 20, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api282(int32_t value1, int32_t value2);
+/* 283: i32 → none; user slot 10, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api283(int32_t value);
+/* 284: i32 → value; user slot 4, without extension -1 */
+TDAPI_EXPORT int32_t TDAPI_CALL Api284(int32_t value);
+/* 285: i32 → none; user slot 9, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api285(int32_t value);
+/* 340: none → none; user slot 39, without extension nothing */
+TDAPI_EXPORT void TDAPI_CALL Api340(void);
+/* 360: none → value; user slot 40, without extension TD_E_FAIL */
+TDAPI_EXPORT int32_t TDAPI_CALL Api360(void);
+/* 361: none → value; user slot 41, without extension TD_E_FAIL */
+TDAPI_EXPORT int32_t TDAPI_CALL Api361(void);
+/* 363: i32, i32, i32 → value; user slot 48, without extension TD_E_FAIL */
+TDAPI_EXPORT int32_t TDAPI_CALL Api363(int32_t value1, int32_t value2, int32_t value3);
+
+/* ------------------------------------------------------------------------ */
 /* Handle twins
  *
  * Ordinal 1000 + N makes N's remote call on the connection of a handle: the

@@ -27,6 +27,9 @@ set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/twin_rows.inc
   ${TD_GEN_DIR}/row_kinds.inc
   ${TD_GEN_DIR}/later_ordinals.inc
+  ${TD_GEN_DIR}/extension_rows.inc
+  ${TD_GEN_DIR}/xml_members.cc
+  ${TD_GEN_DIR}/xml_member_rows.inc
   ${TD_GEN_DIR}/public/tdapi/tdapi_exports.h)
 
 set(td_export_command ${Python3_EXECUTABLE} ${TD_EXPORT_GENERATOR}

@@ -5,8 +5,9 @@
 
 Reads the DLL's export directory and import directory and fails unless:
   - the exported ordinals are exactly the table's (aliases and handle twins
-    included),
-  - no export has a name,
+    included, the XML classes' members too),
+  - the members, and only they, have names: the MSVC-decorated names of the
+    member lines at their ordinals,
   - each alias is the same address as the ordinal it repeats (a twin's alias
     as the twin it repeats),
   - the DLL imports system DLLs only.
@@ -20,6 +21,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from table import TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
+from members import msvc_name  # noqa: E402
 
 # The DLLs of Windows itself that the library may link against.
 SYSTEM_DLLS = {
@@ -60,15 +62,20 @@ class Pe:
         return self.data[start:self.data.index(b"\0", start)].decode("ascii")
 
     def exports(self):
-        """({ordinal: address}, number of names)."""
+        """({ordinal: address}, {ordinal: name} of the exports with names)."""
         rva, _ = self.directories[0]
-        base, functions, names = struct.unpack_from("<III", self.data, self.offset(rva) + 16)
+        base, functions, count = struct.unpack_from("<III", self.data, self.offset(rva) + 16)
         table = self.u32(rva + 28)
         out = {}
         for i in range(functions):
             address = self.u32(table + 4 * i)
             if address:
                 out[base + i] = address
+        name_table, ordinal_table = self.u32(rva + 32), self.u32(rva + 36)
+        names = {}
+        for i in range(count):
+            index = struct.unpack_from("<H", self.data, self.offset(ordinal_table + 2 * i))[0]
+            names[base + index] = self.cstring(self.u32(name_table + 4 * i))
         return out, names
 
     def imports(self):
@@ -88,7 +95,8 @@ def main():
     ap.add_argument("--dll", required=True)
     opts = ap.parse_args()
     try:
-        rows, _ = read_table(opts.table)
+        members = []
+        rows, _ = read_table(opts.table, members=members)
     except TableError as e:
         print(f"check_dll.py: {e}", file=sys.stderr)
         return 1
@@ -96,7 +104,7 @@ def main():
         pe = Pe(f.read())
     exports, names = pe.exports()
     failures = []
-    expected = set(exported_ordinals(rows))
+    expected = set(exported_ordinals(rows)) | {m.ordinal for m in members}
     for row in rows:
         pairs = [(alias, row.ordinal) for alias in row.aliases]
         if row.twin:
@@ -110,15 +118,18 @@ def main():
         failures.append(f"ordinals in the table but not exported: {missing}")
     if extra:
         failures.append(f"ordinals exported but not in the table: {extra}")
-    if names:
-        failures.append(f"{names} exports carry a name; every export is by ordinal only")
+    wanted = {m.ordinal: msvc_name(m) for m in members}
+    for ordinal in sorted(names.keys() | wanted.keys()):
+        if names.get(ordinal) != wanted.get(ordinal):
+            failures.append(f"ordinal {ordinal} is named {names.get(ordinal)!r}, the table says "
+                            f"{wanted.get(ordinal)!r} (only the XML members have names)")
     foreign = [d for d in pe.imports() if d.lower() not in SYSTEM_DLLS]
     if foreign:
         failures.append(f"imports other than system DLLs: {foreign}")
     for failure in failures:
         print(f"check_dll.py: {failure}", file=sys.stderr)
     if not failures:
-        print(f"{len(exports)} ordinals exported by ordinal only, as the table says")
+        print(f"{len(exports)} ordinals exported, {len(names)} of them by name, as the table says")
     return 1 if failures else 0
 
 

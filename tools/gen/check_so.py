@@ -4,8 +4,10 @@
   check_so.py --table src/api/exports.tbl --so build/native/src/api/libtdapi.so
 
 Fails unless the dynamic symbols the library defines are exactly the
-table's function names (handle twins included) and TdApiByOrdinal: no
-runtime, template or helper symbol leaks out.
+table's function names (handle twins included), the XML classes' members
+under the Itanium names the member lines give (a constructor's and
+destructor's base-object variants C2/D2 beside C1/D1) and TdApiByOrdinal:
+no runtime, template or helper symbol leaks out.
 """
 
 import argparse
@@ -16,6 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from table import TableError, read_table  # noqa: E402
+from members import itanium_name  # noqa: E402
 
 RESOLVER = "TdApiByOrdinal"
 
@@ -37,7 +40,8 @@ def main():
     ap.add_argument("--so", required=True)
     opts = ap.parse_args()
     try:
-        rows, _ = read_table(opts.table)
+        members = []
+        rows, _ = read_table(opts.table, members=members)
     except TableError as e:
         print(f"check_so.py: {e}", file=sys.stderr)
         return 1
@@ -46,6 +50,11 @@ def main():
         expected.add(row.name)
         if row.twin:
             expected.add(row.twin_name)
+    for m in members:
+        name = itanium_name(m)
+        expected.add(name)
+        if m.kind in ("ctor", "dtor"):
+            expected.add(name.replace("C1E", "C2E").replace("D1E", "D2E"))
     found = defined_dynamic_symbols(opts.so)
     missing, extra = sorted(expected - found), sorted(found - expected)
     if missing:

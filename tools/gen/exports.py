@@ -19,6 +19,9 @@ Files written into --out:
   twin_rows.inc           TD_TWIN_ROW(twin ordinal, Name, ordinal) per handle twin
   row_kinds.inc           TD_ARG_KIND / TD_PATTERN_KIND: the descriptor rows' enums
   later_ordinals.inc      TD_LATER_ORDINAL per ordinal of the table's later lines
+  extension_rows.inc      TD_EXTENSION_ROW per forwarding row (section extension)
+  xml_members.cc          the XML classes' forwarding members, their Windows thunks
+  xml_member_rows.inc     TD_XML_MEMBER per member line
   public/tdapi/tdapi_exports.h   the public declarations
 """
 
@@ -28,9 +31,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import ARG_ITEMS, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError, exported_ordinals, read_table  # noqa: E402
+from table import (ARG_ITEMS, EXTENSION_ABSENT, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError,  # noqa: E402
+                   exported_ordinals, read_table)
 from slots import controller_slots  # noqa: E402
 from header import gen_header  # noqa: E402
+import members as member_table  # noqa: E402
 
 BANNER = "Generated from src/api/exports.tbl by tools/gen/exports.py: do not edit."
 
@@ -66,10 +71,19 @@ def slot_constant(row):
     return str(row.slot) if row.interface != "none" else "td::kNoSlot"
 
 
+# The forwarding templates (api/extension/forward.h) by the answer without
+# extension.
+FORWARDERS = {"nothing": "ForwardNone", "null": "ForwardText", "empty text": "ForwardEmptyText"}
+
+
 def call_expression(row, by_ordinal):
     """The C++ call that forms the body of the row's function."""
     slot, code, a = slot_constant(row), code_constant(row), names(row)
     p = row.pattern
+    if p == "extension":
+        if row.absent in FORWARDERS:
+            return f"td::{FORWARDERS[row.absent]}<{slot}>({a})"
+        return f"td::ForwardValue<{slot}, {table_absent(row)}>({a})"
     fn = "td::" + PATTERNS[p].template
     if not PATTERNS[p].template or (p.startswith("object ") and row.interface != "object"):
         raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
@@ -89,6 +103,10 @@ def call_expression(row, by_ordinal):
     if p == "object bounded copy":
         return f"{fn}<{slot}, {code}, {row.param}>({a})"
     return f"{fn}<{slot}, {code}>({a})"
+
+
+def table_absent(row):
+    return EXTENSION_ABSENT[row.absent]
 
 
 def twin_expression(row, by_ordinal):
@@ -114,13 +132,15 @@ def gen_exports(rows):
     by_ordinal = {r.ordinal: r for r in rows}
     out = [f"// {BANNER}",
            "// One exported function per row; the patterns are in api/catalogue/ and api/subobjects/.",
-           '#include "api/catalogue/catalogue.h"', '#include "api/subobjects/subobjects.h"', "",
+           '#include "api/catalogue/catalogue.h"', '#include "api/extension/forward.h"',
+           '#include "api/subobjects/subobjects.h"', "",
            'extern "C" {', ""]
     for row in rows:
         if row.pattern == "hand-written":
             continue
+        ret = "" if row.result == "none" else "return "
         out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)}) "
-                   f"{{ return {call_expression(row, by_ordinal)}; }}")
+                   f"{{ {ret}{call_expression(row, by_ordinal)}; }}")
     out += ["", '}  // extern "C"', ""]
     return "\n".join(out)
 
@@ -141,11 +161,12 @@ def gen_twins(rows):
 
 
 def stdcall_bytes(row, twin=False):
-    # Every argument is one 32-bit stack word on the 32-bit Windows target.
-    return 4 * (len(row.args) + (1 if twin else 0))
+    # Every argument is one 32-bit stack word on the 32-bit Windows target,
+    # a double two.
+    return sum(8 if a.ctype == "double" else 4 for a in row.args) + (4 if twin else 0)
 
 
-def gen_def(rows):
+def gen_def(rows, members):
     out = [f"; {BANNER}", "LIBRARY TDAPI.dll", "EXPORTS"]
     lines = []
     for row in rows:
@@ -158,6 +179,9 @@ def gen_def(rows):
             lines.append((ordinal, f"  {symbol} @{ordinal} NONAME"))
             for alias in aliases:
                 lines.append((alias, f"  Api{alias}@{size} = {symbol} @{alias} NONAME"))
+    # The XML classes' members are the only exports with names: an MSVC
+    # caller links them by their decorated names.
+    lines += member_table.def_lines(members)
     out += [text for _, text in sorted(lines)]
     return "\n".join(out) + "\n"
 
@@ -177,6 +201,8 @@ def gen_version_script(rows):
     names = sorted(exported_names(rows)) + ["TdApiByOrdinal"]
     out = [f"/* {BANNER} */", "{", "  global:"]
     out += [f"    {n};" for n in names]
+    # The XML classes, as C++ classes of the Itanium ABI.
+    out += ["    extern \"C++\" {"] + [f"      {c}::*;" for c in member_table.CLASSES] + ["    };"]
     out += ["  local:", "    *;", "};", ""]
     return "\n".join(out)
 
@@ -277,6 +303,27 @@ def gen_row_kinds():
     return "\n".join(out)
 
 
+def gen_extension_rows(rows):
+    """The forwarding rows, for the tests that walk them."""
+    out = [f"// {BANNER}",
+           "// TD_EXTENSION_ROW(ordinal, Name, slot, Result, (parameters), absent, value):",
+           "// one line per forwarding row. absent says what the export does while no",
+           "// extension is loaded: kAbsentValue (returns value), kAbsentNothing,",
+           "// kAbsentNull (a null text) or kAbsentEmptyText (the buffer's first character",
+           "// set to 0, returns 1).",
+           "#ifndef TD_EXTENSION_ROW", "#define TD_EXTENSION_ROW(...)", "#endif", ""]
+    kinds = {"nothing": "kAbsentNothing", "null": "kAbsentNull", "empty text": "kAbsentEmptyText"}
+    for row in rows:
+        if row.section != "extension":
+            continue
+        kind = kinds.get(row.absent, "kAbsentValue")
+        value = table_absent(row) if kind == "kAbsentValue" else "0"
+        out.append(f"TD_EXTENSION_ROW({row.ordinal}, {row.name}, {row.slot}, {result_type(row)}, "
+                   f"({params(row, named=False)}), {kind}, {value})")
+    out += ["", "#undef TD_EXTENSION_ROW", ""]
+    return "\n".join(out)
+
+
 def gen_later(later):
     """The ordinals of the table's later lines."""
     out = [f"// {BANNER}", "// TD_LATER_ORDINAL(ordinal): exported later; no row yet.",
@@ -321,8 +368,8 @@ def main():
     ap.add_argument("--header", help="write only the public declarations to this path")
     opts = ap.parse_args()
     try:
-        later = []
-        rows, slot_lines = read_table(opts.table, later)
+        later, members = [], []
+        rows, slot_lines = read_table(opts.table, later, members)
         rows.sort(key=lambda r: r.ordinal)
         if opts.header:
             write_if_changed(opts.header, gen_header(rows, opts.table))
@@ -330,15 +377,19 @@ def main():
             files = {
                 "catalogue_exports.cc": gen_exports(rows),
                 "handle_twins.cc": gen_twins(rows),
-                "tdapi.def": gen_def(rows),
+                "tdapi.def": gen_def(rows, members),
                 "tdapi.map": gen_version_script(rows),
                 "ordinal_resolver.cc": gen_resolver(rows),
                 "controller_slots.inc": gen_slots(rows, slot_lines),
                 "catalogue_rows.inc": gen_rows([r for r in rows if r.section == "catalogue"]),
-                "export_rows.inc": gen_rows(rows, "every row of the table"),
+                "export_rows.inc": gen_rows([r for r in rows if r.section != "extension"],
+                                            "every row of the table but the extension's forwarding rows"),
                 "twin_rows.inc": gen_twin_rows(rows),
                 "row_kinds.inc": gen_row_kinds(),
                 "later_ordinals.inc": gen_later(later),
+                "extension_rows.inc": gen_extension_rows(rows),
+                "xml_members.cc": member_table.gen_member_source(members, BANNER),
+                "xml_member_rows.inc": member_table.gen_member_rows(members, BANNER),
                 os.path.join("public", "tdapi", "tdapi_exports.h"): gen_header(rows, opts.table),
             }
             for name, text in files.items():

@@ -30,6 +30,7 @@ NOTATION_NAMES = {
     "index": "index", "link": "handle", "&link": "handle",
     "fn<retrying>": "fn", "fn<retried>": "fn", "fn<confirm retry>": "fn",
     "transfer": "transfer", "&transfer": "transfer", "fn<completion>": "completion",
+    "f64": "value",
 }
 
 # On a handle twin the sub-object argument is the host's id of the object.
@@ -203,6 +204,10 @@ def param_names(row, doc, twin=False):
     return unique(names)
 
 
+# What a forwarding row's comment says it answers without extension.
+ABSENT_NOTES = {"E_FAIL": "TD_E_FAIL", "empty text": "an empty text, 1"}
+
+
 # Declarations longer than this continue on further lines, aligned after the
 # opening parenthesis.
 LINE_WIDTH = 100
@@ -233,6 +238,8 @@ def ordinal_note(row, twin=False):
     else:
         aliases = row.aliases
         head = f"{row.ordinal}: {row.signature}"
+        if row.section == "extension":
+            head += f"; user slot {row.slot}, without extension {ABSENT_NOTES.get(row.absent, row.absent)}"
         if row.twin:
             head += f"; twin {row.twin_ordinal}"
     if aliases:

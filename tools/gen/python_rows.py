@@ -25,11 +25,13 @@ STATUS_ENUMERATOR = re.compile(r"^\s*(TCP_\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*,?")
 
 
 def exports(rows):
-    """(ordinal, name, items, result kind, section, twin of) for every export,
-    in ordinal order. items are (item, record size) pairs; a twin has the
+    """(ordinal, name, items, result kind, section, twin of) for every export
+    but the user extension's forwarding ones, in ordinal order. items are (item, record size) pairs; a twin has the
     connection handle in front of its row's items."""
     out = []
     for row in rows:
+        if row.section == "extension":
+            continue  # the extension's forwarding exports: doubles, texts and no results
         items = [(a.item, a.size) for a in row.args]
         result = row.result or "result"
         for ordinal in [row.ordinal] + row.aliases:

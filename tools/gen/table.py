@@ -43,13 +43,31 @@ ARG_ITEMS = {
     "fn<completion>": ("kFn", "TdTransferDoneFn"),
 }
 
+# Items only the extension's forwarding rows take (section "extension"):
+# they have no descriptor kind, since tools that walk the descriptor rows
+# never see those rows.
+EXTENSION_ITEMS = {
+    "f64": ("kF64", "double"),
+}
+
 # Composite items and what they expand to.
 COMPOSITES = {
     "tbuf+cap": ["tbuf", "cap"],
     "bytes+len": ["bytes", "len"],
 }
 
-RESULT_TYPES = {None: "TDRESULT", "count": "int32_t"}
+# "value": the extension's 32-bit answer handed back unchanged; "none": no
+# result; "text": a UTF-16 text pointer.
+RESULT_TYPES = {None: "TDRESULT", "count": "int32_t", "value": "int32_t", "none": "void",
+                "text": "const TDCHAR*"}
+
+# The extension's forwarding rows: what each answers while no extension is
+# loaded, after "extension " in the pattern column. A value is returned as
+# it stands; "nothing" goes with no result, "null" with a text result and
+# "empty text" with a UTF-16 output buffer as the last argument (its first
+# character set to 0, result 1).
+EXTENSION_ABSENT = {"0": "0", "-1": "-1", "E_FAIL": "td::kE_FAIL", "nothing": None, "null": None,
+                    "empty text": None}
 
 @dataclass(frozen=True)
 class Pattern:
@@ -81,6 +99,10 @@ PATTERNS = {
     "object text holder": Pattern("kObjectTextHolder", "object text holder", "ObjectTextHolder"),
 }
 
+# The forwarding rows' pattern: the extension's slot or, while no extension
+# is loaded, the value V (EXTENSION_ABSENT). It has no descriptor kind.
+EXTENSION_PATTERN = Pattern("", "extension V", "")
+
 # The header's list of patterns: the lines under "#   pattern" indented to
 # this column start with a pattern's notation.
 _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
@@ -88,7 +110,8 @@ _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 # The sections of the table. "catalogue" rows are the call catalogue proper
 # (and the core's own exports beside it); the others are further exports
 # with descriptors of their own.
-SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer")
+SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer",
+            "extension")
 
 # Twin column: no twin, a twin that follows the handle twin rule, or a twin
 # with a rule of its own (TwinRule<1000 + ord>).
@@ -107,11 +130,11 @@ class Arg:
 
     @property
     def kind(self):
-        return ARG_ITEMS[self.item][0]
+        return {**ARG_ITEMS, **EXTENSION_ITEMS}[self.item][0]
 
     @property
     def ctype(self):
-        return ARG_ITEMS[self.item][1]
+        return {**ARG_ITEMS, **EXTENSION_ITEMS}[self.item][1]
 
 
 @dataclass
@@ -134,6 +157,7 @@ class Row:
     aliases: list = field(default_factory=list)
     twin_rule: str = "no"  # key of TWIN_KINDS
     section: str = "catalogue"
+    absent: str = ""  # extension rows: key of EXTENSION_ABSENT
 
     @property
     def twin_ordinal(self):
@@ -171,7 +195,7 @@ def parse_args(text, where):
             m = re.match(r"^(&?(?:buf|rec|arr))<(\d+)>$", part)
             if m:
                 args.append(Arg(m.group(1), int(m.group(2))))
-            elif part in ARG_ITEMS and part not in ("buf", "rec", "&rec", "arr"):
+            elif (part in ARG_ITEMS or part in EXTENSION_ITEMS) and part not in ("buf", "rec", "&rec", "arr"):
                 args.append(Arg(part))
             else:
                 raise TableError(f"{where}: unknown argument item {part!r}")
@@ -192,6 +216,9 @@ def parse_pattern(text, where):
     m = re.match(r"^as (\d+) \(…, b \+ 1\)$", text)
     if m:
         return "as next", 1, False, int(m.group(1))
+    m = re.match(r"^extension (.+)$", text)
+    if m and m.group(1) in EXTENSION_ABSENT:
+        return "extension", 0, False, 0
     if text in PATTERNS:
         return text, 0, False, 0
     raise TableError(f"{where}: unknown pattern {text!r}")
@@ -231,7 +258,7 @@ def check_pattern_notes(path, lines):
         m = _PATTERN_NOTE.match(text) if inside else None
         if not m:
             continue
-        notes = [p.notation for p in PATTERNS.values()
+        notes = [p.notation for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]
                  if m.group(2) == p.notation or m.group(2).startswith(p.notation + " ")]
         if len(notes) != 1:
             raise TableError(f"{path}:{number}: the header describes a pattern the generator "
@@ -239,7 +266,7 @@ def check_pattern_notes(path, lines):
         if notes[0] in named:
             raise TableError(f"{path}:{number}: the header describes {notes[0]!r} twice")
         named.append(notes[0])
-    missing = sorted({p.notation for p in PATTERNS.values()} - set(named))
+    missing = sorted({p.notation for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]} - set(named))
     if missing:
         raise TableError(f"{path}: the header does not describe the patterns {missing}")
 
@@ -255,10 +282,12 @@ def parse_ordinals(text, where):
     return out
 
 
-def read_table(path, later=None):
+def read_table(path, later=None, members=None):
     """The rows and slot lines; the ordinals of "later" lines are appended to
-    `later` when given."""
-    rows, slots, later_lines = [], [], []
+    `later` when given, the XML classes' "member" lines (members.Member) to
+    `members`."""
+    import members as member_lines  # beside this file; it needs TableError from here
+    rows, slots, later_lines, member_list = [], [], [], []
     with open(path, encoding="utf-8") as f:
         check_pattern_notes(path, f.readlines())
     section = SECTIONS[0]
@@ -278,6 +307,9 @@ def read_table(path, later=None):
                 if len(cells) != 3:
                     raise TableError(f"{where}: a later line has 3 columns")
                 later_lines += [(number, o) for o in parse_ordinals(cells[2], where)]
+                continue
+            if cells[0] == "member":
+                member_list.append(member_lines.parse_member(cells, where))
                 continue
             if cells[0] == "slot":
                 if len(cells) != 5:
@@ -303,8 +335,11 @@ def read_table(path, later=None):
                 args=args, result=result, pattern=key, param=param, with_cap=with_cap,
                 target=target, interface=interface, slot=slot_no, slot_receives=receives,
                 command=parse_command(command, where), twin=twin != "no",
-                aliases=[int(a) for a in alias_list], twin_rule=twin, section=section))
+                aliases=[int(a) for a in alias_list], twin_rule=twin, section=section,
+                absent=pattern[len("extension "):] if key == "extension" else ""))
     check(rows)
+    check_extension(rows)
+    member_lines.check_members(member_list, exported_ordinals(rows), path)
     exported = exported_ordinals(rows)
     for number, ordinal in later_lines:
         if ordinal in exported:
@@ -312,7 +347,30 @@ def read_table(path, later=None):
                              f"take it off the later line")
     if later is not None:
         later += [o for _, o in later_lines]
+    if members is not None:
+        members += member_list
     return rows, slots
+
+
+def check_extension(rows):
+    """The forwarding rows: in section "extension", on an IUserDll slot, with
+    no command or twin, and an answer without extension that fits their
+    result; the extension's own items only there."""
+    for row in rows:
+        where = f"line {row.line}"
+        forwarding = row.section == "extension"
+        if forwarding != (row.pattern == "extension"):
+            raise TableError(f"{where}: the rows of section extension, and only they, forward to the extension")
+        if not forwarding:
+            if any(a.item in EXTENSION_ITEMS for a in row.args):
+                raise TableError(f"{where}: {sorted(EXTENSION_ITEMS)} only in the extension's rows")
+            continue
+        if row.interface != "user" or row.command != "none" or row.twin or row.aliases:
+            raise TableError(f"{where}: a forwarding row has a user slot, no command, twin or alias")
+        fits = {"nothing": row.result == "none", "null": row.result == "text",
+                "empty text": row.result == "value" and bool(row.args) and row.args[-1].item == "tbuf"}
+        if not fits.get(row.absent, row.result == "value"):
+            raise TableError(f"{where}: 'extension {row.absent}' does not fit the result {row.result!r}")
 
 
 def check(rows):

@@ -61,6 +61,9 @@ struct LibraryState {
   IController* controller = nullptr;
   IControllerObject* subObjects[kSubObjectCount] = {};
   IUserDll* extension = nullptr;
+  // Counts the extension's unloads: an object it created belongs to the load
+  // of its time and is dead once the count has moved on (api/extension/).
+  std::atomic<uint32_t> extensionGeneration{0};
   // The host's ids of remote sub-objects, by index, and whether an object
   // was created on the host for the index.
   int32_t remoteObjectIds[kSubObjectCount] = {};

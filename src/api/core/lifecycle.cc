@@ -76,6 +76,7 @@ void Uninitialise(bool releaseInterfaces) {
   if (lib.ExtensionLoaded()) {
     lib.SetExtensionLoaded(false);
     lib.extension = nullptr;  // dropped, never released: IUserDll has no IUnknown part
+    lib.extensionGeneration.fetch_add(1, std::memory_order_release);  // its objects die with it
     ExtensionLoader().Unload();
   }
   if (!lib.Initialised()) return;

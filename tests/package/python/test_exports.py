@@ -17,7 +17,8 @@ import table  # noqa: E402
 
 def test_the_rows_are_the_tables_exports():
     rows, _ = table.read_table(os.path.join(ROOT, "src", "api", "exports.tbl"))
-    expected = table.exported_ordinals(rows)
+    # The binding leaves out the user extension's forwarding exports.
+    expected = table.exported_ordinals([r for r in rows if r.section != "extension"])
     assert {e.ordinal: e.name for e in tdapi.EXPORTS.values()} == expected
 
 

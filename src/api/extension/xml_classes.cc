@@ -1,0 +1,33 @@
+// Construction, destruction and assignment of the XML classes; the
+// forwarding members are generated from the member table (xml_members.cc).
+#include "api/extension/xml_inner.h"
+
+CTdXmlTextReader::CTdXmlTextReader() : inner_(td::xml::CreateReader()) {}
+
+CTdXmlTextReader::~CTdXmlTextReader() { td::xml::DestroyReader(inner_); }
+
+CTdXmlTextReader& CTdXmlTextReader::operator=(CTdXmlTextReader& other) {
+  if (&other != this) {
+    td::xml::DestroyReader(inner_);
+    inner_ = other.inner_;
+    other.inner_ = nullptr;
+  }
+  return *this;
+}
+
+CTdXmlTextWriter::CTdXmlTextWriter(TDULONG option) : inner_(td::xml::CreateWriter(option)) {}
+
+CTdXmlTextWriter::~CTdXmlTextWriter() { td::xml::DestroyWriter(inner_); }
+
+CTdXmlTextWriter& CTdXmlTextWriter::operator=(CTdXmlTextWriter& other) {
+  if (&other != this) {
+    td::xml::DestroyWriter(inner_);
+    inner_ = other.inner_;
+    other.inner_ = nullptr;
+  }
+  return *this;
+}
+
+// The applications create the wrappers themselves: exactly one pointer each.
+static_assert(sizeof(CTdXmlTextReader) == sizeof(void*), "a reader is one pointer");
+static_assert(sizeof(CTdXmlTextWriter) == sizeof(void*), "a writer is one pointer");

@@ -1,0 +1,54 @@
+// The inner objects of the XML classes: the reader and writer objects the
+// extension creates, held through a record of the library that also says
+// which load of the extension made the object. An object is live only while
+// that load lasts; once the extension has been unloaded it is never called
+// or destroyed again, even if the same library is loaded anew.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+#include "tdapi/tdapi_xml.h"
+
+namespace td::xml {
+
+// The extension's slots that create and destroy the inner objects.
+constexpr int kCreateReaderSlot = 42;
+constexpr int kDestroyReaderSlot = 43;
+constexpr int kCreateWriterSlot = 44;
+constexpr int kDestroyWriterSlot = 45;
+
+// A new reader / writer object of the loaded extension in a record of its
+// own, or null: no extension interface, the creation slot answered a
+// negative result or stored null, or no memory for the record (the object
+// is then destroyed at once).
+void* CreateReader();
+void* CreateWriter(TDULONG option);
+// Destroys the record and, while it is live, its object through the
+// extension (slot 43 / 45). Null does nothing.
+void DestroyReader(void* record);
+void DestroyWriter(void* record);
+
+// The record's object while the load that created it lasts, else null.
+void* LiveObject(void* record);
+
+// Slot `Slot` of the record's live object with the object first, or
+// `nullValue` when there is none.
+template <class Ret, int Slot, class... Args>
+Ret Forward(Ret nullValue, void* record, Args... args) {
+  void* object = LiveObject(record);
+  if (!object) return nullValue;
+  using Fn = Ret(TDAPI_CALL*)(void*, Args...);
+  return reinterpret_cast<Fn>((*static_cast<void* const* const*>(object))[Slot])(object, args...);
+}
+
+// The same for a slot that answers nothing.
+template <int Slot, class... Args>
+void ForwardNone(void* record, Args... args) {
+  void* object = LiveObject(record);
+  if (!object) return;
+  using Fn = void(TDAPI_CALL*)(void*, Args...);
+  reinterpret_cast<Fn>((*static_cast<void* const* const*>(object))[Slot])(object, args...);
+}
+
+}  // namespace td::xml
