@@ -277,3 +277,29 @@ def gen_member_rows(members, banner):
                    f'{null}, "{msvc_name(m)}", "{itanium_name(m)}")')
     out += ["", "#undef TD_XML_MEMBER", ""]
     return "\n".join(out)
+
+
+def main():
+    """members.py --table src/api/exports.tbl: the members' MSVC names, one a line."""
+    import argparse
+    import sys
+    from table import read_table
+    ap = argparse.ArgumentParser(description=main.__doc__)
+    ap.add_argument("--table", required=True)
+    opts = ap.parse_args()
+    members = []
+    try:
+        read_table(opts.table, members=members)
+    except TableError as e:
+        print(f"members.py: {e}", file=sys.stderr)
+        return 1
+    for m in sorted(members, key=lambda m: m.ordinal):
+        print(msvc_name(m))
+    return 0
+
+
+if __name__ == "__main__":
+    import os
+    import sys
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    sys.exit(main())
