@@ -1,11 +1,20 @@
 /*
- * The extension interfaces as a C extension writes them: the documented
- * header compiles as strict C, and a table filled with designated
- * initialisers takes functions of exactly the slots' types (a mismatch is an
- * error under -Werror). Built, not run: the library's tests load the
- * recording extension.
+ * A user extension written in C from the documented header alone, as
+ * docs/extension.md shows: strict C (every warning an error, so a function
+ * of another type than its slot's does not build), a few slots filled with
+ * designated initialisers, a reader object. The CExtension tests load it in
+ * place of the recording extension.
  */
 #include "tdapi/tdapi_extension.h"
+
+#ifdef _WIN32
+#define TD_C_EXPORT
+#else
+#define TD_C_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* Readers made and not yet destroyed. */
+static int32_t gReadersAlive;
 
 static int32_t TDAPI_CALL Answer265(IUserDll* self, int32_t a1, int32_t a2, int32_t a3) {
   (void)self;
@@ -34,11 +43,12 @@ static IUserXmlReader kReader = {&kReaderTable};
 static int32_t TDAPI_CALL CreateReader(IUserDll* self, IUserXmlReader** out) {
   (void)self;
   *out = &kReader;
+  ++gReadersAlive;
   return 0;
 }
 static void TDAPI_CALL DestroyReader(IUserDll* self, IUserXmlReader* reader) {
   (void)self;
-  (void)reader;
+  if (reader == &kReader) --gReadersAlive;
 }
 
 static const IUserDllVtbl kTable = {
@@ -50,8 +60,16 @@ static const IUserDllVtbl kTable = {
 };
 static IUserDll kDll = {&kTable};
 
-int32_t TDAPI_CALL TdCExtensionFactory(IUserDll** out);
-int32_t TDAPI_CALL TdCExtensionFactory(IUserDll** out) {
+/* The factory: ordinal 1 on Windows (c_extension.def), TdOrdinal1 on Linux. */
+TD_C_EXPORT int32_t TDAPI_CALL TdCExtensionFactory(IUserDll** out);
+TD_C_EXPORT int32_t TDAPI_CALL TdCExtensionFactory(IUserDll** out) {
   *out = &kDll;
   return 0;
 }
+#ifndef _WIN32
+TD_C_EXPORT int32_t TdOrdinal1(IUserDll** out);
+TD_C_EXPORT int32_t TdOrdinal1(IUserDll** out) { return TdCExtensionFactory(out); }
+#endif
+
+TD_C_EXPORT int32_t TdCExtensionReadersAlive(void);
+TD_C_EXPORT int32_t TdCExtensionReadersAlive(void) { return gReadersAlive; }

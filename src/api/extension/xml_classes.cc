@@ -7,11 +7,7 @@ CTdXmlTextReader::CTdXmlTextReader() : inner_(td::xml::CreateReader()) {}
 CTdXmlTextReader::~CTdXmlTextReader() { td::xml::DestroyReader(inner_); }
 
 CTdXmlTextReader& CTdXmlTextReader::operator=(CTdXmlTextReader& other) {
-  if (&other != this) {
-    td::xml::DestroyReader(inner_);
-    inner_ = other.inner_;
-    other.inner_ = nullptr;
-  }
+  td::xml::MoveRecord<td::xml::DestroyReader>(inner_, other.inner_);
   return *this;
 }
 
@@ -20,11 +16,7 @@ CTdXmlTextWriter::CTdXmlTextWriter(TDULONG option) : inner_(td::xml::CreateWrite
 CTdXmlTextWriter::~CTdXmlTextWriter() { td::xml::DestroyWriter(inner_); }
 
 CTdXmlTextWriter& CTdXmlTextWriter::operator=(CTdXmlTextWriter& other) {
-  if (&other != this) {
-    td::xml::DestroyWriter(inner_);
-    inner_ = other.inner_;
-    other.inner_ = nullptr;
-  }
+  td::xml::MoveRecord<td::xml::DestroyWriter>(inner_, other.inner_);
   return *this;
 }
 

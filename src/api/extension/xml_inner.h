@@ -29,6 +29,17 @@ void* CreateWriter(TDULONG option);
 void DestroyReader(void* record);
 void DestroyWriter(void* record);
 
+// Assignment of one wrapper's record to another: `to`'s own record is
+// destroyed with `Destroy`, `to` takes `from`'s and `from` is left without
+// one. Assigning a record to itself does nothing.
+template <void (*Destroy)(void*)>
+void MoveRecord(void*& to, void*& from) {
+  if (&to == &from) return;
+  Destroy(to);
+  to = from;
+  from = nullptr;
+}
+
 // The record's object while the load that created it lasts, else null.
 void* LiveObject(void* record);
 
