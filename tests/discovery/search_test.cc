@@ -18,6 +18,14 @@ namespace {
 
 namespace p = platform;
 
+// Winsock is started for the whole program, as an endpoint would start it.
+class SocketsStarted : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(p::SocketStartup(), 0); }
+  void TearDown() override { p::SocketCleanup(); }
+};
+const auto* const kSockets = ::testing::AddGlobalTestEnvironment(new SocketsStarted);
+
 struct Socket {
   p::SocketHandle s = p::CreateStreamSocket();
   ~Socket() {

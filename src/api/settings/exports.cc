@@ -10,7 +10,10 @@
 #include "platform/text.h"
 #include "tdapi/tdapi.h"
 
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettings(int32_t) { return td::InitialiseFromSettings(); }
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettings(int32_t unused) {
+  (void)unused;
+  return td::InitialiseFromSettings();
+}
 
 // The answer is cut to the buffer and always terminated inside it.
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SearchHostSerial(TDCHAR* buffer, int32_t capacity) {
@@ -31,7 +34,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SearchHostSerial(TDCHAR* buffer, int
   return r;
 }
 
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t factor, int32_t unused) {
-  td::GlobalLink().SetSearchWaitFactor(factor);
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t waitFactor, int32_t unused) {
+  td::GlobalLink().SetSearchWaitFactor(waitFactor);
   return InitFromSettings(unused);
 }
