@@ -44,19 +44,6 @@ TEST(SearchPort, RandomPortsStayInTheRangeAndVary) {
   EXPECT_GT(seen.size(), 150u);
 }
 
-TEST(SearchPort, TheApplicationsRandSequenceIsUntouched) {
-  std::srand(4711);
-  std::vector<int> expected;
-  for (int i = 0; i < 4; ++i) expected.push_back(std::rand());
-  std::srand(4711);
-  std::vector<int> got;
-  for (int i = 0; i < 4; ++i) {
-    RandomSearchPort();
-    got.push_back(std::rand());
-  }
-  EXPECT_EQ(got, expected);
-}
-
 TEST(SearchPort, BusyPortGivesWayToTheNextOfTheRange) {
   struct Case {
     uint16_t busy, want;
@@ -102,9 +89,14 @@ TEST(Search, SerialNumberTooLongForTheAnswerIsRefused) {
   EXPECT_EQ(answer[0], '\0');
 }
 
-TEST(Search, NoRouteForTheBroadcastEndsNotFoundAfterTheAttempts) {
-  // Without a route for 255.255.255.255 every datagram fails: 15 attempts
-  // with their pause, no wait.
+TEST(Search, NoRouteForTheBroadcastEndsNotFoundAndLeavesRandAlone) {
+  // Without a route for 255.255.255.255 every datagram fails: 15 attempts,
+  // each with a new listener on a port drawn at random, and their pauses.
+  // The application's rand() sequence goes on as if no search had run.
+  std::srand(4711);
+  std::vector<int> expected;
+  for (int i = 0; i < 4; ++i) expected.push_back(std::rand());
+  std::srand(4711);
   CTCPFunctionClient client;
   char server[16] = {}, answer[kSearchAnswerSize] = {};
   p::QuestionBoxHandle box = nullptr;
@@ -114,6 +106,9 @@ TEST(Search, NoRouteForTheBroadcastEndsNotFoundAfterTheAttempts) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(ms, 1400);
   EXPECT_LT(ms, 5000);
+  std::vector<int> got;
+  for (int i = 0; i < 4; ++i) got.push_back(std::rand());
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
