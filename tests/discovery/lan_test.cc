@@ -57,6 +57,49 @@ TEST_F(LanTest, ServerIPOfTheLanIsConnectedThere) {
   EXPECT_EQ(api->ReleaseLibrary(), 0);
 }
 
+// Listens on 127.0.0.5:5566 with a full accept queue: a connect there
+// neither completes nor fails before its time limit.
+class SilentHost {
+ public:
+  SilentHost() {
+    p::SocketStartup();
+    p::ParseIPv4(kAddress, &address_);
+    ok_ = p::Bind(listener_, address_, 5566) == 0 && p::Listen(listener_, 0) == 0 &&
+          p::Connect(queued_, address_, 5566) == 0;
+  }
+  ~SilentHost() {
+    p::CloseSocket(queued_);
+    p::CloseSocket(listener_);
+    p::SocketCleanup();
+  }
+  bool ok() const { return ok_; }
+  static constexpr char kAddress[] = "127.0.0.5";
+
+ private:
+  uint32_t address_ = 0;
+  p::SocketHandle listener_ = p::CreateStreamSocket();
+  p::SocketHandle queued_ = p::CreateStreamSocket();
+  bool ok_ = false;
+};
+
+TEST_F(LanTest, TimeOutLimitsTheConnect) {
+  SilentHost silent;
+  ASSERT_TRUE(silent.ok());
+  struct Case {
+    const char* timeOutLine;
+    long limitMs;
+  } cases[] = {{"", 3000}, {"<TimeOut>0x1F4</TimeOut>\n", 500}};
+  for (const Case& c : cases) {
+    WriteSettings(Settings(1, SilentHost::kAddress) + c.timeOutLine);
+    auto api = LoadSettingsApi();
+    const auto start = Clock::now();
+    EXPECT_EQ(api->InitFromSettings(0), TD_E_FAIL) << c.limitMs;
+    const long ms = ElapsedMs(start);
+    EXPECT_GE(ms, c.limitMs - 100) << c.limitMs;
+    EXPECT_LT(ms, c.limitMs + 1500) << c.limitMs;
+  }
+}
+
 TEST_F(LanTest, RemoteWithoutServerIPConnectsToLoopback) {
   LoopbackHost local;
   ASSERT_TRUE(local.listening());
