@@ -159,6 +159,11 @@ std::string CDiscoveryResponder::ControlHelp() {
          "  discovery reset            the defaults again, counters at 0\n";
 }
 
+std::string CDiscoveryResponder::ControlSummary() {
+  return "discovery; discovery answer|silent; discovery serial TEXT; discovery terminator on|off; "
+         "discovery late N; discovery twice on|off; discovery reset";
+}
+
 std::string CDiscoveryResponder::Control(const std::vector<std::string>& w) {
   std::lock_guard<std::mutex> hold(lock_);
   if (w.size() == 1) {

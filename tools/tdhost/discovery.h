@@ -43,8 +43,10 @@ class CDiscoveryResponder {
 
   // One control line that begins with "discovery"; "ok ..." or "error ...".
   std::string Control(const std::vector<std::string>& words);
-  // The lines' usage and what they do, for --help.
+  // The lines' usage and what they do, for --help; their usages on one line,
+  // for the control line "help".
   static std::string ControlHelp();
+  static std::string ControlSummary();
 
  private:
   struct Behaviour {

@@ -101,7 +101,10 @@ struct Session {
     if (!words.empty() && words[0] == "discovery")
       return responder ? responder->Control(words) : "error discovery: no responder (--discovery)";
     std::string answer = group.Control(line);
-    if (words.size() == 1 && words[0] == "help") answer += "; quit (ends the program)";
+    if (words.size() == 1 && words[0] == "help") {
+      if (responder) answer += "; " + tdhost::CDiscoveryResponder::ControlSummary();
+      answer += "; quit (ends the program)";
+    }
     return answer;
   }
 
