@@ -23,13 +23,13 @@ if(CMAKE_CROSSCOMPILING)
       CACHE FILEPATH "The native tdhost program the Windows tests run against")
 endif()
 
-# td_add_test(<name> SOURCES … LIBS … [NETNS] [HOSTS]): a GoogleTest program.
+# td_add_test(<name> SOURCES … LIBS … [NETNS] [HOSTS] [WRAP …]): a GoogleTest program.
 # NETNS runs it in a private network namespace; HOSTS (which implies NETNS)
 # gives it the simulated controller hosts: natively it runs them in its own
 # process, the Windows build under Wine finds them in the native tdhost
 # program that tests/connection/with-native-host starts beside it.
 function(td_add_test name)
-  cmake_parse_arguments(T "NETNS;HOSTS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;HOSTS" "" "SOURCES;LIBS;LABELS;WRAP" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main td_warnings)
   if(WIN32)
@@ -47,6 +47,10 @@ function(td_add_test name)
   endif()
   if(T_NETNS)
     set(cmd ${CMAKE_SOURCE_DIR}/scripts/netns-run ${cmd})
+  endif()
+  # WRAP: a command that runs the test inside what it makes (a test LAN).
+  if(T_WRAP)
+    set(cmd ${T_WRAP} ${cmd})
   endif()
   add_test(NAME ${name} COMMAND ${cmd})
   # A filter or a registration that selects no test is a failure, not a pass.

@@ -160,6 +160,49 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL SetRetriedCallback(TdRetriedFn fn);
 TDAPI_EXPORT TDRESULT TDAPI_CALL SetConfirmRetryCallback(TdConfirmRetryFn fn);
 
 /* ------------------------------------------------------------------------ */
+/* Settings file and LAN search
+ *
+ * The settings file "VarizeSettings.xml" (below the registered "Shared"
+ * directory: TDRes\Common, else StdMMIRes\Common) chooses the mode: its
+ * TransferMode 1 names a host in ServerIP, 2 has the library find a host on
+ * the local network by SerialNo, any other value is local. The search
+ * broadcasts to UDP port 8000 up to 15 times, about 1.1 s apart, while a box
+ * "Auto Connection" lets the user cancel (Windows only). Search results: 0
+ * found, -1 failure, -2 one other host answered, -3 several others, -4
+ * cancelled, -5 none found, -6 wait factor above 100. These functions work
+ * on the library's own connection and must not run at the same time.
+ */
+
+/* Ordinal 217.
+ * Initialises the library from the settings file: locally, against ServerIP
+ * (TimeOut milliseconds as the wait limit, default 3000) or against the host
+ * the search finds. Raises the initialisation count; only the call that
+ * raises it to 1 does the work, the others return 0 when the library is
+ * initialised with its extension, else -1. Returns 0, -1 (the component or
+ * the extension failed, or a SerialNo too long), a search result, or
+ * TD_E_FAIL (the connect failed, or ServerIP too long). A failure takes the
+ * count back.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettings(int32_t unused);
+
+/* Ordinal 356.
+ * Reads the settings file (which sets the mode as InitFromSettings does,
+ * whatever the library's state) and, when TransferMode is 2, searches for
+ * SerialNo without connecting: the search result, or -1 at once for any
+ * other mode. `buffer` (`capacity` characters, at most 32 used) receives the
+ * serial number when found, the other host's text on -2, else empty text;
+ * always terminated inside `capacity`.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL SearchHostSerial(TDCHAR* buffer, int32_t capacity);
+
+/* Ordinal 357.
+ * Sets the search's wait factor (how long an attempt waits once a host has
+ * connected: (waitFactor + 1) x 5 s; above 100 a connecting host ends the
+ * search with -6; kept for later searches), then InitFromSettings.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t waitFactor, int32_t unused);
+
+/* ------------------------------------------------------------------------ */
 /* Connection handles
  *
  * A handle is a connection of its own to one controller host, beside the

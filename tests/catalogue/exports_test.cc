@@ -81,7 +81,7 @@ TEST_F(CatalogueExports, EveryRowReachesItsSlotWithItsArguments) {
       EXPECT_EQ(result, row.ordinal == 326 ? kS_OK : kE_FAIL);
     }
   }
-  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 3) << "every row but the hand-written ones";
+  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 6) << "every row but the hand-written ones";
 }
 
 TEST_F(CatalogueExports, EveryFunctionFailsWhileUninitialisedWithoutCallingAnything) {

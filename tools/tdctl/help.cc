@@ -93,6 +93,23 @@ constexpr HelpRow kHelp[] = {
      "and --handle (the twins 1434, 1422 to 1425) as for upload. Exit status 0\n"
      "only when the result is 0. Ctrl-C ends tdctl at once; a running transfer\n"
      "cannot be cancelled, so LOCAL is left partial.\n"},
+    {"discover",
+     "Usage: tdctl [--json] discover SERIAL\n"
+     "\n"
+     "Searches the local network for the controller host whose serial number is\n"
+     "SERIAL, as InitFromSettings does in TransferMode 2: a broadcast to UDP port\n"
+     "8000, up to 15 times about 1.1 s apart; hosts connect back and send their\n"
+     "serial number. Prints the address found, or who answered instead (one\n"
+     "other host and its text, several, none). The library's own state is not\n"
+     "touched. Exit status 0 when the host was found.\n"},
+    {"init-settings",
+     "Usage: tdctl [--json] init-settings\n"
+     "\n"
+     "Calls InitFromSettings, which reads VarizeSettings.xml below the registered\n"
+     "\"Shared\" directory (TDRes\\Common, else StdMMIRes\\Common) and initialises\n"
+     "the library locally, against ServerIP, or against the host the LAN search\n"
+     "finds for SerialNo. Prints the mode, the host and the result in words.\n"
+     "Exit status 0 when the library was initialised.\n"},
     {"query-file",
      "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--handle] query-file TYPE PATH\n"
      "\n"
@@ -239,6 +256,8 @@ std::string GeneralHelp() {
          "  upload LOCAL REMOTE        send a file to the host, with a progress bar\n"
          "  download REMOTE LOCAL      fetch a file from the host, with a progress bar\n"
          "  query-file TYPE PATH       ask the host about a file (TYPE 2, 3 or 4)\n"
+         "  discover SERIAL            find the host with SERIAL on the local network\n"
+         "  init-settings              initialise from the settings file, say what it did\n"
          "  help [COMMAND]             this text, or a command's\n"
          "  completion bash            the bash completion of tdctl\n"
          "\n"

@@ -28,7 +28,7 @@ const std::vector<OptionRow>& OptionRows() {
        "the host's port; the library connects to 5566 only, so only 5566 is taken"},
       {"--timeout", "MS", "probe call info alarms upload download query-file demo",
        "wait limit of connects and replies (default 2000; 0: none)"},
-      {"--json", "", "probe call info alarms upload download query-file demo list",
+      {"--json", "", "probe call info alarms upload download query-file demo list discover init-settings",
        "one JSON object per command on standard output"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
       {"--interval", "MS", "call", "repeat the call every MS ms and show what changed, until Ctrl-C"},
@@ -46,7 +46,8 @@ const std::vector<OptionRow>& OptionRows() {
 const std::vector<std::string>& CommandNames() {
   static const std::vector<std::string> names = {"probe", "call",     "info",     "alarms",
                                                  "list",  "demo",     "upload",   "download",
-                                                 "query-file", "help", "completion"};
+                                                 "query-file", "discover", "init-settings",
+                                                 "help", "completion"};
   return names;
 }
 

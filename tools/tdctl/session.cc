@@ -37,14 +37,14 @@ bool MachineHasExtension() {
 // machine has none, the stand-in is loaded before the first InitRemote, so
 // that InitRemote runs once: a second run would repeat the library's own
 // messages, such as "Listen to alarm port false".
+}  // namespace
+
 void PrepareExtension() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
   if (!MachineHasExtension()) LoadStandInExtension();
 }
-
-}  // namespace
 
 tdtext WideHost(const std::string& host) {
   tdtext wide;

@@ -30,6 +30,10 @@ std::string StatusPhrase(uint16_t status);
 // "no controller host at 10.0.0.5:5566 (refused)".
 std::string NoHostReason(const std::string& host, uint16_t status);
 
+// Loads tdctl's stand-in extension where the machine has none, once, before
+// the library's first initialisation.
+void PrepareExtension();
+
 // The UTF-16 form of a host address (ASCII).
 tdtext WideHost(const std::string& host);
 

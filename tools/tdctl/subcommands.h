@@ -21,5 +21,8 @@ int RunDemo(const Options& options);
 int RunUpload(const Options& options);
 int RunDownload(const Options& options);
 int RunQueryFile(const Options& options);
+// The LAN search for one serial number; InitFromSettings and what it did.
+int RunDiscover(const Options& options);
+int RunInitSettings(const Options& options);
 
 }  // namespace tdctl

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
+#include "tools/tdhost/discovery.h"
 #include "tools/tdhost/group.h"
 #include "tools/tdhost/listen_words.h"
 #include "tools/tdhost/numbers.h"
@@ -49,6 +51,8 @@ const char kUsage[] =
     "                     (repeatable)\n"
     "  --transfer-wait MS how long a transfer port waits for its connection,\n"
     "                     1 to 600000 (default 10000)\n"
+    "  --discovery SERIAL answer the LAN search on UDP port 8000 with SERIAL, from\n"
+    "                     the first --address (control lines \"discovery ...\")\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
@@ -81,6 +85,7 @@ struct Session {
   std::mutex lock;
   bool stopped = false;
   tdhost::CHostGroup group;
+  std::unique_ptr<tdhost::CDiscoveryResponder> responder;  // with --discovery
 
   // The answer to one control line; "quit" asks the program to end.
   std::string Control(const std::string& line) {
@@ -93,14 +98,20 @@ struct Session {
     }
     std::lock_guard<std::mutex> hold(lock);
     if (stopped) return "error stopping";
+    if (!words.empty() && words[0] == "discovery")
+      return responder ? responder->Control(words) : "error discovery: no responder (--discovery)";
     std::string answer = group.Control(line);
-    if (words.size() == 1 && words[0] == "help") answer += "; quit (ends the program)";
+    if (words.size() == 1 && words[0] == "help") {
+      if (responder) answer += "; " + tdhost::CDiscoveryResponder::ControlSummary();
+      answer += "; quit (ends the program)";
+    }
     return answer;
   }
 
   void Stop() {
     std::lock_guard<std::mutex> hold(lock);
     stopped = true;
+    if (responder) responder->Stop();
     group.Stop();
   }
 };
@@ -202,6 +213,8 @@ int main(int argc, char** argv) {
   // "fault RULE", "set ARGS" and "file-fault RULE": the option and the line.
   std::vector<std::pair<std::string, std::string>> presets;
   bool readStdin = true;
+  bool discovery = false;
+  tdhost::ResponderOptions responderOptions;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -211,6 +224,7 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(tdhost::CHost::Help().c_str(), stdout);
+      std::fputs(tdhost::CDiscoveryResponder::ControlHelp().c_str(), stdout);
       return 0;
     } else if (a == "--address") {
       std::string address = value();
@@ -240,6 +254,9 @@ int main(int argc, char** argv) {
       if (!tdhost::ParseUnsigned(v, kMaxTransferWaitMs, &ms) || ms == 0)
         Refuse(a + ": " + v + " is not a wait in ms (1 to " + std::to_string(kMaxTransferWaitMs) + ")");
       options.files.acceptWaitMs = static_cast<int>(ms);
+    } else if (a == "--discovery") {
+      discovery = true;
+      responderOptions.serial = value();
     } else if (a == "--no-stdin") {
       readStdin = false;
     } else {
@@ -276,6 +293,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const auto& preset : presets) session->group.Control("@" + address + " " + preset.second);
+  }
+  if (discovery) {
+    responderOptions.address = addresses.front();
+    session->responder = std::make_unique<tdhost::CDiscoveryResponder>(responderOptions);
+    if (td::Status s = session->responder->Start()) {
+      std::fprintf(stderr, "tdhost: cannot listen for the LAN search on UDP port %d: %s\n",
+                   responderOptions.port, tdhost::ListenFailureWords(s).c_str());
+      session->Stop();
+      return 1;
+    }
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);

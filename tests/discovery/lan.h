@@ -1,0 +1,22 @@
+// The test LAN that tests/discovery/test-lan makes: this program at
+// TD_LAN_SELF, simulated hosts with discovery responders at TD_LAN_HOSTS,
+// each taking control lines on TD_LAN_CONTROL_PORT of its address.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace td::test {
+
+// The hosts' addresses; empty outside a test LAN.
+std::vector<std::string> LanHosts();
+std::string LanSelf();
+// One control line to host `index` (0-based) and its answer ("" when the
+// host cannot be reached).
+std::string LanControl(size_t index, const std::string& line);
+// The number after "name=" in a responder's state line, or -1.
+long LanField(const std::string& state, const std::string& name);
+// The text after "name=" up to the next blank.
+std::string LanWord(const std::string& state, const std::string& name);
+
+}  // namespace td::test
