@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "minimal_host.h"
@@ -50,8 +51,10 @@ constexpr int kSamples = 5000;
 constexpr int kWarmup = 1000;
 // How long a host of its own process serves at most.
 constexpr int kHostOnlyLimitMs = 120000;
-// Loopback answers at once; this only bounds a broken set-up.
+// Loopback answers at once; this only bounds a broken set-up (and, with
+// a host of its own process, that host's start).
 constexpr int32_t kConnectWaitMs = 5000;
+constexpr int kConnectPauseMs = 20;
 
 using InitFn = int32_t(TDAPI_CALL*)(const TDCHAR* host, int32_t timeoutMs);
 using UninitFn = int32_t(TDAPI_CALL*)();
@@ -119,9 +122,18 @@ struct Exports {
 // as the library would.
 class RawCaller {
  public:
-  bool Connect() {
-    s_ = p::CreateStreamSocket();
-    return s_ != p::kInvalidSocket && p::Connect(s_, p::LoopbackAddress(), kHostPort) == 0;
+  // Connects to the host, trying again for a while when `patient` (a host
+  // of its own process may still be starting).
+  bool Connect(bool patient) {
+    for (int attempt = 0;; ++attempt) {
+      s_ = p::CreateStreamSocket();
+      if (s_ == p::kInvalidSocket) return false;
+      if (p::Connect(s_, p::LoopbackAddress(), kHostPort) == 0) return true;
+      p::CloseSocket(s_);
+      s_ = p::kInvalidSocket;
+      if (!patient || attempt * kConnectPauseMs >= kConnectWaitMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kConnectPauseMs));
+    }
   }
   ~RawCaller() {
     if (s_ != p::kInvalidSocket) p::CloseSocket(s_);
@@ -157,14 +169,9 @@ class RawCaller {
   unsigned char in_[kReplyBytes];
 };
 
-double CallRatio(Exports& api) {
+double CallRatio(Exports& api, RawCaller& raw) {
   bool ok = true;
   int32_t value = 0;
-  RawCaller raw;
-  if (!raw.Connect()) {
-    std::fprintf(stderr, "%s: the raw connection failed\n", kFigure);
-    return 0;
-  }
   auto lib = [&] { ok = api.api10(kItem, &value) == 0 && value == td::bench::kHostValue && ok; };
   auto rawTrip = [&] { ok = raw.Call(&value) && value == td::bench::kHostValue && ok; };
 
@@ -175,6 +182,8 @@ double CallRatio(Exports& api) {
   // The two sides take turns call by call, so that both meet the same load
   // on a shared machine.
   std::vector<double> rawTimes, libTimes;
+  rawTimes.reserve(kSamples);
+  libTimes.reserve(kSamples);
   for (int i = 0; i < kSamples; ++i) {
     auto t0 = Clock::now();
     rawTrip();
@@ -208,12 +217,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<td::bench::MinimalHost> host;
     if (!externalHost) host.reset(new td::bench::MinimalHost(kHostPort));
     Exports api;
+    RawCaller raw;
     if (host && !host->ok()) {
       std::fprintf(stderr, "%s: port %u cannot be listened on\n", kFigure, kHostPort);
+    } else if (!raw.Connect(externalHost)) {
+      std::fprintf(stderr, "%s: the raw connection failed\n", kFigure);
     } else if (!api.Load() || !api.Open()) {
       std::fprintf(stderr, "%s: the library did not load or connect\n", kFigure);
     } else {
-      ratio = CallRatio(api);
+      ratio = CallRatio(api, raw);
       api.uninit();
     }
   }
