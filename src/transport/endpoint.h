@@ -124,6 +124,8 @@ class CTCPFunction : public virtual CTCPObject {
   int WaitLimit();
   // Forgets the pending header.
   void DiscardPendingHeader();
+  // Makes `header` the pending header unless one is pending already.
+  void KeepPendingHeader(const FrameHeader& header);
   // Forgets the bytes received ahead of the reader (the connection is gone).
   void ForgetArrivedBytes();
   // One receive of up to `ask` bytes for the reader: a small read goes

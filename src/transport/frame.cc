@@ -123,35 +123,46 @@ Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* ste
   return TCP_OK;
 }
 
+void CTCPFunction::KeepPendingHeader(const FrameHeader& header) {
+  if (!pendingHeader) pendingHeader = new FrameHeader(header);
+}
+
 Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
                                   uint32_t* param, NotifyFn notify) {
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
   unsigned char raw[kFrameHeaderSize];
 
-  if (!pendingHeader) {
-    pendingHeader = new FrameHeader{0, 0, 0, 0};
+  // A header read here is kept as the pending header only when it must
+  // outlive this call (the payload stays on the connection); one whose
+  // frame is read whole never needs a record of its own.
+  FrameHeader header;
+  if (pendingHeader) {
+    header = *pendingHeader;
+  } else {
     Status s = ReceiveExactly(raw, kFrameHeaderSize, "Recv PacketStart", notify);
-    if (s != TCP_OK) {
-      // WaitReceive may have closed the endpoint (and the header with it).
-      DiscardPendingHeader();
-      return s;
-    }
-    *pendingHeader = DecodeFrameHeader(raw);
+    if (s != TCP_OK) return s;  // no pending header: the partial one is dropped
+    header = DecodeFrameHeader(raw);
   }
 
-  const FrameHeader header = *pendingHeader;
   *length = header.length;
   *type = header.type;
   if (param) *param = header.param;
-  if (!buffer && header.length > 0) return TCP_OK;     // header stays pending
-  if (capacity < header.length) return TCP_TOO_LARGE;  // nothing of the payload read
+  if (!buffer && header.length > 0) {  // header stays pending
+    KeepPendingHeader(header);
+    return TCP_OK;
+  }
+  if (capacity < header.length) {  // nothing of the payload read
+    KeepPendingHeader(header);
+    return TCP_TOO_LARGE;
+  }
 
   EncodeFrameHeader(header, raw);
   uint32_t crc = Crc32Update(0, raw, kFrameHeaderSize);
   DiscardPendingHeader();
 
-  // Payload straight into the caller's buffer, then the trailer. A failure
-  // the caller did not retry closes the connection, a stop leaves it open.
+  // Payload into the caller's buffer (what was read ahead first), then the
+  // trailer. A failure the caller did not retry closes the connection, a
+  // stop leaves it open.
   auto* out = static_cast<unsigned char*>(buffer);
   unsigned char trailer[kFrameTrailerSize];
   Status s = ReceiveExactly(out, header.length, "Recv Data", notify);
