@@ -151,10 +151,10 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   try {
     // One receive is at most INT_MAX bytes; the caller asks again for the rest.
     const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
-    // Receive before waiting only when the last receive filled all it asked
-    // for, so that more is likely waiting; after a receive that drained the
-    // socket (an answer not yet there) the wait comes first, and saves a
-    // receive that would find nothing. A receive that would block, or fails,
+    // Receive before waiting only when more is likely waiting (see
+    // moreLikelyWaiting); after a receive that drained the socket (an answer
+    // not yet there) the wait comes first, and saves a receive that would
+    // find nothing. A receive that would block, or fails,
     // goes the event way, which reports the close or the error.
     if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
     platform::EventHandle events[2] = {socketEvent, stopEvent};
@@ -201,8 +201,10 @@ int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count) {
       *count = readAhead.Take(buffer, static_cast<uint32_t>(ask));
     }
   } else {
+    // A large read that brought anything is most often part of a stream
+    // (a file, a large reply) whose next bytes are already on their way.
     got = platform::Receive(socket, buffer, ask);
-    moreLikelyWaiting = got == ask;
+    moreLikelyWaiting = got > 0;
     if (got > 0) *count = static_cast<uint32_t>(got);
   }
   return got;

@@ -111,8 +111,9 @@ class CTCPFunction : public virtual CTCPObject {
   int port = 0;
   uint32_t streamBufferSize = 204800;
   uint32_t refillThreshold = 10240;
-  // Bytes received ahead of the reader, and whether the last receive filled
-  // all it asked for (so more is likely waiting on the socket).
+  // Bytes received ahead of the reader, and whether more is likely waiting
+  // on the socket (the last read ahead filled all its space, or the last
+  // large read brought data).
   ReadAhead readAhead;
   bool moreLikelyWaiting = false;
 
