@@ -98,6 +98,11 @@ int CTCPFunction::WaitLimit() {
   return ms > 0 ? ms : platform::kWaitInfinite;
 }
 
+void CTCPFunction::ForgetArrivedBytes() {
+  readAhead.Clear();
+  moreLikelyWaiting = false;
+}
+
 void CTCPFunction::DiscardPendingHeader() {
   delete pendingHeader;
   pendingHeader = nullptr;
@@ -107,12 +112,16 @@ Status CTCPFunction::Attach(platform::SocketHandle s) {
   if (!started) return TCP_NOT_STARTED;
   try {
     Close();
-    socketEvent = platform::CreateEvent(true, false);
+    // Auto-reset: the wait that reports the socket also clears its event,
+    // so a receive that then takes the data needs no enumeration to reset
+    // it (see WaitReceive).
+    socketEvent = platform::CreateEvent(false, false);
     if (!socketEvent) {
       socket = platform::kInvalidSocket;
       return LastSocketStatus();
     }
     platform::SetSocketTimeouts(s, GetTimeout());
+    ForgetArrivedBytes();
     socket = s;
     platform::EventSelect(s, socketEvent, platform::kFdRead | platform::kFdClose);
     return TCP_OK;
@@ -133,23 +142,29 @@ Status CTCPFunction::AttachAccepted(platform::SocketHandle s, uint32_t peer) {
 Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   *count = 0;
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
+  // Bytes already taken off the socket come first and need no wait: the
+  // wait would report the socket before the stop event anyway.
+  if (size > 0 && readAhead.Held() > 0) {
+    *count = readAhead.Take(buffer, size);
+    return TCP_OK;
+  }
   try {
     // One receive is at most INT_MAX bytes; the caller asks again for the rest.
     const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
-    // Bytes that are already there need no wait: the wait would report the
-    // socket first anyway (it comes before the stop event). A receive that
-    // would block, or fails, goes the event way, which reports the close or
-    // the error.
-    if (ask > 0) {
-      int got = platform::Receive(socket, buffer, ask);
-      if (got > 0) {
-        *count = static_cast<uint32_t>(got);
-        return TCP_OK;
-      }
-    }
+    // Receive before waiting only when more is likely waiting (see
+    // moreLikelyWaiting); after a receive that drained the socket (an answer
+    // not yet there) the wait comes first, and saves a receive that would
+    // find nothing. A receive that would block, or fails,
+    // goes the event way, which reports the close or the error.
+    if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
     platform::EventHandle events[2] = {socketEvent, stopEvent};
     int which = platform::WaitForEvents(events, 2, WaitLimit());
     if (which == 0) {
+      // Most often the socket woke the wait because data came: one receive
+      // takes it. Only when it brings nothing are the network events
+      // enumerated, to tell a close or an error from a wake-up without data,
+      // as before; a peer's close is reported only after its data was read.
+      if (ask > 0 && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
       platform::NetworkEvents ne;
       if (platform::EnumNetworkEvents(socket, socketEvent, &ne) != 0) return LastSocketStatus();
       if (ne.events & platform::kFdClose) {
@@ -158,9 +173,7 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
       }
       if (!(ne.events & platform::kFdRead)) return TCP_OK;
       if (ne.errors[platform::kFdReadBit] != 0) return StatusFromWinsock(ne.errors[platform::kFdReadBit]);
-      int got = platform::Receive(socket, buffer, ask);
-      if (got < 0) return LastSocketStatus();
-      *count = static_cast<uint32_t>(got);
+      if (ReceiveOnce(buffer, ask, count) < 0) return LastSocketStatus();
       return TCP_OK;
     }
     if (which == 1) {
@@ -173,6 +186,28 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   } catch (...) {
     return TCP_FAILED;
   }
+}
+
+int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count) {
+  *count = 0;
+  unsigned char* space =
+      ask < static_cast<int>(kReadAheadBytes) ? readAhead.Space() : nullptr;
+  int got;
+  if (space) {
+    got = platform::Receive(socket, space, static_cast<int>(kReadAheadBytes));
+    moreLikelyWaiting = got == static_cast<int>(kReadAheadBytes);
+    if (got > 0) {
+      readAhead.Filled(static_cast<uint32_t>(got));
+      *count = readAhead.Take(buffer, static_cast<uint32_t>(ask));
+    }
+  } else {
+    // A large read that brought anything is most often part of a stream
+    // (a file, a large reply) whose next bytes are already on their way.
+    got = platform::Receive(socket, buffer, ask);
+    moreLikelyWaiting = got > 0;
+    if (got > 0) *count = static_cast<uint32_t>(got);
+  }
+  return got;
 }
 
 Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count) {
@@ -189,6 +224,7 @@ Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count)
 bool CTCPFunction::Close() {
   if (!started || socket == platform::kInvalidSocket) return false;
   DiscardPendingHeader();
+  ForgetArrivedBytes();
   platform::ShutdownSocket(socket, 1);
   platform::CloseSocket(socket);
   CloseEventRetrying(socketEvent);

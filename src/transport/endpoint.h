@@ -10,6 +10,7 @@
 #include "platform/socket.h"
 #include "platform/types.h"
 #include "transport/frame.h"
+#include "transport/read_ahead.h"
 #include "transport/status.h"
 
 namespace td {
@@ -59,7 +60,9 @@ class CTCPFunction : public virtual CTCPObject {
   // stores the peer's dotted address; on failure `s` is closed.
   Status AttachAccepted(platform::SocketHandle s, uint32_t peer);
   // Waits for data, a close or a stop, then receives once up to `size` bytes
-  // (*count may be 0 when the wake-up brought no data).
+  // (*count may be 0 when the wake-up brought no data). Bytes that an
+  // earlier receive took off the socket ahead of the reader come first,
+  // without a wait.
   Status WaitReceive(void* buffer, uint32_t size, uint32_t* count);
   // Sends once; *count may be less than `length`.
   Status SendRaw(const void* data, uint32_t length, uint32_t* count);
@@ -108,6 +111,11 @@ class CTCPFunction : public virtual CTCPObject {
   int port = 0;
   uint32_t streamBufferSize = 204800;
   uint32_t refillThreshold = 10240;
+  // Bytes received ahead of the reader, and whether more is likely waiting
+  // on the socket (the last read ahead filled all its space, or the last
+  // large read brought data).
+  ReadAhead readAhead;
+  bool moreLikelyWaiting = false;
 
  protected:
   // Closes an event object, retrying while a blocking socket call is in
@@ -117,6 +125,15 @@ class CTCPFunction : public virtual CTCPObject {
   int WaitLimit();
   // Forgets the pending header.
   void DiscardPendingHeader();
+  // Makes `header` the pending header unless one is pending already.
+  void KeepPendingHeader(const FrameHeader& header);
+  // Forgets the bytes received ahead of the reader (the connection is gone).
+  void ForgetArrivedBytes();
+  // One receive of up to `ask` bytes for the reader: a small read goes
+  // through the read-ahead space (asking for all of it), a large one straight
+  // into `buffer`. *count: the bytes given to `buffer`. The receive's own
+  // result: bytes received, 0 at an orderly close, -1 on a socket error.
+  int ReceiveOnce(void* buffer, int ask, uint32_t* count);
 };
 
 }  // namespace td

@@ -14,6 +14,10 @@ namespace td {
 
 namespace {
 
+// Frames up to this size are built on the stack: room for every request with
+// a short text or a few records, the common case on the call path.
+constexpr size_t kSmallFrameBytes = 512;
+
 const tdchar* StepText(const char* ascii, tdstring& storage) {
   storage = AsciiToText(ascii);
   return storage.c_str();
@@ -57,10 +61,17 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
   // Computed in size_t and checked: on a 32-bit build length + 16 would wrap
   // for lengths near 4 GiB and the copy below would overrun the buffer.
   size_t total = static_cast<size_t>(length) + kFrameOverhead;
-  std::unique_ptr<unsigned char[]> frame;
-  for (;;) {
-    if (total >= length) frame.reset(new (std::nothrow) unsigned char[total]);
-    if (frame) break;
+  // A small frame (most commands and their answers) is built on the stack;
+  // only a larger one takes memory of its own.
+  unsigned char small[kSmallFrameBytes];
+  unsigned char* buffer = small;
+  std::unique_ptr<unsigned char[]> large;
+  while (total > sizeof small || total < length) {
+    if (total >= length) large.reset(new (std::nothrow) unsigned char[total]);
+    if (large) {
+      buffer = large.get();
+      break;
+    }
     // A frame that cannot be held in memory; reported like a failed send.
     int retry;
     NotifySend(StepText("Send Data", step), this, TCP_MESSAGE_SIZE, &retry, notify);
@@ -68,20 +79,20 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
   }
 
   FrameHeader header = {length, type, 0, param};
-  EncodeFrameHeader(header, frame.get());
-  uint32_t crc = Crc32Update(0, frame.get(), kFrameHeaderSize);
+  EncodeFrameHeader(header, buffer);
+  uint32_t crc = Crc32Update(0, buffer, kFrameHeaderSize);
   if (length > 0) {
-    std::memcpy(frame.get() + kFrameHeaderSize, payload, length);
-    crc = Crc32Update(crc, frame.get() + kFrameHeaderSize, length);
+    std::memcpy(buffer + kFrameHeaderSize, payload, length);
+    crc = Crc32Update(crc, buffer + kFrameHeaderSize, length);
   }
-  StoreLe32(crc, frame.get() + kFrameHeaderSize + length);
+  StoreLe32(crc, buffer + kFrameHeaderSize + length);
 
   size_t offset = 0;
   while (offset < total) {
     size_t left = total - offset;
     uint32_t ask = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(left);
     uint32_t sent = 0;
-    Status s = SendRaw(frame.get() + offset, ask, &sent);
+    Status s = SendRaw(buffer + offset, ask, &sent);
     if (s == TCP_OK) {
       offset += sent;
       continue;
@@ -112,35 +123,46 @@ Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* ste
   return TCP_OK;
 }
 
+void CTCPFunction::KeepPendingHeader(const FrameHeader& header) {
+  if (!pendingHeader) pendingHeader = new FrameHeader(header);
+}
+
 Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
                                   uint32_t* param, NotifyFn notify) {
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
   unsigned char raw[kFrameHeaderSize];
 
-  if (!pendingHeader) {
-    pendingHeader = new FrameHeader{0, 0, 0, 0};
+  // A header read here is kept as the pending header only when it must
+  // outlive this call (the payload stays on the connection); one whose
+  // frame is read whole never needs a record of its own.
+  FrameHeader header;
+  if (pendingHeader) {
+    header = *pendingHeader;
+  } else {
     Status s = ReceiveExactly(raw, kFrameHeaderSize, "Recv PacketStart", notify);
-    if (s != TCP_OK) {
-      // WaitReceive may have closed the endpoint (and the header with it).
-      DiscardPendingHeader();
-      return s;
-    }
-    *pendingHeader = DecodeFrameHeader(raw);
+    if (s != TCP_OK) return s;  // no pending header: the partial one is dropped
+    header = DecodeFrameHeader(raw);
   }
 
-  const FrameHeader header = *pendingHeader;
   *length = header.length;
   *type = header.type;
   if (param) *param = header.param;
-  if (!buffer && header.length > 0) return TCP_OK;     // header stays pending
-  if (capacity < header.length) return TCP_TOO_LARGE;  // nothing of the payload read
+  if (!buffer && header.length > 0) {  // header stays pending
+    KeepPendingHeader(header);
+    return TCP_OK;
+  }
+  if (capacity < header.length) {  // nothing of the payload read
+    KeepPendingHeader(header);
+    return TCP_TOO_LARGE;
+  }
 
   EncodeFrameHeader(header, raw);
   uint32_t crc = Crc32Update(0, raw, kFrameHeaderSize);
   DiscardPendingHeader();
 
-  // Payload straight into the caller's buffer, then the trailer. A failure
-  // the caller did not retry closes the connection, a stop leaves it open.
+  // Payload into the caller's buffer (what was read ahead first), then the
+  // trailer. A failure the caller did not retry closes the connection, a
+  // stop leaves it open.
   auto* out = static_cast<unsigned char*>(buffer);
   unsigned char trailer[kFrameTrailerSize];
   Status s = ReceiveExactly(out, header.length, "Recv Data", notify);

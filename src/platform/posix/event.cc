@@ -122,16 +122,14 @@ int WaitForEvents(const EventHandle* events, int count, int timeoutMs) {
     for (int i = 0; i < count && !anySet; ++i) anySet = events[i]->signalled.load();
 
     nfds_t used = 0;
-    {
-      std::lock_guard<std::mutex> lock(SelectionLock());
-      for (int i = 0; i < count; ++i) {
-        fds[used++] = {events[i]->fd, POLLIN, 0};
-        socketSlot[i] = -1;
-        short want = events[i]->socket >= 0 ? SocketPollMask(*events[i]) : 0;
-        if (want) {
-          socketSlot[i] = static_cast<int>(used);
-          fds[used++] = {events[i]->socket, want, 0};
-        }
+    for (int i = 0; i < count; ++i) {
+      fds[used++] = {events[i]->fd, POLLIN, 0};
+      socketSlot[i] = -1;
+      const int socket = events[i]->socket;
+      short want = socket >= 0 ? SocketPollMask(*events[i]) : 0;
+      if (want) {
+        socketSlot[i] = static_cast<int>(used);
+        fds[used++] = {socket, want, 0};
       }
     }
     int wait = -1;
@@ -152,7 +150,6 @@ int WaitForEvents(const EventHandle* events, int count, int timeoutMs) {
       const pollfd& own = fds[fdIndex];
       fdIndex += socketSlot[i] >= 0 ? 2 : 1;
       if (socketSlot[i] >= 0 && fds[socketSlot[i]].revents != 0) {
-        std::lock_guard<std::mutex> lock(SelectionLock());
         if (events[i]->socket == fds[socketSlot[i]].fd) {
           events[i]->revents = fds[socketSlot[i]].revents;
           events[i]->reventsFresh = true;

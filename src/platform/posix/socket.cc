@@ -180,7 +180,7 @@ int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   EventObject& e = *selected;
   // A stream selected for read and close only is answered by the peek
   // alone; the other events need to know the socket's state first.
-  const short seen = e.reventsFresh ? e.revents : 0;
+  const short seen = e.reventsFresh ? e.revents.load() : short{0};
   const bool fresh = e.reventsFresh;
   e.reventsFresh = false;
   if ((e.mask & ~(kFdRead | kFdClose)) == 0) {
