@@ -88,7 +88,8 @@ _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 # The sections of the table. "catalogue" rows are the call catalogue proper
 # (and the core's own exports beside it); the others are further exports
 # with descriptors of their own.
-SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer")
+SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer",
+            "host services")
 
 # Twin column: no twin, a twin that follows the handle twin rule, or a twin
 # with a rule of its own (TwinRule<1000 + ord>).
