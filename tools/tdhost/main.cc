@@ -49,6 +49,8 @@ const char kUsage[] =
     "                     (repeatable)\n"
     "  --transfer-wait MS how long a transfer port waits for its connection,\n"
     "                     1 to 600000 (default 10000)\n"
+    "  --listing DIR      the directory that the listing commands 177 and 182 read\n"
+    "                     (\"host-listing\" sets it on one host)\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
       if (!tdhost::ParseUnsigned(v, kMaxTransferWaitMs, &ms) || ms == 0)
         Refuse(a + ": " + v + " is not a wait in ms (1 to " + std::to_string(kMaxTransferWaitMs) + ")");
       options.files.acceptWaitMs = static_cast<int>(ms);
+    } else if (a == "--listing") {
+      options.services.listing = value();
     } else if (a == "--no-stdin") {
       readStdin = false;
     } else {

@@ -44,19 +44,6 @@ int32_t TextInside(const tdchar* buffer, int32_t capacity) {
 
 }  // namespace
 
-DirEntryRecord MakeDirRecord(const platform::DirEntry& entry) {
-  DirEntryRecord r;
-  std::memset(&r, 0, sizeof r);
-  r.attributes = entry.attributes;
-  r.writeTimeLow = static_cast<uint32_t>(entry.writeTime);
-  r.writeTimeHigh = static_cast<uint32_t>(entry.writeTime >> 32);
-  r.sizeHigh = static_cast<uint32_t>(entry.size >> 32);
-  r.sizeLow = static_cast<uint32_t>(entry.size);
-  const size_t n = std::min<size_t>(entry.name.size(), kDirRecordNameChars - 1);
-  for (size_t i = 0; i < n; ++i) r.name[i] = static_cast<uint16_t>(entry.name[i]);
-  return r;
-}
-
 Result ListLocalDirText(const tdchar* directory, tdchar* buffer, int32_t capacity) {
   if (!directory || !buffer || capacity <= 0) return kE_FAIL;
   int32_t length = TextInside(buffer, capacity);
