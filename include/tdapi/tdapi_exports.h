@@ -782,8 +782,9 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL GetControllerDir(const TDCHAR* name, TDCHAR* bu
  * Appends "|" and the name of every entry of `directory` but "." and ".."
  * to the text already in `buffer` (`capacity` characters; pass it empty to
  * get the list alone). TD_S_OK when all were appended; TD_E_FAIL when the
- * directory cannot be read (nothing appended) or the list does not fit
- * (whole entries only, the text terminated inside capacity).
+ * directory cannot be read or `directory` with "\*" does not fit in
+ * `capacity` (nothing appended), or the list does not fit (whole entries
+ * only, the text terminated inside capacity).
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDir(const TDCHAR* directory, TDCHAR* buffer,
                                               int32_t capacity);

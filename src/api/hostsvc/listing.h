@@ -11,8 +11,9 @@ namespace td {
 // text in `buffer` (`capacity` characters), as the system returns them. Only
 // whole entries are appended and the text stays terminated inside capacity:
 // an entry that no longer fits ends the listing with E_FAIL. S_OK when the
-// directory was read to its end; E_FAIL when it cannot be searched (nothing
-// appended) or the search failed.
+// directory was read to its end; E_FAIL when it cannot be searched or its
+// search pattern (the directory and "\*") does not fit in capacity
+// characters (nothing appended), or the search failed.
 Result ListLocalDirText(const tdchar* directory, tdchar* buffer, int32_t capacity);
 
 // Fills records[0 .. n-1] with the entries of `directory`, "." and ".."
