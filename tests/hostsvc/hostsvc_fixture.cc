@@ -33,8 +33,12 @@ fs::path HostServiceTest::WorkDir(const std::string& name, std::string* linux) {
 }
 
 void HostServiceTest::MakeFile(const fs::path& path, uintmax_t size) {
-  { std::ofstream(path, std::ios::binary) << ""; }
-  fs::resize_file(path, size);
+  std::ofstream out(path, std::ios::binary);
+  if (size == 0) return;
+  // The last byte only: the file system leaves the rest as a hole.
+  out.seekp(static_cast<std::streamoff>(size - 1));
+  out.put('\0');
+  EXPECT_TRUE(out.good()) << path.string();
 }
 
 std::multiset<std::string> HostServiceTest::Names(const std::string& listing) {

@@ -64,7 +64,7 @@ class HostServiceTest : public RemoteTest {
   // A new empty directory `name` of this test, as this program names it,
   // with its Linux path (what the native host is told) in *linux.
   fs::path WorkDir(const std::string& name, std::string* linux = nullptr);
-  // Creates a file of `size` bytes (sparse where the file system allows).
+  // Creates a file of `size` bytes of zeros (sparse where the file system allows).
   static void MakeFile(const fs::path& path, uintmax_t size);
   // The names of a listing text "|a|b", as a set.
   static std::multiset<std::string> Names(const std::string& listing);
