@@ -25,6 +25,7 @@ constexpr CommandRow kCommands[] = {
     {"probe", RunProbe}, {"call", RunCall}, {"info", RunInfo},
     {"alarms", RunAlarms}, {"list", RunList}, {"demo", RunDemo},
     {"upload", RunUpload}, {"download", RunDownload}, {"query-file", RunQueryFile},
+    {"ls", RunLs}, {"df", RunDf}, {"os", RunOs}, {"restart", RunRestart},
 };
 
 int Help(const Options& o, const std::string& topic) {

@@ -21,5 +21,11 @@ int RunDemo(const Options& options);
 int RunUpload(const Options& options);
 int RunDownload(const Options& options);
 int RunQueryFile(const Options& options);
+// The host services: a directory's entries, the NC directory's free space,
+// the system's version, a restart of the controller.
+int RunLs(const Options& options);
+int RunDf(const Options& options);
+int RunOs(const Options& options);
+int RunRestart(const Options& options);
 
 }  // namespace tdctl
