@@ -10,11 +10,9 @@ namespace tdctl {
 
 int RunDf(const Options& o) {
   if (!o.operands.empty()) return Refuse(o, kExitUsage, "df takes no arguments (see tdctl help df)");
-  int exitCode = kExitOk;
-  if (!o.local && !HostIsUsable(o, &exitCode)) return exitCode;
   CServiceSession session;
-  std::string error;
-  if (!session.Open(o, true, &error)) return Refuse(o, kExitFailed, error);
+  int exitCode = kExitOk;
+  if (!session.Open(o, true, &exitCode)) return exitCode;
   uint8_t bytes[8] = {};
   const int32_t result = GetNcFilesFreeSpace(bytes);
   uint64_t free = 0;

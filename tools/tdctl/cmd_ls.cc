@@ -41,14 +41,12 @@ std::string TimeText(uint64_t intervals) {
 
 int RunLs(const Options& o) {
   if (o.operands.size() > 1) return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
-  int exitCode = kExitOk;
-  if (!o.local && !HostIsUsable(o, &exitCode)) return exitCode;
   const std::string dir = o.operands.empty() ? (o.local ? "." : "") : o.operands[0];
   tdtext wide;
   if (!Utf8ToUtf16(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
   CServiceSession session;
-  std::string error;
-  if (!session.Open(o, false, &error)) return Refuse(o, kExitFailed, error);
+  int exitCode = kExitOk;
+  if (!session.Open(o, false, &exitCode)) return exitCode;
 
   std::vector<DirRecord> records(kMaxEntries);
   int32_t count = 0;

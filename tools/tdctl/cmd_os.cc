@@ -15,11 +15,9 @@ constexpr int32_t kNameChars = 64;
 
 int RunOs(const Options& o) {
   if (!o.operands.empty()) return Refuse(o, kExitUsage, "os takes no arguments (see tdctl help os)");
-  int exitCode = kExitOk;
-  if (!o.local && !HostIsUsable(o, &exitCode)) return exitCode;
   CServiceSession session;
-  std::string error;
-  if (!session.Open(o, true, &error)) return Refuse(o, kExitFailed, error);
+  int exitCode = kExitOk;
+  if (!session.Open(o, true, &exitCode)) return exitCode;
   int32_t major = 0, minor = 0;
   TDCHAR name[kNameChars] = {};
   const int32_t result = GetOsVersion(&major, &minor, name, kNameChars);

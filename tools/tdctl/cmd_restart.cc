@@ -30,14 +30,12 @@ bool Confirmed(const std::string& question) {
 int RunRestart(const Options& o) {
   if (!o.operands.empty() || !o.hasD || !o.hasT)
     return Refuse(o, kExitUsage, "restart takes --d N and --t N (see tdctl help restart)");
-  int exitCode = kExitOk;
-  if (!o.local && !HostIsUsable(o, &exitCode)) return exitCode;
   const std::string where = o.local ? "this machine" : o.host;
   if (!o.yes && !Confirmed("Restart the controller of " + where + " with " + Parameters(o) + "?"))
     return Refuse(o, kExitFailed, "restart: not confirmed; nothing done");
   CServiceSession session;
-  std::string error;
-  if (!session.Open(o, false, &error)) return Refuse(o, kExitFailed, error);
+  int exitCode = kExitOk;
+  if (!session.Open(o, false, &exitCode)) return exitCode;
   const int32_t result = RestartController(static_cast<int32_t>(o.restartD), static_cast<int32_t>(o.restartT),
                                            o.force ? 1 : 0, o.local ? 1 : 0);
   if (o.json) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tdapi/tdapi.h"
+#include "tools/tdctl/report.h"
 #include "tools/tdctl/words.h"
 
 namespace tdctl {
@@ -11,13 +12,19 @@ CServiceSession::~CServiceSession() {
   if (local_) ReleaseLibrary();
 }
 
-bool CServiceSession::Open(const Options& o, bool localInit, std::string* error) {
-  if (!o.local) return remote_.Open(o.host, o.timeoutMs, error);
+bool CServiceSession::Open(const Options& o, bool localInit, int* exitCode) {
+  std::string error;
+  if (!o.local) {
+    if (!HostIsUsable(o, exitCode)) return false;
+    if (remote_.Open(o.host, o.timeoutMs, &error)) return true;
+    *exitCode = Refuse(o, kExitFailed, error);
+    return false;
+  }
   if (!localInit) return true;
   // The count is raised even when the initialisation fails.
   local_ = true;
   if (InitLocal() == TD_S_OK) return true;
-  *error = "the library cannot be initialised on this machine (no controller component)";
+  *exitCode = Refuse(o, kExitFailed, "the library cannot be initialised on this machine (no controller component)");
   return false;
 }
 

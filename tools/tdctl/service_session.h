@@ -17,9 +17,10 @@ class CServiceSession {
   CServiceSession(const CServiceSession&) = delete;
   CServiceSession& operator=(const CServiceSession&) = delete;
 
-  // InitRemote on the host, or with --local InitLocal when `localInit`;
-  // false with a one-line reason.
-  bool Open(const Options& options, bool localInit, std::string* error);
+  // InitRemote on the host (which must be a dotted address), or with --local
+  // InitLocal when `localInit`; false when the command cannot go on, after
+  // its reason was reported, with the exit status in *exitCode.
+  bool Open(const Options& options, bool localInit, int* exitCode);
 
  private:
   CRemoteSession remote_;

@@ -2,6 +2,7 @@
 // program or remotely by the host.
 #include "api/hostsvc/restart.h"
 
+#include "api/core/decimal.h"
 #include "api/core/library.h"
 #include "api/core/remote_branch.h"
 #include "platform/foreground.h"
@@ -18,18 +19,6 @@ constexpr tdchar kRestartProgram[] = TD_TEXT("\\DiskC\\Shared\\dotnet\\RestartCN
 constexpr int kRestartCommand = 163;
 // The parameters are built in a buffer of this many characters.
 constexpr size_t kParameterChars = 256;
-
-void AppendDecimal(int32_t value, tdstring* out) {
-  if (value < 0) *out += TD_TEXT('-');
-  int64_t rest = value < 0 ? -static_cast<int64_t>(value) : value;
-  tdchar digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<tdchar>(TD_TEXT('0') + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  while (n > 0) *out += digits[--n];
-}
 
 }  // namespace
 
