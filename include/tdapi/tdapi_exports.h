@@ -766,8 +766,9 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL RestartController(int32_t d, int32_t t, int32_t
                                                    int32_t localOnly);
 
 /* Ordinal 346; twin 1346 does the same on a handle.
- * Stores the system's major and minor version and its name ("Windows"), cut
- * to `capacity` - 1 characters and terminated; capacity 0 writes no name.
+ * Stores the system's major and minor version and its name ("Windows"; on
+ * Linux the kernel's name), cut to `capacity` - 1 characters and
+ * terminated; capacity 0 writes no name.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL GetOsVersion(int32_t* major, int32_t* minor, TDCHAR* buffer,
                                               int32_t capacity);

@@ -27,7 +27,7 @@ Result WaitForHostExit(int32_t milliseconds) {
   if (!platform::NamedMutexExists(kHostMutex)) return kS_OK;  // the host is not running
   // Its result does not matter; its increment of the count stays.
   InitialiseForHostWait();
-  if (!lib.Initialised() || lib.Remote() || !lib.controller) return kE_FAIL;
+  if (!lib.Initialised() || !lib.controller) return kE_FAIL;
   int32_t pid = 0;
   const Result r = SlotCall<kHostProcessSlot>(lib.controller, &pid);
   if (r < 0) return r;
