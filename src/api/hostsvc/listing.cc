@@ -3,8 +3,6 @@
 #include "api/hostsvc/listing.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "api/core/remote_branch.h"
 #include "api/hostsvc/dir_record.h"
@@ -19,10 +17,8 @@ namespace {
 // The remote forms of 359 and 366.
 constexpr int kListTextCommand = 177;
 constexpr int kListRecordsCommand = 182;
-// Room that 365's pattern buffer has beyond the directory's length.
-constexpr size_t kPatternRoom = 10;
-
-// The directory followed by "\" (unless it ends with one) and "*".
+// The directory followed by "\" (unless it ends with one) and "*", as long
+// as that makes it, whatever the directory's length.
 tdstring SearchPattern(const tdchar* directory) {
   tdstring pattern(directory);
   if (pattern.empty() || pattern.back() != TD_TEXT('\\')) pattern += TD_TEXT('\\');
@@ -81,9 +77,7 @@ Result ListLocalDirText(const tdchar* directory, tdchar* buffer, int32_t capacit
 Result ListLocalDirEntries(const tdchar* directory, int32_t n, void* records, int32_t* count) {
   if (count) *count = 0;
   if (!directory || n < 1 || !records || !count) return kE_FAIL;
-  tdstring pattern;
-  pattern.reserve(TextLength(directory) + kPatternRoom);
-  pattern = SearchPattern(directory);
+  const tdstring pattern = SearchPattern(directory);
   platform::DirEntry entry;
   platform::DirSearchHandle search = platform::FindFirstEntry(pattern.c_str(), &entry);
   if (!search) return kE_FAIL;
