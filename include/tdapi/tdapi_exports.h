@@ -889,6 +889,88 @@ TDAPI_EXPORT int32_t TDAPI_CALL Api361(void);
 TDAPI_EXPORT int32_t TDAPI_CALL Api363(int32_t value1, int32_t value2, int32_t value3);
 
 /* ------------------------------------------------------------------------ */
+/* Host services
+ *
+ * Services of the controller's machine. In remote mode each asks the
+ * controller host (its result, TD_E_FAIL when the transport fails), in
+ * local mode this machine; ListDir, ListDirRecords, GetOsVersion,
+ * GetControllerDir and GetNcFilesFreeSpace return TD_E_FAIL while the
+ * library is not initialised. ListLocalDir and ListLocalDirRecords always
+ * read this machine. No lock; WaitHostExit changes the library's state and
+ * must not run beside other calls.
+ */
+
+/* Ordinal 66; twin 1066 does the same on a handle.
+ * Waits at most `milliseconds` for the controller host process (the holder
+ * of the mutex "TDHost") to end: TD_S_OK when it is not running or ended in
+ * time, TD_E_FAIL when it still runs or the library could not be initialised
+ * with a controller. Once it has the process id the library is left
+ * uninitialised, the controller component released.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL WaitHostExit(int32_t milliseconds);
+
+/* Ordinal 345; twin 1345 does the same on a handle.
+ * Starts the controller's restart program with the parameters
+ * "/F /D<d> /T<t> /C" ("/F " only when `force` is nonzero) and returns at
+ * once: TD_S_OK when it started, else TD_E_FAIL. In remote mode the host
+ * restarts its own controller, unless `localOnly` is nonzero.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL RestartController(int32_t d, int32_t t, int32_t force,
+                                                   int32_t localOnly);
+
+/* Ordinal 346; twin 1346 does the same on a handle.
+ * Stores the system's major and minor version and its name ("Windows"; on
+ * Linux the kernel's name), cut to `capacity` - 1 characters and
+ * terminated; capacity 0 writes no name.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetOsVersion(int32_t* major, int32_t* minor, TDCHAR* buffer,
+                                              int32_t capacity);
+
+/* Ordinal 354; twin 1354 does the same on a handle.
+ * As GetRegisteredDir, answered by the host in remote mode.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetControllerDir(const TDCHAR* name, TDCHAR* buffer,
+                                                  int32_t capacity);
+
+/* Ordinal 358.
+ * Appends "|" and the name of every entry of `directory` but "." and ".."
+ * to the text already in `buffer` (`capacity` characters; pass it empty to
+ * get the list alone). TD_S_OK when all were appended; TD_E_FAIL when the
+ * directory cannot be read or `directory` with "\*" does not fit in
+ * `capacity` (nothing appended), or the list does not fit (whole entries
+ * only, the text terminated inside capacity).
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDir(const TDCHAR* directory, TDCHAR* buffer,
+                                              int32_t capacity);
+
+/* Ordinal 359; twin 1359 does the same on a handle.
+ * As ListLocalDir, in remote mode a directory of the host's machine.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListDir(const TDCHAR* directory, TDCHAR* buffer, int32_t capacity);
+
+/* Ordinal 364; twin 1364 does the same on a handle.
+ * Stores the 64-bit number of bytes that the calling user may still use on
+ * the volume of the "NcFiles" directory at `freeBytes` (8 bytes).
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetNcFilesFreeSpace(void* freeBytes);
+
+/* Ordinal 365.
+ * Fills up to `n` records of 540 bytes (attributes, write time low and high
+ * halves, size HIGH then low half, 260-character name) with the entries of
+ * `directory`, "." and ".." included, and stores the number written in
+ * `count`: TD_S_OK when every entry fit, TD_E_FAIL when the array filled up
+ * (further entries not read), the directory cannot be read or n < 1.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDirRecords(const TDCHAR* directory, int32_t n,
+                                                     void* records, int32_t* count);
+
+/* Ordinal 366; twin 1366 does the same on a handle.
+ * As ListLocalDirRecords, in remote mode a directory of the host's machine.
+ */
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListDirRecords(const TDCHAR* directory, int32_t n, void* records,
+                                                int32_t* count);
+
+/* ------------------------------------------------------------------------ */
 /* Handle twins
  *
  * Ordinal 1000 + N makes N's remote call on the connection of a handle: the
@@ -1051,6 +1133,8 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL Api1063(TDLINK handle, int32_t value, const voi
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1064(TDLINK handle);
 /* 1065: handle */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1065(TDLINK handle);
+/* 1066: WaitHostExit on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1066(TDLINK handle, int32_t milliseconds);
 /* 1067: handle, text */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1067(TDLINK handle, const TDCHAR* text);
 /* 1068: handle, text */
@@ -1254,6 +1338,12 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL Api1342(TDLINK handle, int32_t value, int32_t* 
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1343(TDLINK handle, int32_t* out);
 /* 1344: handle, tbuf+cap */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1344(TDLINK handle, TDCHAR* buffer, int32_t capacity);
+/* 1345: RestartController on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1345(TDLINK handle, int32_t d, int32_t t, int32_t force,
+                                         int32_t localOnly);
+/* 1346: GetOsVersion on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1346(TDLINK handle, int32_t* major, int32_t* minor,
+                                         TDCHAR* buffer, int32_t capacity);
 /* 1350: handle, i32 */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1350(TDLINK handle, int32_t value);
 /* 1351: handle */
@@ -1264,8 +1354,19 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL Api1352(TDLINK handle, int32_t* inout1, void* b
 /* 1353: handle, i32, tbuf+cap */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1353(TDLINK handle, int32_t value, TDCHAR* buffer,
                                          int32_t capacity);
+/* 1354: GetControllerDir on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1354(TDLINK handle, const TDCHAR* name, TDCHAR* buffer,
+                                         int32_t capacity);
+/* 1359: ListDir on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1359(TDLINK handle, const TDCHAR* directory, TDCHAR* buffer,
+                                         int32_t capacity);
 /* 1362: handle, i32, i32 */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1362(TDLINK handle, int32_t value1, int32_t value2);
+/* 1364: GetNcFilesFreeSpace on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1364(TDLINK handle, void* freeBytes);
+/* 1366: ListDirRecords on the handle's connection */
+TDAPI_EXPORT TDRESULT TDAPI_CALL Api1366(TDLINK handle, const TDCHAR* directory, int32_t n,
+                                         void* records, int32_t* count);
 /* 1367: handle, tbuf+cap, &i32, tbuf+cap */
 TDAPI_EXPORT TDRESULT TDAPI_CALL Api1367(TDLINK handle, TDCHAR* buffer1, int32_t capacity1,
                                          int32_t* out, TDCHAR* buffer2, int32_t capacity2);

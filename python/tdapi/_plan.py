@@ -134,12 +134,13 @@ class Group:
 
     @property
     def takes_input(self) -> bool:
-        return self.kind not in ("out", "out_link", "out_record", "sized", "tbuf", "record_list")
+        return self.kind not in ("out", "out_link", "out_record", "sized", "tbuf", "record_list",
+                                 "counted_list")
 
     @property
     def gives_output(self) -> bool:
-        return self.kind in ("out", "out_link", "inout", "tbuf", "record_list", "filled",
-                             "sized", "out_record")
+        return self.kind in ("out", "out_link", "inout", "tbuf", "record_list", "counted_list",
+                             "filled", "sized", "out_record")
 
 
 # Items that stand for one argument each, and the group kind they make.
@@ -155,6 +156,7 @@ SINGLE_KINDS = {
 COMPOSITE_KINDS = (
     ("tbuf", ("cap",), "tbuf"),
     ("buf", ("cap", "&cnt"), "record_list"),
+    ("cap", ("buf", "&cnt"), "counted_list"),  # the capacity before its buffer
     ("buf", ("count",), "filled"),
     ("arr", ("count",), "array"),
     ("bytes", ("len",), "bytes"),
@@ -173,6 +175,8 @@ def plan_groups(items: Sequence[Tuple[str, int]]) -> List[Group]:
         for head, followers, kind in COMPOSITE_KINDS if not g.kind else ():
             if item == head and tuple(names[i + 1:i + 1 + len(followers)]) == followers:
                 g.kind, g.span = kind, 1 + len(followers)
+                if kind == "counted_list":
+                    g.size = items[i + 1][1]
                 break
         if not g.kind and item == "arr" and names[i + 1:i + 2] == ["arr"]:
             g.kind = "lone_array"  # counted by the array after it
@@ -257,6 +261,13 @@ class Plan:
                 call.cells[i] = (buffer, records, count)
                 args[i], args[i + 1], args[i + 2] = (ctypes.cast(buffer, ctypes.c_void_p), records,
                                                      ctypes.pointer(count))
+            elif g.kind == "counted_list":
+                records = self._capacity(capacity, DEFAULT_RECORDS, g.size, what)
+                buffer = ctypes.create_string_buffer(max(records * g.size, 1))
+                count = ctypes.c_int32(0)
+                call.cells[i] = (buffer, records, count)
+                args[i], args[i + 1], args[i + 2] = (records, ctypes.cast(buffer, ctypes.c_void_p),
+                                                     ctypes.pointer(count))
             elif g.kind == "filled":
                 records = self._integer(value, "i32", what)
                 self._capacity(records, 0, g.size, what)
@@ -318,7 +329,7 @@ class Plan:
             elif g.kind == "tbuf":
                 buffer, chars = cell
                 out.append(read_text(ctypes.addressof(buffer), chars))
-            elif g.kind == "record_list":
+            elif g.kind in ("record_list", "counted_list"):
                 buffer, records, count = cell
                 # Never more than the buffer holds, whatever the count says.
                 n = min(max(count.value, 0), records)

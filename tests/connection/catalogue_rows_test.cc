@@ -4,7 +4,6 @@
 // command of the table is sent by some row.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 
@@ -28,20 +27,6 @@ const CatalogueRow* FindExportRow(int32_t ordinal) {
   for (const CatalogueRow& row : kExportRows)
     if (row.ordinal == ordinal) return &row;
   return nullptr;
-}
-
-// The commands no export row sends yet, keyed by command, each with the
-// ordinal that will send it: the host services are not built. Every ordinal
-// named here must still be a "later" line of the export table, so the list
-// empties as they land.
-const std::map<int, int32_t> kCommandsOfUnbuiltRows = {
-    {87, 66}, {163, 345}, {164, 346}, {176, 354}, {177, 359}, {181, 364}, {182, 366},
-};
-
-bool IsLater(int32_t ordinal) {
-  for (int32_t later : kLaterOrdinals)
-    if (later == ordinal) return true;
-  return false;
 }
 
 // Whether argument kind `kind` (record size `size`) is what field `op`
@@ -154,19 +139,8 @@ TEST(CatalogueRows, EveryCommandOfTheTableIsSent) {
   std::set<int> used;
   for (const CatalogueRow& r : kExportRows)
     if (HasCommand(r)) used.insert(r.command);
-  for (const CommandRow& row : kCommandRows) {
-    auto unbuilt = kCommandsOfUnbuiltRows.find(row.code);
-    if (unbuilt == kCommandsOfUnbuiltRows.end())
-      EXPECT_TRUE(used.count(row.code)) << "no export row sends command " << row.code;
-    else
-      EXPECT_FALSE(used.count(row.code))
-          << "command " << row.code << " is sent now (ordinal " << unbuilt->second
-          << "): take it off the list of unbuilt rows";
-  }
-  for (const auto& entry : kCommandsOfUnbuiltRows) {
-    EXPECT_NE(FindCommandRow(static_cast<uint16_t>(entry.first)), nullptr) << entry.first;
-    EXPECT_TRUE(IsLater(entry.second)) << "ordinal " << entry.second << " has a row now";
-  }
+  for (const CommandRow& row : kCommandRows)
+    EXPECT_TRUE(used.count(row.code)) << "no export row sends command " << row.code;
   for (int command : used) EXPECT_NE(FindCommandRow(static_cast<uint16_t>(command)), nullptr) << command;
 }
 

@@ -237,7 +237,9 @@ TEST_F(Handles, EveryTwinReachesItsHandlesHost) {
     RowCall call(row);
     if (row.args[0].kind == kFn) continue;  // 1411, 1412, 1432 install functions: below
     ClearLog(kHost2);
-    const std::vector<intptr_t> words = TwinWords(h, call);
+    std::vector<intptr_t> words = TwinWords(h, call);
+    // 1345 refuses a nonzero last argument, the local start (tests/hostsvc/).
+    if (row.ordinal == 345) words.back() = 0;
     const int32_t result = invoke(fn, words.data());
     ++walked;
     const std::vector<int> codes = Codes(kHost2);

@@ -149,8 +149,9 @@ def gen_twins(rows):
     by_ordinal = {r.ordinal: r for r in rows}
     out = [f"// {BANNER}",
            "// The handle twin 1000 + N of every row with a twin; the rules are in api/handles/twins.h",
-           "// and, for the file transfers, api/transfer/twins.h.",
-           '#include "api/handles/twins.h"', '#include "api/transfer/twins.h"', "", 'extern "C" {', ""]
+           "// and, for the file transfers and host services, api/transfer/ and api/hostsvc/twins.h.",
+           '#include "api/handles/twins.h"', '#include "api/transfer/twins.h"',
+           '#include "api/hostsvc/twins.h"', "", 'extern "C" {', ""]
     for row in rows:
         if not row.twin:
             continue

@@ -111,7 +111,7 @@ _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 # (and the core's own exports beside it); the others are further exports
 # with descriptors of their own.
 SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer",
-            "extension")
+            "extension", "host services")
 
 # Twin column: no twin, a twin that follows the handle twin rule, or a twin
 # with a rule of its own (TwinRule<1000 + ord>).

@@ -119,6 +119,36 @@ constexpr HelpRow kHelp[] = {
      "A failure says the transport status of the step that failed (\"not a\n"
      "controller host\" when the host answered another query). Exit status 0 when\n"
      "the host answered.\n"},
+    {"ls",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] ls [DIR]\n"
+     "\n"
+     "Lists the directory DIR of the controller's machine, one entry a line:\n"
+     "dir or file, the size in bytes, the last write time (UTC) and the name,\n"
+     "\".\" and \"..\" included (ListDirRecords, ordinal 366, through the host).\n"
+     "With --local DIR of this machine (ListLocalDirRecords, 365; default \".\").\n"
+     "Exit status 0 when the whole directory was listed.\n"},
+    {"df",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] df\n"
+     "\n"
+     "Shows the bytes that may still be written to the controller's NC program\n"
+     "directory (\"NcFiles\"), in human units and exactly (GetNcFilesFreeSpace,\n"
+     "ordinal 364). With --local this machine's, through the controller\n"
+     "component (InitLocal).\n"},
+    {"os",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] os\n"
+     "\n"
+     "Shows the name and version of the operating system of the controller's\n"
+     "machine (GetOsVersion, ordinal 346); with --local of this machine,\n"
+     "through the controller component (InitLocal).\n"},
+    {"restart",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] restart --d N --t N [--force] [--yes]\n"
+     "\n"
+     "Asks the host to restart its controller through its restart program with\n"
+     "the parameters /D N /T N /C (and /F with --force): RestartController,\n"
+     "ordinal 345. With --local the restart program of this machine is started\n"
+     "instead. Asks for confirmation on standard input unless --yes; anything\n"
+     "but y or yes leaves the controller alone (exit status 1). The library only\n"
+     "reports whether the program could be started.\n"},
     {"help",
      "Usage: tdctl help [--man] [COMMAND]\n"
      "\n"
@@ -258,6 +288,10 @@ std::string GeneralHelp() {
          "  query-file TYPE PATH       ask the host about a file (TYPE 2, 3 or 4)\n"
          "  discover SERIAL            find the host with SERIAL on the local network\n"
          "  init-settings              initialise from the settings file, say what it did\n"
+         "  ls [DIR]                   a directory's entries on the controller's machine\n"
+         "  df                         free space of the controller's NC directory\n"
+         "  os                         the system of the controller's machine\n"
+         "  restart --d N --t N        restart the controller (asks first)\n"
          "  help [COMMAND]             this text, or a command's\n"
          "  completion bash            the bash completion of tdctl\n"
          "\n"

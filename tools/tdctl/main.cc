@@ -26,6 +26,7 @@ constexpr CommandRow kCommands[] = {
     {"alarms", RunAlarms}, {"list", RunList}, {"demo", RunDemo},
     {"upload", RunUpload}, {"download", RunDownload}, {"query-file", RunQueryFile},
     {"discover", RunDiscover}, {"init-settings", RunInitSettings},
+    {"ls", RunLs}, {"df", RunDf}, {"os", RunOs}, {"restart", RunRestart},
 };
 
 int Help(const Options& o, const std::string& topic) {

@@ -26,9 +26,9 @@ const std::vector<OptionRow>& OptionRows() {
        "the controller host: dotted IPv4 or a name (default $TDAPI_HOST, else 127.0.0.1)"},
       {"--port", "PORT", kHostCommands,
        "the host's port; the library connects to 5566 only, so only 5566 is taken"},
-      {"--timeout", "MS", "probe call info alarms upload download query-file demo",
+      {"--timeout", "MS", "probe call info alarms upload download query-file demo ls df os restart",
        "wait limit of connects and replies (default 2000; 0: none)"},
-      {"--json", "", "probe call info alarms upload download query-file demo list discover init-settings",
+      {"--json", "", "probe call info alarms upload download query-file demo list discover init-settings ls df os restart",
        "one JSON object per command on standard output"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
       {"--interval", "MS", "call", "repeat the call every MS ms and show what changed, until Ctrl-C"},
@@ -36,6 +36,11 @@ const std::vector<OptionRow>& OptionRows() {
       {"--quiet", "", "upload download", "no progress bar and no line on success"},
       {"--handle", "", "upload download query-file",
        "through a connection handle of their own (the twins 1000 + N)"},
+      {"--local", "", "ls df os restart", "this machine instead of the host (restart: the local start)"},
+      {"--d", "N", "restart", "the restart program's /D number"},
+      {"--t", "N", "restart", "the restart program's /T number"},
+      {"--force", "", "restart", "the restart program's /F"},
+      {"--yes", "", "restart", "restart without asking"},
       {"--man", "", "help", "the manual page (roff) instead of the text"},
       {"--help", "", "", "help of the command"},
       {"--version", "", "", "the version of tdctl"},
@@ -47,6 +52,7 @@ const std::vector<std::string>& CommandNames() {
   static const std::vector<std::string> names = {"probe", "call",     "info",     "alarms",
                                                  "list",  "demo",     "upload",   "download",
                                                  "query-file", "discover", "init-settings",
+                                                 "ls",    "df",       "os",       "restart",
                                                  "help", "completion"};
   return names;
 }
@@ -121,6 +127,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->man = true;
     } else if (a == "--json" || a == "--quiet" || a == "--handle") {
       (a == "--json" ? o->json : a == "--quiet" ? o->quiet : o->handle) = true;
+    } else if (a == "--local" || a == "--force" || a == "--yes") {
+      (a == "--local" ? o->local : a == "--force" ? o->force : o->yes) = true;
+    } else if (a == "--d" || a == "--t") {
+      if (!number(INT32_MIN, INT32_MAX, a == "--d" ? &o->restartD : &o->restartT)) return false;
+      (a == "--d" ? o->hasD : o->hasT) = true;
     } else if (a == "--host") {
       if (value.empty()) {
         *error = "--host needs an address or a name";

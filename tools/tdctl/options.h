@@ -21,7 +21,7 @@ constexpr int64_t kOnlyHostPort = 5566;
 constexpr const char* kHostVariable = "TDAPI_HOST";
 
 // The commands that talk to a host, space-separated.
-constexpr const char* kHostCommands = "probe call info alarms upload download query-file";
+constexpr const char* kHostCommands = "probe call info alarms upload download query-file ls df os restart";
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -41,6 +41,12 @@ struct Options {
   int64_t count = 0;    // alarms to wait for, or calls with --interval; 0: no limit
   int64_t intervalMs = 0;  // call: repeat every MS ms; 0: call once
   int64_t seconds = 0;  // seconds to listen; 0: no limit
+  // The host services: this machine instead of the host (ls, df, os, restart),
+  // and restart's numbers, its force and its confirmation given beforehand.
+  bool local = false;
+  bool hasD = false, hasT = false;
+  int64_t restartD = 0, restartT = 0;
+  bool force = false, yes = false;
   std::string command;
   std::vector<std::string> operands;
 };

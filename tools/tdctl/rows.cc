@@ -113,14 +113,15 @@ std::string ArgKindText(const td::RowArg& arg) {
 
 const char* CommandForRow(const td::CatalogueRow& row) {
   // The rows that take what only a command of tdctl can give: an alarm
-  // receiver of this process, a transfer with its completion function.
+  // receiver of this process, a transfer with its completion function, an
+  // array of directory records.
   struct Served {
     int32_t first, last;
     const char* command;
   };
   static constexpr Served kServed[] = {
       {421, 421, "upload"}, {422, 426, "upload or download"}, {433, 434, "download"},
-      {435, 439, "upload or download"}, {440, 442, "query-file"},
+      {435, 439, "upload or download"}, {440, 442, "query-file"}, {365, 366, "ls"},
   };
   if (row.command == td::kRemoteAlarmRegister || row.command == td::kRemoteAlarmUnregister)
     return "alarms";

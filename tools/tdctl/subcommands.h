@@ -24,5 +24,11 @@ int RunQueryFile(const Options& options);
 // The LAN search for one serial number; InitFromSettings and what it did.
 int RunDiscover(const Options& options);
 int RunInitSettings(const Options& options);
+// The host services: a directory's entries, the NC directory's free space,
+// the system's version, a restart of the controller.
+int RunLs(const Options& options);
+int RunDf(const Options& options);
+int RunOs(const Options& options);
+int RunRestart(const Options& options);
 
 }  // namespace tdctl

@@ -168,13 +168,13 @@ std::string CHost::ControlHelp() {
 std::string CHost::ControlSummary() {
   std::string out;
   for (const ControlLine& l : kControlLines) out += std::string(out.empty() ? "" : "; ") + l.usage;
-  return out + "; " + CFileService::ControlUsages() +
+  return out + "; " + CFileService::ControlUsages() + "; " + CHostServices::ControlUsages() +
          "; writing commands for set: " + CControllerModel::PresetCodes() +
          "; a line beginning with @ADDR goes to the host on ADDR";
 }
 
 std::string CHost::Help() {
-  return ControlHelp() + CFileService::ControlHelp();
+  return ControlHelp() + CFileService::ControlHelp() + CHostServices::ControlHelp();
 }
 
 CHost::CHost(HostOptions options) : options_(std::move(options)) { log_ = options_.log; }
@@ -203,6 +203,7 @@ td::Status CHost::Start() {
     listener_ = p::kInvalidSocket;
     return TCP_FAILED;
   }
+  services_.Start(options_.services);
   acceptEvent_ = p::CreateEvent(true, false);
   stopEvent_ = p::CreateEvent(true, false);
   p::EventSelect(listener_, acceptEvent_, p::kFdAccept);
@@ -217,6 +218,7 @@ void CHost::Stop() {
   stopping_ = true;
   p::SetEvent(stopEvent_);
   if (acceptThread_.joinable()) acceptThread_.join();
+  services_.Stop();
   {
     std::lock_guard<std::mutex> lock(connectionsLock_);
     for (auto& c : connections_) c->endpoint->SignalStop();
@@ -347,7 +349,8 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
             (row ? why : std::string("unknown command")));
     reply = Word32(static_cast<uint32_t>(td::kE_INVALIDARG));
   } else {
-    ReplyPlan plan = model_.Answer(*row, request);
+    ReplyPlan plan;
+    if (!services_.Answer(*row, request, &plan)) plan = model_.Answer(*row, request);
     if (faulty && kind == FaultKind::kCount) HostileCount(*row, fault.arg, &plan);
     reply = EncodeReply(*row, request, plan);
   }
@@ -599,6 +602,7 @@ std::string CHost::Control(const std::string& line) {
   }
   std::string fileAnswer;
   if (files_.Control(w, line, &fileAnswer)) return fileAnswer;
+  if (services_.Control(w, line, &fileAnswer)) return fileAnswer;
   if (cmd == "clear") {
     faults_.Clear();
     files_.ClearFaults();
@@ -608,6 +612,7 @@ std::string CHost::Control(const std::string& line) {
     faults_.Clear();
     files_.ClearFaults();
     model_.Reset();
+    services_.Reset();
     std::lock_guard<std::mutex> lock(logLock_);
     logEntries_.clear();
     lastRequest_.clear();

@@ -19,6 +19,7 @@
 #include "platform/socket.h"
 #include "tools/tdhost/faults.h"
 #include "tools/tdhost/file_service.h"
+#include "tools/tdhost/host_services.h"
 #include "tools/tdhost/model.h"
 #include "transport/endpoint.h"
 
@@ -34,6 +35,8 @@ struct HostOptions {
   // The file transfer service: its directory (empty: a temporary one) and
   // its waits.
   FileServiceOptions files;
+  // The services of the host's machine (listings, version, restart, ...).
+  HostServiceOptions services;
 };
 
 class CHost {
@@ -115,6 +118,7 @@ class CHost {
   CControllerModel model_;
   CFaultList faults_;
   CFileService files_;
+  CHostServices services_;
 
   std::mutex logLock_;
   std::atomic<bool> log_{false};

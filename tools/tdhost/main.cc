@@ -53,6 +53,8 @@ const char kUsage[] =
     "                     1 to 600000 (default 10000)\n"
     "  --discovery SERIAL answer the LAN search on UDP port 8000 with SERIAL, from\n"
     "                     the first --address (control lines \"discovery ...\")\n"
+    "  --listing DIR      the directory that the listing commands 177 and 182 read\n"
+    "                     (\"host-listing\" sets it on one host)\n"
     "  --no-stdin         do not read control lines from standard input\n"
     "  --help             this text\n"
     "\n"
@@ -257,6 +259,8 @@ int main(int argc, char** argv) {
     } else if (a == "--discovery") {
       discovery = true;
       responderOptions.serial = value();
+    } else if (a == "--listing") {
+      options.services.listing = value();
     } else if (a == "--no-stdin") {
       readStdin = false;
     } else {

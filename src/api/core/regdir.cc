@@ -2,6 +2,7 @@
 // HKEY_LOCAL_MACHINE.
 #include "api/core/regdir.h"
 
+#include "api/core/decimal.h"
 #include "api/core/library.h"
 #include "platform/registry.h"
 #include "tdapi/tdapi.h"
@@ -24,18 +25,10 @@ bool IsControllerDir(const tdchar* name) {
   return SameText(name, TD_TEXT("NcFiles")) || SameText(name, TD_TEXT("RegDir"));
 }
 
-// The number in decimal, "-" first when negative.
+// The key of the controller's configuration `number`.
 tdstring SystemConfigKey(int32_t number) {
   tdstring key = TD_TEXT("Software\\Kelmar\\Tandrel\\CNC\\SystemConfig\\");
-  if (number < 0) key += TD_TEXT('-');
-  int64_t rest = number < 0 ? -static_cast<int64_t>(number) : number;
-  tdchar digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<tdchar>(TD_TEXT('0') + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  while (n > 0) key += digits[--n];
+  AppendDecimal(number, &key);
   return key;
 }
 

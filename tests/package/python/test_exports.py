@@ -62,6 +62,15 @@ def test_record_lists_are_bounded_by_the_capacity(remote, control):
     assert len(remote.call(3, 1, capacity=4)) <= 4
 
 
+def test_record_lists_with_the_capacity_first(remote, control):
+    # text, cap, buf<540>, &cnt (366): the host's model answers 3 records.
+    records = remote.call(366, "dir")
+    assert len(records) == 3 and all(len(r) == 540 for r in records)
+    assert len(remote.call(366, "dir", capacity=2)) == 2
+    control.ok(f"@{HOSTS[0]} fault 182 count 100000")
+    assert len(remote.call(366, "dir", capacity=4)) <= 4
+
+
 def test_text_buffers_are_bounded_by_the_capacity(remote):
     remote.call(44, "abcdefgh")
     cut = remote.call(45, capacity=4)

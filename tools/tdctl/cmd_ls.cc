@@ -1,0 +1,92 @@
+#include <ctime>
+#include <vector>
+
+#include "tdapi/tdapi.h"
+#include "tools/tdctl/report.h"
+#include "tools/tdctl/service_session.h"
+#include "tools/tdctl/subcommands.h"
+#include "tools/tdctl/words.h"
+
+namespace tdctl {
+
+namespace {
+
+// A directory entry as the library fills it: attributes, the write time low
+// half first, the size high half first, 260 characters of name.
+struct DirRecord {
+  uint32_t attributes, timeLow, timeHigh, sizeHigh, sizeLow;
+  TDCHAR name[260];
+};
+static_assert(sizeof(DirRecord) == 540, "the library's record");
+
+// Entries listed at most: more than any controller directory holds.
+constexpr int32_t kMaxEntries = 4096;
+constexpr uint32_t kDirectoryAttribute = 0x10;
+// 100-ns intervals per second, and seconds from 1601 to 1970.
+constexpr uint64_t kIntervalsPerSecond = 10000000ull;
+constexpr uint64_t kEpochDifference = 11644473600ull;
+
+std::string TimeText(uint64_t intervals) {
+  const uint64_t seconds = intervals / kIntervalsPerSecond;
+  if (seconds < kEpochDifference) return "-";
+  const std::time_t t = static_cast<std::time_t>(seconds - kEpochDifference);
+  const std::tm* utc = std::gmtime(&t);
+  if (!utc) return "-";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", utc);
+  return text;
+}
+
+}  // namespace
+
+int RunLs(const Options& o) {
+  if (o.operands.size() > 1) return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
+  const std::string dir = o.operands.empty() ? (o.local ? "." : "") : o.operands[0];
+  tdtext wide;
+  if (!Utf8ToUtf16(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
+  CServiceSession session;
+  int exitCode = kExitOk;
+  if (!session.Open(o, false, &exitCode)) return exitCode;
+
+  std::vector<DirRecord> records(kMaxEntries);
+  int32_t count = 0;
+  const int32_t result = o.local ? ListLocalDirRecords(wide.c_str(), kMaxEntries, records.data(), &count)
+                                 : ListDirRecords(wide.c_str(), kMaxEntries, records.data(), &count);
+  if (count < 0 || count > kMaxEntries) count = 0;  // a count the host made up
+  std::string entries;
+  for (int32_t i = 0; i < count; ++i) {
+    const DirRecord& r = records[static_cast<size_t>(i)];
+    const bool directory = (r.attributes & kDirectoryAttribute) != 0;
+    const uint64_t size = static_cast<uint64_t>(r.sizeHigh) << 32 | r.sizeLow;
+    const std::string time = TimeText(static_cast<uint64_t>(r.timeHigh) << 32 | r.timeLow);
+    const std::string name = TerminatedToUtf8(r.name, 260);
+    if (o.json) {
+      entries += std::string(entries.empty() ? "" : ",") +
+                 CJsonObject()
+                     .Text("type", directory ? "dir" : "file")
+                     .Number("size", static_cast<int64_t>(size))
+                     .Text("time", time)
+                     .Text("name", name)
+                     .str();
+    } else {
+      char line[64];
+      std::snprintf(line, sizeof line, "%-4s %15llu  %s  ", directory ? "dir" : "file",
+                    static_cast<unsigned long long>(size), time.c_str());
+      PrintLine(line + name);
+    }
+  }
+  const bool full = result != TD_S_OK && count == kMaxEntries;
+  if (o.json)
+    PrintJson(CJsonObject()
+                  .Text("command", "ls")
+                  .Flag("ok", result == TD_S_OK)
+                  .Text("directory", dir)
+                  .Text("result", ResultWords(result))
+                  .Raw("entries", "[" + entries + "]"));
+  if (result == TD_S_OK) return kExitOk;
+  PrintReason(full ? "ls: more than " + std::to_string(kMaxEntries) + " entries; the first are shown"
+                   : "ls: " + dir + " cannot be listed: " + ResultWords(result));
+  return kExitFailed;
+}
+
+}  // namespace tdctl
