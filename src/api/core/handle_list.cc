@@ -15,6 +15,9 @@ namespace {
 // longest reconnect pause (1 s) and the end of its object's alarm thread
 // (at most the alarm connection's 3 s).
 constexpr int kCallsEndLimitMs = 10000;
+// After the last call in flight freed its object: the few instructions it
+// still runs in this library before it has returned to the application.
+constexpr uint32_t kCallExitGraceMs = 5;
 // The pause between two looks at the objects still alive.
 constexpr uint32_t kLivePollMs = 1;
 
@@ -88,10 +91,10 @@ void CHandleList::AbandonAll() {
   links_.clear();
 }
 
-bool CHandleList::AwaitLiveDestroyed(int limitMs) const {
+int CHandleList::AwaitLiveDestroyed(int limitMs) const {
   for (int waited = 0;; ++waited) {
-    if (liveCount_.load() <= tHeldLinks) return true;
-    if (waited >= limitMs) return false;
+    if (liveCount_.load() <= tHeldLinks) return waited;
+    if (waited >= limitMs) return -1;
     platform::SleepMs(kLivePollMs);
   }
 }
@@ -120,7 +123,9 @@ void CloseAllHandles() {
   for (const LinkRef& link : closing) link->StopCalls();
   // Front to back; an object a call still holds is freed when that call returns.
   for (LinkRef& link : closing) link.reset();
-  Handles().AwaitLiveDestroyed(kCallsEndLimitMs);
+  // A call that freed its object still runs a few instructions of this
+  // library on its way out; the library may be unloaded next.
+  if (Handles().AwaitLiveDestroyed(kCallsEndLimitMs) != 0) platform::SleepMs(kCallExitGraceMs);
 }
 
 }  // namespace td

@@ -51,10 +51,11 @@ class CHandleList {
     std::lock_guard<std::mutex> guard(liveLock_);
     for (CTCPClientLink* link : live_) visit(*link);
   }
-  // Waits, at most `limitMs`, until every object the list made is destroyed,
-  // apart from those that calls of the current thread still hold; true when
-  // they are.
-  bool AwaitLiveDestroyed(int limitMs) const;
+  // Waits, at most about `limitMs`, until every object the list made is
+  // destroyed, apart from those that calls of the current thread still hold.
+  // The number of pauses it waited (0: none was needed), or -1 when some
+  // object outlived the limit.
+  int AwaitLiveDestroyed(int limitMs) const;
 
  private:
   void Destroy(CTCPClientLink* link);
