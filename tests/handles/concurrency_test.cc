@@ -27,11 +27,12 @@ class HandleConcurrency : public RemoteTest {
   // gives its result and how long it took.
   class CallInFlight {
    public:
+    // The export is bound here: the test may unload the library meanwhile.
     CallInFlight(HandleConcurrency& test, TDLINK h)
-        : thread_([this, &test, h] {
+        : read_(test.Export<ReadItemTwin>(1010)), thread_([this, h] {
             const auto start = Clock::now();
             int32_t value = 0;
-            result_ = test.ReadItem(h, 7, &value);
+            result_ = read_(h, 7, &value);
             ms_ = ElapsedMs(start);
             done_ = true;
           }) {}
@@ -46,6 +47,7 @@ class HandleConcurrency : public RemoteTest {
     }
 
    private:
+    ReadItemTwin* const read_;
     std::atomic<bool> done_{false};
     TDRESULT result_ = 0;
     long ms_ = 0;

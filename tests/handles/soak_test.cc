@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,12 +59,17 @@ int SoakSeconds() {
   return s > 0 ? s : kDefaultSeconds;
 }
 
-// Threads of this process now.
-int ThreadCount() {
+// Threads of this process now, and their names.
+int ThreadCount(std::string* names = nullptr) {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    static_cast<void>(entry);
     ++n;
+    if (names) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      *names += name + " ";
+    }
   }
   return n;
 }
@@ -156,7 +162,7 @@ class Worker {
       } else if (draw < 45) {
         RecordRoundTrip();
       } else if (draw < 75) {
-        ValueCall(own_, true);
+        ValueCall(own_, true, random_);
       } else if (draw < 85) {
         LookAtHandle();
       } else if (draw < 92) {
@@ -174,7 +180,10 @@ class Worker {
   long failures() const { return failures_; }
 
  private:
-  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  static int Pick(std::mt19937& random, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  }
+  int Pick(int low, int high) { return Pick(random_, low, high); }
 
   // Runs `call`, which must return true, within kLongestCallMs.
   template <class Call>
@@ -275,12 +284,13 @@ class Worker {
   // One value row on `h`, with negative keys that nobody writes. With
   // `counted` its outcome counts; a call racing with a close only checks
   // the value.
-  void ValueCall(TDLINK h, bool counted) {
-    const ValueRow& v = rows_[static_cast<size_t>(Pick(0, static_cast<int>(rows_.size()) - 1))];
+  // `random` is the calling thread's own.
+  void ValueCall(TDLINK h, bool counted, std::mt19937& random) {
+    const ValueRow& v = rows_[static_cast<size_t>(Pick(random, 0, static_cast<int>(rows_.size()) - 1))];
     int32_t out = 0;
     std::vector<intptr_t> words{reinterpret_cast<intptr_t>(h)};
     for (int i = 0; i < v.row->argc; ++i)
-      words.push_back(i == v.output ? reinterpret_cast<intptr_t>(&out) : -1 - Pick(0, 1000));
+      words.push_back(i == v.output ? reinterpret_cast<intptr_t>(&out) : -1 - Pick(random, 0, 1000));
     const TDRESULT r = v.invoke(v.function, words.data());
     if (counted && !Outcome(r, v.row->name)) return;
     if (r != TD_S_OK) return;
@@ -303,11 +313,12 @@ class Worker {
     TDLINK h = OpenTo(host, waitMs);
     if (!h) return;
     std::atomic<bool> closed{false};
-    std::thread caller([&] {
+    std::thread caller([&, seed = random_()] {
+      std::mt19937 random(seed);
       // After the close the handle's address may already belong to a new
       // handle of another worker; the value rows' answers are the same on
       // every host, so such a call is checked all the same.
-      while (!closed.load()) ValueCall(h, false);
+      while (!closed.load()) ValueCall(h, false, random);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(Pick(0, 40)));
     Timed("CloseLink with a call in flight", [&] { return lib_.CloseLink(h) == TD_S_OK; });
@@ -332,6 +343,9 @@ class Worker {
 };
 
 TEST(HandlesSoak, ManyThreadsHandlesAndFaults) {
+  // A sanitizer may start a thread of its own with the first thread of the
+  // process; it is there before the count.
+  std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
   tdhost::CHostGroup hosts;
   std::vector<std::string> addresses;
@@ -401,7 +415,9 @@ TEST(HandlesSoak, ManyThreadsHandlesAndFaults) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     threadsAfter = ThreadCount();
   }
-  EXPECT_EQ(threadsAfter, threadsBefore) << "no thread left behind";
+  std::string names;
+  ThreadCount(&names);
+  EXPECT_EQ(threadsAfter, threadsBefore) << "no thread left behind: " << names;
 }
 
 }  // namespace

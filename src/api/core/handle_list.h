@@ -60,10 +60,12 @@ class CHandleList {
  private:
   void Destroy(CTCPClientLink* link);
 
-  std::vector<LinkRef> links_;
+  // Declared before the list: a connection still listed when the list is
+  // torn down is destroyed while they exist.
   std::mutex liveLock_;
   std::vector<CTCPClientLink*> live_;
   std::atomic<int> liveCount_{0};
+  std::vector<LinkRef> links_;
 };
 
 // A call's hold on the connection of a handle: taken under libraryLock if
