@@ -99,24 +99,20 @@ class RawClient {
   }
 
  private:
-  bool SendAll(const unsigned char* at, size_t n) {
+  // All `n` bytes through `step` (the socket's send or receive), which may
+  // move fewer at a time.
+  template <class Step, class Byte>
+  bool Whole(Step step, Byte* at, size_t n) {
     while (n > 0) {
-      const int sent = p::Send(socket_, at, static_cast<int>(n));
-      if (sent <= 0) return false;
-      at += sent;
-      n -= static_cast<size_t>(sent);
+      const int moved = step(socket_, at, static_cast<int>(n));
+      if (moved <= 0) return false;
+      at += moved;
+      n -= static_cast<size_t>(moved);
     }
     return true;
   }
-  bool ReceiveAll(unsigned char* at, size_t n) {
-    while (n > 0) {
-      const int got = p::Receive(socket_, at, static_cast<int>(n));
-      if (got <= 0) return false;
-      at += got;
-      n -= static_cast<size_t>(got);
-    }
-    return true;
-  }
+  bool SendAll(const unsigned char* at, size_t n) { return Whole(&p::Send, at, n); }
+  bool ReceiveAll(unsigned char* at, size_t n) { return Whole(&p::Receive, at, n); }
   p::SocketHandle socket_ = p::kInvalidSocket;
   std::vector<unsigned char> frame_;
   std::vector<unsigned char> reply_;

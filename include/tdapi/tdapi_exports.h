@@ -178,7 +178,7 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL SetConfirmRetryCallback(TdConfirmRetryFn fn);
  * Capacity: each handle holds two 1 MiB buffers and an alarm thread with a
  * 256 KiB stack, about 2.3 MiB of address space; a 32-bit process with its
  * usual 2 GiB holds at most about 800 handles, fewer as the application
- * itself uses more.
+ * itself uses more (under Wine, whose threads cost more, about 450).
  */
 
 /* Ordinal 1901.

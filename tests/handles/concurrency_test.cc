@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "tests/remote/remote_fixture.h"
 
@@ -178,6 +179,26 @@ TEST_F(HandleConcurrency, OnlyCallsOnOneHandleWaitForEachOther) {
     EXPECT_GE(ms, c.minMs);
     EXPECT_LT(ms, c.maxMs);
   }
+}
+
+// Each handle costs its two buffers and its alarm thread's stack of address
+// space. Under Wine, whose threads cost about a megabyte more than their
+// stacks, a 32-bit test program with the default stacks (2 MiB reserved for
+// each thread) ran out of its 2 GiB at 371 handles; with the library's own
+// stacks at 457 (on Windows itself about 800).
+TEST_F(HandleConcurrency, ManyHandlesFitInOneProcess) {
+  constexpr int kHandles = 420;
+  const char* const hosts[] = {kHost2, kHost3, "127.0.0.4"};
+  std::vector<TDLINK> open;
+  for (int i = 0; i < kHandles; ++i) {
+    TDLINK h = nullptr;
+    if (api_->OpenLink(Text(hosts[i % 3]).c_str(), &h, 2000) != TD_S_OK) break;
+    open.push_back(h);
+  }
+  EXPECT_EQ(open.size(), static_cast<size_t>(kHandles));
+  int32_t value = 0;
+  if (!open.empty()) EXPECT_EQ(ReadItem(open.back(), 1, &value), TD_S_OK) << "the last one works";
+  for (TDLINK h : open) EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
 }
 
 // Unloading the library ends a call that waits for a silent host, and
