@@ -11,6 +11,7 @@ namespace {
 const char* const kOneTimeFaults[] = {
     "fault * silence once", "fault * cut once",       "fault * crc once",
     "fault * wrong-code once", "fault * close once",  "fault * interim 2 once",
+    "fault * reset once",
 };
 // The step in which a waiting thread looks at the stop flag.
 constexpr int kStopLookMs = 10;

@@ -1,7 +1,7 @@
 // Faults at random on a group of simulated hosts, for soak tests: a thread
 // of its own that, until stopped, tells a host picked at random to commit one
 // fault on its next request (silence, close mid-frame, bad CRC, wrong reply
-// code, closed connection, interim frames), to drop every
+// code, closed or reset connection, interim frames), to drop every
 // connection, or to fall silent for a while with its connections open.
 #pragma once
 
