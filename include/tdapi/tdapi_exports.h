@@ -209,11 +209,19 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t waitFactor, int32_t 
  * library's own connection and independent of its mode: one process can
  * talk to several hosts at once. The library owns each handle's connection
  * from OpenLink until CloseLink; unloading the library closes every handle
- * still open. Each open handle counts as one initialisation. The handle
- * functions and the handle twins (below) hold one library-wide lock from
- * start to end, so calls on different handles run one after the other and a
- * call that keeps retrying holds up every other handle. Every function here
- * returns TD_E_FAIL for a handle that is not open.
+ * still open. Each open handle counts as one initialisation. Every function
+ * here returns TD_E_FAIL for a handle that is not open.
+ * Threads: calls on different handles run at the same time and never wait
+ * for each other; a host that stops answering holds up only the calls on
+ * its own handle. The library-wide lock guards only the list of handles: a
+ * handle function or twin finds its handle under it, then leaves it and
+ * talks to the host under the handle's own lock, which keeps the calls on
+ * one handle one after the other. No application function (retry,
+ * completion, alarm) is called with the library-wide lock held.
+ * Capacity: each handle holds two 1 MiB buffers and an alarm thread with a
+ * 256 KiB stack, about 2.3 MiB of address space; a 32-bit process with its
+ * usual 2 GiB holds at most about 800 handles, fewer as the application
+ * itself uses more (under Wine, whose threads cost more, about 450).
  */
 
 /* Ordinal 1901.
@@ -225,8 +233,12 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t waitFactor, int32_t 
 TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs);
 
 /* Ordinal 1902.
- * Closes the handle's connection and frees it; the handle is invalid
- * afterwards. TD_S_OK, or TD_E_FAIL for a handle that is not open.
+ * Closes the handle's connection and frees it; the handle is invalid at
+ * once (later calls on it return TD_E_FAIL). A call still running on the
+ * handle on another thread is ended: it returns TD_E_FAIL at its next wait
+ * (at once when it waits for the host), and the connection is freed when it
+ * has returned. Never waits for a silent host. TD_S_OK, or TD_E_FAIL for a
+ * handle that is not open.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL CloseLink(TDLINK handle);
 
@@ -243,7 +255,8 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL ReconnectLink(TDLINK handle, const TDCHAR* host
 
 /* Ordinal 1905.
  * Closes the handle's connection but keeps the handle; its calls then fail
- * until ReconnectLink. TD_S_OK, whether or not it was connected.
+ * until ReconnectLink. Waits for a call running on the same handle to end
+ * (CloseLink ends it instead). TD_S_OK, whether or not it was connected.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL DisconnectLink(TDLINK handle);
 
@@ -280,7 +293,8 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL IsLinkConnected(TDLINK handle, int32_t* connect
  * refuses the set-up or the transfer connection fails. TD_E_FAIL without
  * storing anything outside remote mode or when `transfer` is null. The
  * set-up talks to the host on the calling thread; `completion` (may be null)
- * hears the end. On the twin the set-up holds the library-wide lock.
+ * hears the end. On the twin the set-up holds the handle's own lock, not
+ * the library-wide one.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL UploadFile(TDTRANSFER* transfer, const TDCHAR* localPath,
                                             const TDCHAR* remotePath, TdTransferDoneFn completion);
@@ -977,7 +991,8 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL ListDirRecords(const TDCHAR* directory, int32_t
  * handle first, then N's arguments in N's order; the result is what N
  * returns in remote mode. A twin works in every state of the library,
  * uninitialised included, and returns TD_E_FAIL for a handle that is not
- * open.
+ * open, or when the handle is closed while the twin runs. Twins on
+ * different handles run at the same time (see Connection handles).
  */
 
 /* 1001: handle, i32, rec<16> */

@@ -80,7 +80,7 @@ void CTCPClientLink::AlarmThreadProc() {
 }
 
 void CTCPClientLink::ServeAlarmConnection() {
-  int commandTimeout = client.GetTimeout();
+  int commandTimeout = timeoutMs_.load();
   alarmConnection.SetTimeout(commandTimeout > 0 && commandTimeout < kAlarmServeTimeoutMs
                                  ? commandTimeout
                                  : kAlarmServeTimeoutMs);

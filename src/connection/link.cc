@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/socket.h"
+#include "platform/thread.h"
 
 namespace td {
 
@@ -13,14 +14,50 @@ namespace {
 // is refused as memory the call cannot have (and 268 × count cannot wrap).
 constexpr uint64_t kOwnReplyLimit = 256ull << 20;
 
+// The pause of a notification that no hook answers: keeps an endless retry
+// from spinning.
+constexpr uint32_t kUnansweredRetryPauseMs = 5;
+// What abortFlag holds when the transaction is to end.
+constexpr int32_t kAbortTransaction = 1;
+
 }  // namespace
+
+void CLinkClient::OnRetrying(Status status, const tdchar* text, int32_t* abort) {
+  notified = true;
+  if (owner_.Stopping()) {
+    *abort = kAbortTransaction;
+    return;
+  }
+  if (RetryingHook hook = owner_.retryingHook_.load()) {
+    hook(this, status, text, abort);
+  } else {
+    platform::SleepMs(kUnansweredRetryPauseMs);
+  }
+}
+
+void CLinkClient::OnRetried(const tdchar* text) {
+  if (RetriedHook hook = owner_.retriedHook_.load()) hook(this, text);
+}
+
+void CLinkClient::OnConfirmRetry(int32_t state) {
+  owner_.connected_.store(state != 0);
+  // Runs on the thread that holds callLock, the only one that touches
+  // abortFlag. A stop that ended a receive or a connect carries no
+  // notification: the transaction would wait again, so the flag is set here
+  // and the next wait ends at once.
+  if (owner_.Stopping()) {
+    abortFlag = kAbortTransaction;
+    SignalStop();
+  }
+  if (ConfirmRetryHook hook = owner_.confirmRetryHook_.load()) hook(this, state);
+}
 
 CTCPClientLink::CTCPClientLink() {
   client.context = this;
+  retryingHook_.store(&CTCPClientLink::LinkRetrying);
   client.retryingHook = &CTCPClientLink::LinkRetrying;
   client.retriedHook = nullptr;
   client.confirmRetryHook = nullptr;
-  tcpRetryingHook = nullptr;
   receiverTable = new AlarmReceiver[kReceiverTableSize]();
 }
 
@@ -29,14 +66,22 @@ CTCPClientLink::~CTCPClientLink() {
   receiverMutex.Close();
   delete[] receiverTable;
   receiverTable = nullptr;
+  ClearHooks();
+  client.Close();
+}
+
+void CTCPClientLink::ClearHooks() {
+  retryingHook_.store(nullptr);
+  retriedHook_.store(nullptr);
+  confirmRetryHook_.store(nullptr);
   client.retryingHook = nullptr;
   client.retriedHook = nullptr;
   client.confirmRetryHook = nullptr;
-  client.Close();
 }
 
 Result CTCPClientLink::Connect(const char* host) {
   StartAlarmListener(kAlarmPort);
+  WireLock lock(*this);
   if (client.Connect(host, kCommandPort) != TCP_OK) return kE_FAIL;
   // Alarm connections are taken only from the host just connected to.
   uint32_t address = 0;
@@ -45,27 +90,44 @@ Result CTCPClientLink::Connect(const char* host) {
 }
 
 int CTCPClientLink::Disconnect() {
-  client.retryingHook = nullptr;
-  client.retriedHook = nullptr;
-  client.confirmRetryHook = nullptr;
+  WireLock lock(*this);
+  ClearHooks();
   return client.Close() ? 1 : 0;
 }
 
-bool CTCPClientLink::IsConnected() { return client.IsConnected(); }
+bool CTCPClientLink::IsConnected() { return connected_.load(); }
 
-void CTCPClientLink::SetTimeout(int ms) { client.SetTimeout(ms); }
+void CTCPClientLink::SetTimeout(int ms) {
+  WireLock lock(*this);
+  timeoutMs_.store(ms);
+  client.SetTimeout(ms);
+}
+
+void CTCPClientLink::StopCalls() {
+  stopping_.store(true);
+  client.SignalStop();
+}
 
 void CTCPClientLink::ArmHooks() {
-  if (client.retryingHook) return;
+  if (retryingHook_.load()) return;
   client.context = this;
+  retriedHook_.store(nullptr);
+  confirmRetryHook_.store(nullptr);
+  retryingHook_.store(&CTCPClientLink::LinkRetrying);
   client.retryingHook = &CTCPClientLink::LinkRetrying;
   client.retriedHook = nullptr;
   client.confirmRetryHook = nullptr;
 }
 
-void CTCPClientLink::SetRetryingHook(RetryingHook hook) { tcpRetryingHook = hook; }
-void CTCPClientLink::SetRetriedHook(RetriedHook hook) { client.retriedHook = hook; }
-void CTCPClientLink::SetConfirmRetryHook(ConfirmRetryHook hook) { client.confirmRetryHook = hook; }
+void CTCPClientLink::SetRetryingHook(RetryingHook hook) { tcpRetryingHook.store(hook); }
+void CTCPClientLink::SetRetriedHook(RetriedHook hook) {
+  retriedHook_.store(hook);
+  client.retriedHook = hook;
+}
+void CTCPClientLink::SetConfirmRetryHook(ConfirmRetryHook hook) {
+  confirmRetryHook_.store(hook);
+  client.confirmRetryHook = hook;
+}
 void CTCPClientLink::SetSearchWaitFactor(int factor) { client.SetSearchWaitFactor(factor); }
 
 void CTCPClientLink::LinkRetrying(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
@@ -73,7 +135,7 @@ void CTCPClientLink::LinkRetrying(CTCPFunctionClient* client, uint32_t status, c
   auto* link = static_cast<CTCPClientLink*>(client->context);
   if (!link) return;
   link->alarmConnection.SignalStop();
-  if (RetryingHook hook = link->tcpRetryingHook) hook(client, status, text, abortFlag);
+  if (RetryingHook hook = link->tcpRetryingHook.load()) hook(client, status, text, abortFlag);
 }
 
 Result CTCPClientLink::Invoke(uint16_t code, const uintptr_t* args, int count) {
@@ -81,7 +143,8 @@ Result CTCPClientLink::Invoke(uint16_t code, const uintptr_t* args, int count) {
   if (!row) return kE_INVALIDARG;
   if (row->buffers != Buffers::kShared) return InvokeOwn(*row, args, count);
 
-  platform::Lock lock(callLock);
+  WireLock lock(*this);
+  if (Stopping()) return row->transportFailure;
   SentValues sent;
   uint32_t length = 0;
   Result refused = EncodeRequest(*row, args, count, requestBuffer, kLinkBufferSize, &length, &sent);
@@ -93,8 +156,9 @@ Result CTCPClientLink::Invoke(uint16_t code, const uintptr_t* args, int count) {
   return DecodeReply(*row, args, sent, replyBuffer, replyLength);
 }
 
-// Commands with buffers of their own take no callLock; the client's
-// transaction lock still keeps their transactions apart from the others.
+// Commands with buffers of their own need no shared buffer; they take
+// callLock all the same, which guards the client (their transactions would
+// wait for the client's transactionLock anyway).
 Result CTCPClientLink::InvokeOwn(const CommandRow& row, const uintptr_t* args, int count) {
   // Their requests are one or two words.
   uint8_t request[16];
@@ -117,6 +181,8 @@ Result CTCPClientLink::InvokeOwn(const CommandRow& row, const uintptr_t* args, i
     capacity = sizeof single;
   }
   uint32_t replyLength = 0;
+  WireLock lock(*this);
+  if (Stopping()) return row.transportFailure;
   Status status = client.Command(row.code, request, length, reply, static_cast<uint32_t>(capacity),
                                  &replyLength);
   if (status != TCP_OK) return row.transportFailure;

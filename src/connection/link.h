@@ -2,11 +2,18 @@
 // connection with its two 1 MiB marshalling buffers and its call lock, the
 // application's retry hooks, and the alarm channel on which the host reports
 // alarms back. Over 2 MiB large: it lives in static storage or on the heap.
+//
+// Locks: callLock guards the command client as a whole (buffers, socket,
+// address, wait limit) and is taken by every operation that uses it; the
+// client's transactionLock is taken inside it. The hooks, the connected state
+// and the stop are atomics, so the operations that only set or read them
+// (the hook setters, IsConnected, StopCalls) never wait for a transaction.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "connection/alarm_port.h"
 #include "connection/commands.h"
@@ -46,6 +53,26 @@ struct AlarmReceiver {
   intptr_t data = 0;  // the window handle, or the value passed to the function
 };
 
+class CTCPClientLink;
+
+// The command client of a connection object: the transport's client whose
+// notifications read the object's hooks and honour its stop.
+class CLinkClient final : public CTCPFunctionClient {
+ public:
+  explicit CLinkClient(CTCPClientLink& owner) : owner_(owner) {}
+  // A stopped object's transaction ends at its next failure; otherwise the
+  // retrying hook decides (5 ms pause without one).
+  void OnRetrying(Status status, const tdchar* text, int32_t* abort) override;
+  void OnRetried(const tdchar* text) override;
+  // Also keeps the object's connected state; on a stopped object it marks the
+  // transaction as aborted and ends its next wait, so that even a stop that
+  // came without a notification ends the transaction.
+  void OnConfirmRetry(int32_t state) override;
+
+ private:
+  CTCPClientLink& owner_;
+};
+
 class CTCPClientLink {
  public:
   CTCPClientLink();
@@ -68,9 +95,25 @@ class CTCPClientLink {
   // Clears the client's hooks and closes the command connection; 1 when one
   // was open. The alarm channel keeps running.
   int Disconnect();
+  // Whether the command connection is up; does not wait for a transaction
+  // in progress (it then tells the state that transaction saw last).
   bool IsConnected();
   // Wait limit of connect, send and receive on the command connection (0: none).
   void SetTimeout(int ms);
+  // Ends every call on this object, from any thread: the call in progress
+  // returns its transport failure at its next wait (a pending receive or
+  // connect ends at once, a reconnect pause within a second), and every later
+  // call fails without traffic. For good: used when the object is closed.
+  void StopCalls();
+  bool Stopping() const { return stopping_.load(); }
+
+  // Runs `work` with the command client under callLock, for exchanges
+  // outside the command table (file transfer set-ups, host file queries).
+  template <class Work>
+  auto WithCommandClient(Work&& work) -> decltype(work(std::declval<CTCPFunctionClient&>())) {
+    WireLock lock(*this);
+    return work(static_cast<CTCPFunctionClient&>(client));
+  }
   // When the client has no retrying hook: installs LinkRetrying and clears
   // the other two hooks.
   void ArmHooks();
@@ -95,12 +138,11 @@ class CTCPClientLink {
   bool AlarmListening() const { return alarmServer.IsListening(); }
   platform::ThreadHandle AlarmThread() const { return alarmThread; }
 
-  // The command connection's client: its address, its hooks, and exchanges
-  // on the command connection outside the command table. A caller that
-  // exchanges frames on it keeps to one transaction at a time, as Invoke does.
+  // The command connection's client, for a look at its address and hooks
+  // while no call runs; exchanges go through WithCommandClient.
   CTCPFunctionClient& CommandClient() { return client; }
   // The application's retrying hook that LinkRetrying calls (null: none).
-  RetryingHook AppRetryingHook() const { return tcpRetryingHook; }
+  RetryingHook AppRetryingHook() const { return tcpRetryingHook.load(); }
 
   // One command: `count` arguments of the calling function, in its order,
   // each widened to uintptr_t. The host's result; E_FAIL (172: -1) when the
@@ -124,6 +166,25 @@ class CTCPClientLink {
                            int32_t* abortFlag);
 
  private:
+  friend class CLinkClient;
+
+  // callLock for the life of the guard; on leaving, the connected state is
+  // taken from the client.
+  class WireLock {
+   public:
+    explicit WireLock(CTCPClientLink& link) : link_(link), lock_(link.callLock) {}
+    ~WireLock() { link_.connected_.store(link_.client.IsConnected()); }
+    WireLock(const WireLock&) = delete;
+    WireLock& operator=(const WireLock&) = delete;
+
+   private:
+    CTCPClientLink& link_;
+    platform::Lock lock_;
+  };
+
+  // Clears the three hooks of the client.
+  void ClearHooks();
+
   template <class T>
   static uintptr_t Widen(T v) {
     if constexpr (std::is_pointer_v<T>)
@@ -143,8 +204,17 @@ class CTCPClientLink {
   uint8_t requestBuffer[kLinkBufferSize];
   uint8_t replyBuffer[kLinkBufferSize];
   platform::CriticalSection callLock;
-  CTCPFunctionClient client;
-  RetryingHook tcpRetryingHook = nullptr;
+  CLinkClient client{*this};
+  // The hooks the client's notifications call (its own hook members mirror
+  // them for a look from outside).
+  std::atomic<RetryingHook> retryingHook_{nullptr};
+  std::atomic<RetriedHook> retriedHook_{nullptr};
+  std::atomic<ConfirmRetryHook> confirmRetryHook_{nullptr};
+  std::atomic<RetryingHook> tcpRetryingHook{nullptr};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> stopping_{false};
+  // The command connection's wait limit, for the alarm thread's serving.
+  std::atomic<int> timeoutMs_{0};
 
   // The alarm channel.
   std::atomic<int32_t> alarmStop{0};

@@ -204,7 +204,7 @@ TEST_F(Link, HostileRepliesAreSurvived) {
   EXPECT_TRUE(link->IsConnected());  // the reply was consumed whole
   EXPECT_EQ(link->Cmd<1>(&v), 0);
 
-  for (const char* fault : {"oversize", "crc", "cut", "silence", "close"}) {
+  for (const char* fault : {"oversize", "crc", "cut", "silence", "close", "reset"}) {
     SCOPED_TRACE(fault);
     HostOk(std::string("fault 1 ") + fault + " once");
     v = 7;

@@ -182,7 +182,7 @@ TEST_F(Handles, TwinsWorkWhileTheLibraryIsUninitialised) {
   EXPECT_EQ(Export<TDRESULT TDAPI_CALL(int32_t, int32_t*)>(10)(9, &value), TD_E_FAIL);
 }
 
-TEST_F(Handles, ABlockedTransactionHoldsUpOtherHandleFunctions) {
+TEST_F(Handles, ABlockedTransactionDoesNotHoldUpOtherHandles) {
   TDLINK h2 = Open(kHost2, 0), h3 = Open(kHost3);
   HostOk("@127.0.0.2 fault 4 delay 500 once");
   std::thread slow([&] {
@@ -191,9 +191,13 @@ TEST_F(Handles, ABlockedTransactionHoldsUpOtherHandleFunctions) {
   });
   platform::SleepMs(100);
   const auto start = Clock::now();
-  int32_t connected = 0;
+  int32_t connected = 0, value = 0;
   EXPECT_EQ(api_->IsLinkConnected(h3, &connected), TD_S_OK);
-  EXPECT_GE(ElapsedMs(start), 250) << "libraryLock is held for the whole transaction";
+  EXPECT_EQ(connected, 1);
+  EXPECT_EQ(ReadItem(h3, 1, &value), TD_S_OK);
+  EXPECT_EQ(api_->IsLinkConnected(h2, &connected), TD_S_OK) << "nor a look at its own handle";
+  EXPECT_EQ(connected, 1);
+  EXPECT_LT(ElapsedMs(start), 250) << "libraryLock is not held for the transaction";
   slow.join();
 }
 

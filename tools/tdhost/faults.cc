@@ -33,6 +33,7 @@ constexpr KindName kKinds[] = {
     {"cut", FaultKind::kCut, false, 0, ""},
     {"silence", FaultKind::kSilence, false, 0, ""},
     {"close", FaultKind::kClose, false, 0, ""},
+    {"reset", FaultKind::kReset, false, 0, ""},
     {"reply", FaultKind::kReply, true, 0, "HEX"},
     {"delay", FaultKind::kDelay, true, kMaxDelayMs, "MS"},
 };

@@ -20,6 +20,7 @@ enum class FaultKind {
   kCut,        // half of the reply frame, then the connection is closed
   kSilence,    // no reply at all
   kClose,      // the connection is closed instead of a reply
+  kReset,      // the connection is reset (an abortive close) instead of a reply
   kReply,      // this payload instead of the model's reply
   kDelay,      // the reply comes arg ms late
 };
@@ -35,7 +36,7 @@ struct Fault {
 
 // Parses "CODE|*|ordinal N KIND [ARG] [conn N] [once]" (ordinal N: the
 // command the export with that ordinal sends) with KIND one of interim N,
-// wrong-code, oversize, count N, truncate N, crc, cut, silence, close,
+// wrong-code, oversize, count N, truncate N, crc, cut, silence, close, reset,
 // reply HEX, delay MS (at most ten minutes); false with a reason otherwise.
 bool ParseFault(const std::vector<std::string>& words, Fault* out, std::string* why);
 

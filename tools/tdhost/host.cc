@@ -137,6 +137,7 @@ constexpr ControlLine kControlLines[] = {
      "      of param 3 first), wrong-code, oversize (one byte above the library's\n"
      "      capacity), count N (every record count says N), truncate N (reply cut to\n"
      "      N bytes), crc, cut (close in the middle of the frame), silence, close,\n"
+     "      reset (an abortive close: the client's next receive fails with a reset),\n"
      "      reply HEX (this payload instead), delay MS (0 to 600000)\n"},
     {"set ITEM VALUE",
      "      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
@@ -328,6 +329,11 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   FaultKind kind = faulty ? fault.kind : FaultKind::kDelay;
   if (faulty && kind == FaultKind::kClose) {
     LogLine("reply code=" + std::to_string(code) + ": none, the connection closed (fault)");
+    return false;
+  }
+  if (faulty && kind == FaultKind::kReset) {
+    LogLine("reply code=" + std::to_string(code) + ": none, the connection reset (fault)");
+    p::SetAbortiveClose(ep.socket);
     return false;
   }
   if (faulty && kind == FaultKind::kSilence) {

@@ -25,18 +25,23 @@ extern "C" int __stdcall DllMain(void* /*instance*/, unsigned long reason, void*
 
 #else
 
-#include <cstdlib>
+// The C++ runtime's registration of a shared object's teardown, and the
+// object's own handle (what the compiler uses for every static member).
+extern "C" int __cxa_atexit(void (*fn)(void*), void* argument, void* dso);
+extern "C" void* __dso_handle;
 
 namespace {
 
-void OnUnload() { td::DetachLibrary(); }
+void OnUnload(void*) { td::DetachLibrary(); }
 
-// Runs after the static members are built. The detach step is registered
-// with atexit, which in a shared object runs at dlclose as well as at exit,
-// and always before the destructors of statics built earlier.
+// Runs after the static members are built. The detach step is registered as
+// part of this shared object's teardown, which runs at dlclose as well as at
+// exit, and always before the destructors of statics built earlier. (A plain
+// atexit would do the same with glibc alone, but the sanitizers' atexit
+// belongs to the whole process and would run it after the unload.)
 __attribute__((constructor(TD_LIBRARY_ENTRY_PRIORITY))) void OnLoad() {
   td::AttachLibrary();
-  std::atexit(OnUnload);
+  __cxa_atexit(&OnUnload, nullptr, &__dso_handle);
 }
 
 }  // namespace

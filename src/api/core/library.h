@@ -68,10 +68,11 @@ struct LibraryState {
   // was created on the host for the index.
   int32_t remoteObjectIds[kSubObjectCount] = {};
   int32_t remoteObjectInUse[kSubObjectCount] = {};
-  // The application's retry functions, shared by globalLink and every handle.
-  TdRetryingFn appRetrying = nullptr;
-  TdRetriedFn appRetried = nullptr;
-  TdConfirmRetryFn appConfirmRetry = nullptr;
+  // The application's retry functions, shared by globalLink and every handle:
+  // set from any thread while calls on other connections read them.
+  std::atomic<TdRetryingFn> appRetrying{nullptr};
+  std::atomic<TdRetriedFn> appRetried{nullptr};
+  std::atomic<TdConfirmRetryFn> appConfirmRetry{nullptr};
 };
 
 // The one instance.

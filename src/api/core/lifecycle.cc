@@ -31,10 +31,8 @@ constexpr int kThreadEndAtExitLimitMs = 1000;
 // leave, so the wait is on each thread's own flag, not on the thread.
 void EndAlarmThreads() {
   bool ended = false;
-  {
-    LibraryLock lock;
-    for (const auto& link : Handles().links()) ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
-  }
+  // Closed handles whose last call still runs are among them.
+  Handles().ForEachLive([&](CTCPClientLink& link) { ended |= link.EndAlarmThreadForUnload(kAlarmThreadEndLimitMs); });
   if (CTCPClientLink* link = BuiltGlobalLink()) ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
   if (ended) platform::SleepMs(kThreadExitGraceMs);
 }
@@ -64,7 +62,8 @@ void DetachLibraryAtProcessExit() {
   lib.SetInitialised(false);
   // The system is ending the alarm threads; the process must not end before
   // they are gone (under Wine a thread still ending then brings it down).
-  for (const auto& link : Handles().links()) platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
+  Handles().ForEachLive(
+      [](CTCPClientLink& link) { platform::WaitForThread(link.AlarmThread(), kThreadEndAtExitLimitMs); });
   if (CTCPClientLink* link = BuiltGlobalLink()) platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
   AwaitAlarmPortThreads(kThreadEndAtExitLimitMs);
   Handles().AbandonAll();

@@ -1,6 +1,7 @@
 // Connection handles: one connection object per handle, independent of
-// globalLink and of the library's state. Every function holds libraryLock
-// from start to end, the connect or transaction included.
+// globalLink and of the library's state. libraryLock guards only the list:
+// a function finds its handle under the lock, holds the object, and talks to
+// the host after leaving it, so handles never wait for each other.
 #include <memory>
 #include <new>
 #include <string>
@@ -26,16 +27,17 @@ using td::Library;
 using td::LibraryLock;
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs) {
-  LibraryLock lock;
   td::LibraryState& lib = Library();
   lib.RaiseCount();
   const std::string narrow = td::platform::WideToAnsi(host);
-  std::unique_ptr<td::CTCPClientLink> link(new (std::nothrow) td::CTCPClientLink);
+  // Made and connected outside libraryLock: the connect waits for the host.
+  td::LinkRef link = Handles().NewLink();
   if (link) {
     link->SetTimeout(td::kOpenConnectTimeoutMs);
     if (link->Connect(narrow.c_str()) == td::kS_OK) {
-      if (handle) *handle = link.get();
       link->SetTimeout(timeoutMs);
+      if (handle) *handle = link.get();
+      LibraryLock lock;
       Handles().Add(std::move(link));
       return td::kS_OK;
     }
@@ -45,11 +47,17 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK*
   return td::kE_FAIL;
 }
 
+// The handle leaves the list at once; a call still running on it is ended
+// and frees the object when it returns.
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL CloseLink(TDLINK handle) {
-  LibraryLock lock;
-  if (!Handles().Find(handle)) return td::kE_FAIL;
-  Library().LowerCount();
-  Handles().Destroy(handle);
+  td::LinkRef link;
+  {
+    LibraryLock lock;
+    link = Handles().Remove(handle);
+    if (!link) return td::kE_FAIL;
+    Library().LowerCount();
+  }
+  link->StopCalls();
   return td::kS_OK;
 }
 
@@ -59,8 +67,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ValidateLink(TDLINK handle) {
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ReconnectLink(TDLINK handle, const TDCHAR* host) {
-  LibraryLock lock;
-  td::CTCPClientLink* link = Handles().Find(handle);
+  td::HeldLink link(handle);
   if (!link) return td::kE_FAIL;
   if (link->IsConnected()) return td::kS_OK;
   // With the handle's own wait limit, not the first connect's.
@@ -69,17 +76,15 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ReconnectLink(TDLINK handle, const T
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL DisconnectLink(TDLINK handle) {
-  LibraryLock lock;
-  td::CTCPClientLink* link = Handles().Find(handle);
+  td::HeldLink link(handle);
   if (!link) return td::kE_FAIL;
   link->Disconnect();
   return td::kS_OK;
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL IsLinkConnected(TDLINK handle, int32_t* connected) {
-  LibraryLock lock;
   if (connected) *connected = 0;
-  td::CTCPClientLink* link = Handles().Find(handle);
+  td::HeldLink link(handle);
   if (!link) return td::kE_FAIL;
   if (connected && link->IsConnected()) *connected = 1;
   return td::kS_OK;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "api/catalogue/own.h"
+#include "api/core/handle_list.h"
 #include "api/core/library.h"
 #include "api/core/remote_branch.h"
 #include "api/remote/retry_adapters.h"
@@ -13,14 +14,16 @@
 
 namespace td {
 
-// The twin rule: under libraryLock, a handle the list holds gets the
-// command with N's arguments on its own connection; any other handle E_FAIL.
-// The library's own state (initialised, remoteMode) does not matter.
+// The twin rule: a handle the list holds gets the command with N's
+// arguments on its own connection; any other handle E_FAIL. The handle is
+// looked up under libraryLock, the command runs after the lock was left, on
+// the connection held for the call. The library's own state (initialised,
+// remoteMode) does not matter.
 template <int Code, class... A>
 Result Twin(TDLINK handle, A... a) {
-  LibraryLock lock;
-  if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-  return LinkCommand<Code>(*static_cast<CTCPClientLink*>(handle), a...);
+  HeldLink link(handle);
+  if (!link) return kE_FAIL;
+  return LinkCommand<Code>(*link, a...);
 }
 
 template <int TwinOrdinal>
@@ -53,9 +56,9 @@ template <class Fn, void (*Use)(CTCPClientLink&, Fn)>
 struct CallbackTwin {
   template <int Code>
   static Result Call(TDLINK handle, Fn fn) {
-    LibraryLock lock;
-    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-    Use(*static_cast<CTCPClientLink*>(handle), fn);
+    HeldLink link(handle);
+    if (!link) return kE_FAIL;
+    Use(*link, fn);
     return kS_OK;
   }
 };

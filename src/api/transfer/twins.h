@@ -1,16 +1,18 @@
 // The handle twins of the file transfer exports (TwinRule<1000 + N>, called
 // by the generated twins). All of them check the connection handle under
-// libraryLock. Those that talk to the host (1421, 1430, 1433, 1434, 1440 to
-// 1442) keep the lock for their whole work, like every other twin. Those that
-// work on a transfer (1422 to 1426 and their aliases 1435 to 1439) leave it
-// before they touch the transfer: the transfer does not belong to the handle,
-// and 1422 or 1425 may wait for a running transfer whose completion function
-// calls a handle function, which would wait for the lock for ever.
+// libraryLock and leave it before any other work. Those that talk to the host
+// (1421, 1430, 1433, 1434, 1440 to 1442) then hold the handle's connection for
+// their work, which runs under the connection's own locks, like every twin.
+// Those that work on a transfer (1422 to 1426 and their aliases 1435 to 1439)
+// touch only the transfer: it does not belong to the handle, and 1422 or 1425
+// may wait for a running transfer whose completion function calls handle
+// functions.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
+#include "api/core/handle_list.h"
 #include "api/core/library.h"
 #include "api/handles/twins.h"
 #include "api/transfer/work.h"
@@ -18,15 +20,15 @@
 
 namespace td {
 
-// A twin that talks to the host: `Work` on the handle's connection, under
-// libraryLock for the whole call; kE_FAIL for a handle that is not open.
+// A twin that talks to the host: `Work` on the handle's connection, held
+// for the call outside libraryLock; kE_FAIL for a handle that is not open.
 template <auto Work>
 struct LinkWorkTwin {
   template <int Code, class... A>
   static auto Call(TDLINK handle, A... a) -> decltype(Work(std::declval<CTCPClientLink&>(), a...)) {
-    LibraryLock lock;
-    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
-    return Work(*static_cast<CTCPClientLink*>(handle), a...);
+    HeldLink link(handle);
+    if (!link) return kE_FAIL;
+    return Work(*link, a...);
   }
 };
 

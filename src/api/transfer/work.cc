@@ -23,7 +23,8 @@ CTCPFileClientBase* Taken(TDTRANSFER transfer) { return static_cast<CTCPFileClie
 Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                      const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = StartUpload(link.CommandClient(), localPath, remotePath, completion);
+  CTCPFileClientBase* t = link.WithCommandClient(
+      [&](CTCPFunctionClient& client) { return StartUpload(client, localPath, remotePath, completion); });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -31,7 +32,8 @@ Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localP
 Result StartDownloadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                        const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = StartDownload(link.CommandClient(), localPath, remotePath, completion);
+  CTCPFileClientBase* t = link.WithCommandClient(
+      [&](CTCPFunctionClient& client) { return StartDownload(client, localPath, remotePath, completion); });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -40,21 +42,24 @@ int32_t RequestDownloadOn(CTCPClientLink& link, TDTRANSFER* out, int32_t value,
                           const tdchar* localPath, TdTransferDoneFn completion) {
   if (!out) return 1;
   CTCPFileClientBase* t = nullptr;
-  const int answer = RequestDownload(link.CommandClient(), &t, static_cast<uint32_t>(value),
-                                     localPath, completion);
+  const int answer = link.WithCommandClient([&](CTCPFunctionClient& client) {
+    return RequestDownload(client, &t, static_cast<uint32_t>(value), localPath, completion);
+  });
   if (answer == 0) *out = Handed(t);
   return answer;
 }
 
 int32_t FileRequestOn(CTCPClientLink& link, int32_t value) {
-  return static_cast<int32_t>(QueryFileRequest(link.CommandClient(), static_cast<uint32_t>(value)));
+  return static_cast<int32_t>(link.WithCommandClient(
+      [&](CTCPFunctionClient& client) { return QueryFileRequest(client, static_cast<uint32_t>(value)); }));
 }
 
 Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, uint32_t* answer,
                        uint16_t* status) {
   uint32_t a = 0;
   uint16_t s = TCP_OK;
-  const Result result = QueryHostFile(link.CommandClient(), type, path, &a, &s);
+  const Result result = link.WithCommandClient(
+      [&](CTCPFunctionClient& client) { return QueryHostFile(client, type, path, &a, &s); });
   if (answer && result == kS_OK) *answer = a;
   if (status) *status = s;
   return result;

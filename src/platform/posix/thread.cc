@@ -5,6 +5,7 @@
 // which matters when the library is about to be unloaded.
 #include "platform/thread.h"
 
+#include <limits.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -30,6 +31,25 @@ struct ThreadObject {
 };
 
 namespace {
+
+// The sanitizers' instrumentation makes frames several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kStackFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t kStackFactor = 4;
+#else
+constexpr size_t kStackFactor = 1;
+#endif
+#else
+constexpr size_t kStackFactor = 1;
+#endif
+
+// The stack size asked for: never below what the system accepts.
+size_t StackBytes() {
+  const size_t wanted = static_cast<size_t>(kThreadStackBytes) * kStackFactor;
+  return wanted < static_cast<size_t>(PTHREAD_STACK_MIN) ? static_cast<size_t>(PTHREAD_STACK_MIN) : wanted;
+}
 
 // Thread identifiers are handed out in start order; 0 is never used.
 std::atomic<uint32_t> gNextThreadId{1};
@@ -68,7 +88,13 @@ ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
   t->proc = proc;
   t->argument = argument;
   t->id = gNextThreadId.fetch_add(1);
-  int rc = pthread_create(&t->thread, nullptr, Trampoline, t);
+  pthread_attr_t attributes;
+  int rc = pthread_attr_init(&attributes);
+  if (rc == 0) {
+    rc = pthread_attr_setstacksize(&attributes, StackBytes());
+    if (rc == 0) rc = pthread_create(&t->thread, &attributes, Trampoline, t);
+    pthread_attr_destroy(&attributes);
+  }
   if (rc != 0) {
     delete t;
     return nullptr;

@@ -35,7 +35,10 @@ ThreadHandle StartThread(ThreadProc proc, void* argument, uint32_t* threadId) {
   if (!running) return nullptr;
   auto* start = new Start{proc, argument, running};
   unsigned id = 0;
-  uintptr_t h = _beginthreadex(nullptr, 0, Trampoline, start, 0, &id);
+  // The size is the stack's reservation of address space, not only its
+  // first commit.
+  uintptr_t h = _beginthreadex(nullptr, kThreadStackBytes, Trampoline, start,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
   if (h == 0) {
     delete start;
     CloseHandle(running);
