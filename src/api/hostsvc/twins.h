@@ -13,10 +13,8 @@ template <>
 struct TwinRule<1345> {
   template <int Code>
   static Result Call(TDLINK handle, int32_t d, int32_t t, int32_t force, int32_t localOnly) {
-    LibraryLock lock;
-    if (ValidateLink(handle) != kS_OK) return kE_FAIL;
     if (localOnly) return kE_FAIL;
-    return LinkCommand<Code>(*static_cast<CTCPClientLink*>(handle), d, t, force);
+    return Twin<Code>(handle, d, t, force);
   }
 };
 
