@@ -120,14 +120,14 @@ TEST(CatalogueRows, EveryExportRowWithACommandMatchesTheCommandRow) {
     for (int i = 0; i < row->requestCount; ++i) {
       const ReqField& f = row->request[i];
       SCOPED_TRACE("request field " + std::to_string(i + 1));
-      if (f.arg != 0) EXPECT_EQ(RequestMismatch(f, argument(f.arg)), "");
-      if (f.count != 0) EXPECT_TRUE(IsBound(argument(f.count).kind)) << "count a" << int(f.count);
+      if (f.arg != 0) { EXPECT_EQ(RequestMismatch(f, argument(f.arg)), ""); }
+      if (f.count != 0) { EXPECT_TRUE(IsBound(argument(f.count).kind)) << "count a" << int(f.count); }
     }
     for (int i = 0; i < row->replyCount; ++i) {
       const RepField& f = row->reply[i];
       SCOPED_TRACE("reply field " + std::to_string(i + 1));
-      if (f.arg != 0) EXPECT_EQ(ReplyMismatch(f, argument(f.arg)), "");
-      if (f.count != 0) EXPECT_TRUE(IsBound(argument(f.count).kind)) << "bound a" << int(f.count);
+      if (f.arg != 0) { EXPECT_EQ(ReplyMismatch(f, argument(f.arg)), ""); }
+      if (f.count != 0) { EXPECT_TRUE(IsBound(argument(f.count).kind)) << "bound a" << int(f.count); }
     }
     // Every argument travels or is filled.
     for (int k = 1; k <= r.argc; ++k) EXPECT_TRUE(used.count(k)) << "a" << k << " is not on the wire";

@@ -235,7 +235,9 @@ TEST_F(Handles, EveryTwinReachesItsHandlesHost) {
     SCOPED_TRACE("twin " + std::to_string(twin) + " (" + row.signature + ")");
     void* fn = Resolve(twin);
     ASSERT_NE(fn, nullptr);
-    if (row.aliasOf) EXPECT_EQ(fn, Resolve(kTwinOffset + row.aliasOf)) << "an alias's twin is its row's twin";
+    if (row.aliasOf) {
+      EXPECT_EQ(fn, Resolve(kTwinOffset + row.aliasOf)) << "an alias's twin is its row's twin";
+    }
     Invoker invoke = TwinInvokerFor(twin);
     ASSERT_NE(invoke, nullptr);
     RowCall call(row);

@@ -76,7 +76,7 @@ TEST_F(Transfer, MissingLocalFileFailsBeforeAnyTraffic) {
 TEST_F(Transfer, PlainFunctionsNeedRemoteTwinsDoNot) {
   for (bool local : {false, true}) {
     SCOPED_TRACE(local ? "local mode" : "uninitialised");
-    if (local) ASSERT_EQ(api_->InitLocal(), TD_S_OK);
+    if (local) { ASSERT_EQ(api_->InitLocal(), TD_S_OK); }
     const tdstring up = LocalFile("up.bin", 5000);
     TDTRANSFER t = kUntouched;
     EXPECT_EQ(x_->UploadFile(&t, up.c_str(), Text("a.bin").c_str(), &Completed), TD_E_FAIL);
@@ -301,8 +301,8 @@ TEST_F(Transfer, HostFileQueries) {
                                               path.c_str(), &answer, &status);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(status, c.status);
-    if (c.answer >= 0) EXPECT_EQ(answer, static_cast<uint32_t>(c.answer));
-    if (c.answer == -2) EXPECT_EQ(answer, 0xDEADu) << "no answer stored on failure";
+    if (c.answer >= 0) { EXPECT_EQ(answer, static_cast<uint32_t>(c.answer)); }
+    if (c.answer == -2) { EXPECT_EQ(answer, 0xDEADu) << "no answer stored on failure"; }
   }
   EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
 }
@@ -408,7 +408,7 @@ TEST_F(Transfer, TwinsThatWaitLetTheCompletionUseHandles) {
       std::_Exit(1);  // the threads cannot be ended any other way
     }
     EXPECT_EQ(waiting.get(), TD_S_OK);
-    if (twin == 1425) EXPECT_EQ(x_->DestroyTransfer(t), TD_S_OK);
+    if (twin == 1425) { EXPECT_EQ(x_->DestroyTransfer(t), TD_S_OK); }
     const std::vector<Completion> calls = Completions();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].result, 0) << "-1: the handle function failed inside the completion";
