@@ -72,9 +72,14 @@ TEST_F(Listing, OnlyDotsLeaveTheTextAsItWas) {
 
 TEST_F(Listing, ADirectoryThatCannotBeSearchedAppendsNothing) {
   const tdstring dir = Dir(WorkDir("gone") / "missing");
-  TDCHAR buffer[16] = {'x', 0};
-  EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer, 16), TD_E_FAIL);
-  EXPECT_EQ(TextOf(buffer), "x");
+  // Room for the search pattern: the failure is the search's.
+  const int32_t capacity = RoomFor(dir);
+  std::vector<TDCHAR> buffer(static_cast<size_t>(capacity), kMark);
+  buffer[0] = 'x';
+  buffer[1] = 0;
+  EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer.data(), capacity), TD_E_FAIL);
+  EXPECT_EQ(TextOf(buffer.data()), "x");
+  EXPECT_EQ(buffer[2], kMark);
   Record records[2];
   std::memset(records, 0x5A, sizeof records);
   int32_t count = 9;
