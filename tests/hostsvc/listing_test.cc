@@ -33,6 +33,10 @@ class Listing : public HostServiceTest {
     return dir;
   }
   static tdstring Dir(const fs::path& p) { return Text(p.string()); }
+  // A capacity that holds the search pattern of `directory` (which the
+  // listing builds in a buffer of the capacity) and a short listing, however
+  // deep the build tree lies.
+  static int32_t RoomFor(const tdstring& directory) { return static_cast<int32_t>(directory.size()) + 128; }
 };
 
 TEST_F(Listing, TheLocalTextListsEveryEntryButTheDotsAfterTheCallersText) {
@@ -42,12 +46,13 @@ TEST_F(Listing, TheLocalTextListsEveryEntryButTheDotsAfterTheCallersText) {
   };
   for (const Case& c : {Case{"", ""}, Case{"x", ""}, Case{"", "\\"}}) {
     SCOPED_TRACE("text '" + c.start + "', directory" + c.dirSuffix);
-    std::vector<TDCHAR> buffer(128, kMark);
-    std::copy(c.start.begin(), c.start.end(), buffer.begin());
-    buffer[c.start.size()] = 0;
     // A directory ending in "\" gets no second one.
     const tdstring name = Dir(dir) + Text(c.dirSuffix);
-    EXPECT_EQ(hs_->ListLocalDir(name.c_str(), buffer.data(), 128), TD_S_OK);
+    const int32_t capacity = RoomFor(name);
+    std::vector<TDCHAR> buffer(static_cast<size_t>(capacity), kMark);
+    std::copy(c.start.begin(), c.start.end(), buffer.begin());
+    buffer[c.start.size()] = 0;
+    EXPECT_EQ(hs_->ListLocalDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
     const std::string text = TextOf(buffer.data());
     ASSERT_EQ(text.substr(0, c.start.size()), c.start);
     EXPECT_EQ(Names(text.substr(c.start.size())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
@@ -67,9 +72,14 @@ TEST_F(Listing, OnlyDotsLeaveTheTextAsItWas) {
 
 TEST_F(Listing, ADirectoryThatCannotBeSearchedAppendsNothing) {
   const tdstring dir = Dir(WorkDir("gone") / "missing");
-  TDCHAR buffer[16] = {'x', 0};
-  EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer, 16), TD_E_FAIL);
-  EXPECT_EQ(TextOf(buffer), "x");
+  // Room for the search pattern: the failure is the search's.
+  const int32_t capacity = RoomFor(dir);
+  std::vector<TDCHAR> buffer(static_cast<size_t>(capacity), kMark);
+  buffer[0] = 'x';
+  buffer[1] = 0;
+  EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer.data(), capacity), TD_E_FAIL);
+  EXPECT_EQ(TextOf(buffer.data()), "x");
+  EXPECT_EQ(buffer[2], kMark);
   Record records[2];
   std::memset(records, 0x5A, sizeof records);
   int32_t count = 9;
@@ -201,14 +211,15 @@ TEST(DirRecord, ALongNameIsCutInsideTheFieldAndTerminated) {
 
 TEST_F(Listing, TheDispatchedFormsFailUninitialisedAndListHereInLocalMode) {
   const tdstring name = Dir(Filled("dispatch"));
-  TDCHAR buffer[64] = {0};
+  const int32_t capacity = RoomFor(name);
+  std::vector<TDCHAR> buffer(static_cast<size_t>(capacity), 0);
   Record records[6];
   int32_t count = 0;
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_E_FAIL);
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_E_FAIL);
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_E_FAIL);
   ASSERT_NO_FATAL_FAILURE(GoLocal());
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_S_OK);
-  EXPECT_EQ(Names(TextOf(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
+  EXPECT_EQ(Names(TextOf(buffer.data())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_S_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(controller_->callCount, 0) << "no controller slot";
@@ -242,11 +253,18 @@ TEST_F(Listing, RemotelyTheHostListsItsDirectory) {
     EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "a.nc", "part_two.nc", "sub"}));
     for (int i = 0; i < count; ++i)
       if (NameOf(records[i]) == "a.nc") EXPECT_EQ(records[i].sizeLow, 3u);
-    // Three records for five entries: the host's array is full.
-    EXPECT_EQ(twin ? hs_->Api1366(h, root.c_str(), 3, records, &count)
-                   : hs_->ListDirRecords(root.c_str(), 3, records, &count),
-              TD_E_FAIL);
-    EXPECT_EQ(count, 3);
+    // An array that fills up fails, as locally, also when it holds exactly
+    // the five entries: the host does not look past its end.
+    struct Case {
+      int32_t n, result, count;
+    };
+    for (const Case c : {Case{3, TD_E_FAIL, 3}, Case{5, TD_E_FAIL, 5}}) {
+      SCOPED_TRACE("n " + std::to_string(c.n));
+      EXPECT_EQ(twin ? hs_->Api1366(h, root.c_str(), c.n, records, &count)
+                     : hs_->ListDirRecords(root.c_str(), c.n, records, &count),
+                c.result);
+      EXPECT_EQ(count, c.count);
+    }
   }
   const tdstring missing = Text("\\no\\such");
   TDCHAR buffer[16] = {0};

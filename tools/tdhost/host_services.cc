@@ -190,11 +190,12 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
   uint32_t count = 0;
   for (;;) {
     if (records) {
-      if (count == static_cast<uint32_t>(limit)) break;  // full: E_FAIL, as the library does
       const td::DirEntryRecord rec = td::MakeDirRecord(entry);
       const auto* p = reinterpret_cast<const uint8_t*>(&rec);
       plan->bytes[3].insert(plan->bytes[3].end(), p, p + sizeof rec);
-      ++count;
+      // A full array ends the listing with E_FAIL, as the library's does:
+      // the entries after it are not looked for.
+      if (++count == static_cast<uint32_t>(limit)) break;
     } else if (!IsDotEntry(entry)) {
       const std::u16string add = u"|" + std::u16string(entry.name.begin(), entry.name.end());
       if (text.size() + add.size() + 1 > static_cast<size_t>(limit)) break;  // whole entries only
