@@ -19,8 +19,10 @@ struct DirRecord {
 };
 static_assert(sizeof(DirRecord) == 540, "the library's record");
 
-// Entries listed at most: more than any controller directory holds.
-constexpr int32_t kMaxEntries = 4096;
+// Entries listed at most: as many as one reply can carry, since the
+// connection's 1 MiB buffer holds 1,941 records and a larger reply would be
+// refused and asked for again.
+constexpr int32_t kMaxEntries = 1900;
 constexpr uint32_t kDirectoryAttribute = 0x10;
 // 100-ns intervals per second, and seconds from 1601 to 1970.
 constexpr uint64_t kIntervalsPerSecond = 10000000ull;
@@ -84,7 +86,7 @@ int RunLs(const Options& o) {
                   .Text("result", ResultWords(result))
                   .Raw("entries", "[" + entries + "]"));
   if (result == TD_S_OK) return kExitOk;
-  PrintReason(full ? "ls: more than " + std::to_string(kMaxEntries) + " entries; the first are shown"
+  PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) + " entries; there may be more"
                    : "ls: " + dir + " cannot be listed: " + ResultWords(result));
   return kExitFailed;
 }
