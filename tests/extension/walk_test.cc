@@ -75,7 +75,7 @@ class Walk : public ExtensionTest {
       for (auto& buffer : s.scratch) buffer[0] = 'x';
       const int before = control ? control->callCount : 0;
       const int64_t got = row.call(fn, s);
-      if (control) EXPECT_EQ(control->callCount, before) << "nothing may be called";
+      if (control) { EXPECT_EQ(control->callCount, before) << "nothing may be called"; }
       switch (row.absent) {
         case kAbsentValue: EXPECT_EQ(got, row.value); break;
         case kAbsentNull: EXPECT_EQ(got, 0); break;
@@ -99,8 +99,8 @@ class Walk : public ExtensionTest {
       Samples s;
       const int before = control ? control->callCount : 0;
       const int64_t got = row.call(fn, row.writer ? writer : reader, s);
-      if (control) EXPECT_EQ(control->callCount, before) << "nothing may be called";
-      if (row.returnsValue) EXPECT_EQ(got, row.null);
+      if (control) { EXPECT_EQ(control->callCount, before) << "nothing may be called"; }
+      if (row.returnsValue) { EXPECT_EQ(got, row.null); }
     }
   }
 };
@@ -201,7 +201,7 @@ TEST_F(Walk, EveryMemberReachesItsInnerSlotUnchanged) {
     EXPECT_EQ(call.objectId, row.writer ? writerId : readerId);
     EXPECT_EQ(call.slot, row.slot);
     EXPECT_TRUE(row.received(call, s)) << "the member's arguments, unchanged and in order";
-    if (row.returnsValue) EXPECT_EQ(got, (row.writer ? 600 : 500) + row.slot);
+    if (row.returnsValue) { EXPECT_EQ(got, (row.writer ? 600 : 500) + row.slot); }
     ++walked;
   }
   EXPECT_EQ(walked, 32);

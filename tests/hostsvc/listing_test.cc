@@ -117,7 +117,7 @@ TEST_F(Listing, AListThatDoesNotFitKeepsWholeEntriesInsideTheCapacity) {
     const std::string text = TextOf(buffer.data());
     ASSERT_LT(text.size(), static_cast<size_t>(c.capacity)) << "terminated inside the capacity";
     for (const std::string& n : Names(text)) EXPECT_TRUE(n == "a.nc" || n == "part_two.nc" || n == "sub") << n;
-    if (c.result == TD_S_OK) EXPECT_EQ(text.size(), full);
+    if (c.result == TD_S_OK) { EXPECT_EQ(text.size(), full); }
   }
   // The search pattern "capacity\*" must fit the capacity too.
   TDCHAR small[12];
@@ -252,7 +252,7 @@ TEST_F(Listing, RemotelyTheHostListsItsDirectory) {
     for (int i = 0; i < count; ++i) names.insert(NameOf(records[i]));
     EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "a.nc", "part_two.nc", "sub"}));
     for (int i = 0; i < count; ++i)
-      if (NameOf(records[i]) == "a.nc") EXPECT_EQ(records[i].sizeLow, 3u);
+      if (NameOf(records[i]) == "a.nc") { EXPECT_EQ(records[i].sizeLow, 3u); }
     // An array that fills up fails, as locally, also when it holds exactly
     // the five entries: the host does not look past its end.
     struct Case {
