@@ -265,6 +265,30 @@ TEST_F(LanTest, SecondInitDoesNotReadTheFileAgain) {
   EXPECT_EQ(api->ReleaseLibrary(), 1);
 }
 
+TEST_F(LanTest, ReadingTheSettingsForgetsTheHostsObjectIds) {
+  WriteSettings(Settings(1, LanHosts()[0]));
+  auto api = LoadSettingsApi();
+  ASSERT_EQ(api->InitFromSettings(0), 0);
+  const std::basic_string<TDCHAR> text = Text("v");
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), (std::vector<int>{73, 75})) << "index 3 not in use: created on the host";
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), std::vector<int>{75});
+  ASSERT_EQ(api->Api76(3), TD_S_OK);
+  EXPECT_NE(HostRequestWord(0, 76, 4), 0) << "the host's id in place of the index";
+  // Ordinal 356 reads the settings (mode 1: no search) and forgets the ids.
+  TDCHAR buffer[32];
+  EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1);
+  ASSERT_TRUE(IsRemote(*api));
+  ASSERT_EQ(api->Api76(3), TD_S_OK);
+  EXPECT_EQ(HostRequestWord(0, 76, 4), 0) << "no id any more";
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), (std::vector<int>{73, 75})) << "the id was forgotten";
+}
+
 TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   LoopbackHost local;
   ASSERT_TRUE(local.listening());

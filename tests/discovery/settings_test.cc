@@ -3,6 +3,7 @@
 // locations with their line pieces.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,8 @@ TEST(SettingsLine, EachTagSetsItsValue) {
       {"<TimeOut>0x1F4</TimeOut>", 0, "", 500, ""},
       {"<TimeOut>010</TimeOut>", 0, "", 8, ""},
       {"<TimeOut>12ms</TimeOut>", 0, "", 12, ""},
+      {"<TimeOut>0b101</TimeOut>", 0, "", 0, ""},  // no binary numbers: 0, then a letter
+      {"<TimeOut>-0B1</TimeOut>", 0, "", 0, ""},
       {"<TimeOut>-1</TimeOut>", 0, "", -1, ""},  // 0xFFFFFFFF, as the C runtime makes it
       {"<TimeOut>99999999999</TimeOut>", 0, "", -1, ""},
       {"<TimeOut>\n", 0, "", 0, ""},
@@ -109,12 +112,16 @@ TEST(SettingsLine, ValuesLongerThanTheirFieldsAreMarkedAndNotKept) {
   EXPECT_STREQ(s.serialNo, "short");
 }
 
+// This run's mark in the temporary directory's names: other runs of these
+// tests (other build trees, other presets) may work there at the same time.
+const std::string kRunMark = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+
 // A shared directory of the test's own with the settings file at either place.
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("td-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ = fs::temp_directory_path() / ("td-settings-" + kRunMark + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
