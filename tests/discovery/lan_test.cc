@@ -292,6 +292,11 @@ TEST_F(LanTest, ReadingTheSettingsForgetsTheHostsObjectIds) {
 TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   LoopbackHost local;
   ASSERT_TRUE(local.listening());
+  const long connectionsBefore = LanField(LanControl(0, "stats"), "connections");
+  // The first host's address padded with blanks to 15 characters: cut to
+  // its field it would still be that address (trailing blanks are allowed).
+  std::string padded = LanHosts()[0];
+  padded.resize(15, ' ');
   struct Case {
     const char* name;
     std::string file;
@@ -299,6 +304,7 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   } cases[] = {
       // 15 characters and the line break of a value without closing tag.
       {"ServerIP of 16", "<TransferMode>1</TransferMode>\n<ServerIP>192.168.100.200\n", TD_E_FAIL},
+      {"ServerIP of 16 naming a host", "<TransferMode>1</TransferMode>\n<ServerIP>" + padded + "\n", TD_E_FAIL},
       {"SerialNo of 32", Settings(2, "", std::string(32, 'S')), -1},
   };
   for (const Case& c : cases) {
@@ -308,6 +314,7 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
     EXPECT_EQ(api->ReleaseLibrary(), -1) << c.name;
   }
   EXPECT_FALSE(local.Connected()) << "an address cut to nothing is not 127.0.0.1";
+  EXPECT_EQ(LanField(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
   EXPECT_EQ(LanField(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
 }
 
