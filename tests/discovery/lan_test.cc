@@ -313,6 +313,13 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
     EXPECT_EQ(api->InitFromSettings(0), c.result) << c.name;
     EXPECT_EQ(api->ReleaseLibrary(), -1) << c.name;
   }
+  {
+    WriteSettings(Settings(2, "", std::string(32, 'S')));
+    auto api = LoadSettingsApi();
+    TDCHAR buffer[32] = {'#', 0};
+    EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1) << "SerialNo of 32, ordinal 356";
+    EXPECT_EQ(buffer[0], 0);
+  }
   EXPECT_FALSE(local.Connected()) << "an address cut to nothing is not 127.0.0.1";
   EXPECT_EQ(LanField(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
   EXPECT_EQ(LanField(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
