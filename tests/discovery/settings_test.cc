@@ -201,7 +201,8 @@ TEST_F(SettingsFile, PathLongerThan255IsNotRead) {
   // Where a path cut to its 255 characters would lead, a file waits too.
   for (const char* folder : {"TDRes", "StdMMIRes"}) {
     const std::string name = "VarizeSettings.xml";
-    const size_t full = test::NativePath(deep.string()).size() + std::strlen(folder) + 9 + name.size();
+    const size_t full = test::NativePath(deep.string()).size() + std::strlen("\\") + std::strlen(folder) +
+                        std::strlen("\\Common\\") + name.size();
     ASSERT_GT(full, 255u);
     ASSERT_LT(full - 255, name.size()) << "the cut falls inside the file name";
     std::ofstream(deep / folder / "Common" / name.substr(0, name.size() - (full - 255)), std::ios::binary)
