@@ -201,13 +201,15 @@ TEST(DirRecord, ALongNameIsCutInsideTheFieldAndTerminated) {
 
 TEST_F(Listing, TheDispatchedFormsFailUninitialisedAndListHereInLocalMode) {
   const tdstring name = Dir(Filled("dispatch"));
-  TDCHAR buffer[64] = {0};
+  // Room for the search pattern, which holds the build tree's path, however
+  // deep the tree lies.
+  TDCHAR buffer[1024] = {0};
   Record records[6];
   int32_t count = 0;
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_E_FAIL);
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 1024), TD_E_FAIL);
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_E_FAIL);
   ASSERT_NO_FATAL_FAILURE(GoLocal());
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_S_OK);
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 1024), TD_S_OK);
   EXPECT_EQ(Names(TextOf(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_S_OK);
   EXPECT_EQ(count, 5);
