@@ -89,6 +89,9 @@ uint32_t SettingsUnsigned(const char* text) {
   if (*s == '-' || *s == '+') negative = *s++ == '-';
   // A sign followed by white space or a second sign is no number.
   if (*s == ' ' || (*s >= '\t' && *s <= '\r') || *s == '-' || *s == '+') return 0;
+  // "0b" is the octal 0 and a character that ends it; newer C libraries
+  // would read a binary number there.
+  if (s[0] == '0' && (s[1] == 'b' || s[1] == 'B')) return 0;
   errno = 0;
   const unsigned long long magnitude = std::strtoull(s, nullptr, 0);
   if (errno == ERANGE || magnitude > UINT32_MAX) return UINT32_MAX;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/core_fixture.h"
 #include "lan.h"
@@ -25,6 +26,8 @@ struct SettingsApi : Tdapi {
   TD_LAN_BIND(InitRemote, 401);
   TD_LAN_BIND(GetRemoteInfo, 403);
   TD_LAN_BIND(IsRemoteConnected, 405);
+  TD_LAN_BIND(Api75, 75);
+  TD_LAN_BIND(Api76, 76);
 };
 
 using Clock = std::chrono::steady_clock;
@@ -44,6 +47,11 @@ class LanTest : public CoreTest {
   // A control line to host `index` that must be answered "ok".
   void Host(size_t index, const std::string& line);
   std::string HostState(size_t index);
+  // The command codes host `index` received since its log was cleared.
+  std::vector<int> HostCodes(size_t index);
+  // The 32-bit word at `offset` of the latest request of command `code` that
+  // host `index` received; 0 when there is none.
+  int32_t HostRequestWord(size_t index, int code, size_t offset);
   // Whether the library is Remote, and the host it is connected to.
   static bool IsRemote(SettingsApi& api);
   static std::string RemoteHost(SettingsApi& api);

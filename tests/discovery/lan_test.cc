@@ -265,9 +265,38 @@ TEST_F(LanTest, SecondInitDoesNotReadTheFileAgain) {
   EXPECT_EQ(api->ReleaseLibrary(), 1);
 }
 
+TEST_F(LanTest, ReadingTheSettingsForgetsTheHostsObjectIds) {
+  WriteSettings(Settings(1, LanHosts()[0]));
+  auto api = LoadSettingsApi();
+  ASSERT_EQ(api->InitFromSettings(0), 0);
+  const std::basic_string<TDCHAR> text = Text("v");
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), (std::vector<int>{73, 75})) << "index 3 not in use: created on the host";
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), std::vector<int>{75});
+  ASSERT_EQ(api->Api76(3), TD_S_OK);
+  EXPECT_NE(HostRequestWord(0, 76, 4), 0) << "the host's id in place of the index";
+  // Ordinal 356 reads the settings (mode 1: no search) and forgets the ids.
+  TDCHAR buffer[32];
+  EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1);
+  ASSERT_TRUE(IsRemote(*api));
+  ASSERT_EQ(api->Api76(3), TD_S_OK);
+  EXPECT_EQ(HostRequestWord(0, 76, 4), 0) << "no id any more";
+  Host(0, "log clear");
+  ASSERT_EQ(api->Api75(3, 9, text.c_str()), TD_S_OK);
+  EXPECT_EQ(HostCodes(0), (std::vector<int>{73, 75})) << "the id was forgotten";
+}
+
 TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   LoopbackHost local;
   ASSERT_TRUE(local.listening());
+  const long connectionsBefore = LanField(LanControl(0, "stats"), "connections");
+  // The first host's address padded with blanks to 15 characters: cut to
+  // its field it would still be that address (trailing blanks are allowed).
+  std::string padded = LanHosts()[0];
+  padded.resize(15, ' ');
   struct Case {
     const char* name;
     std::string file;
@@ -275,6 +304,7 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   } cases[] = {
       // 15 characters and the line break of a value without closing tag.
       {"ServerIP of 16", "<TransferMode>1</TransferMode>\n<ServerIP>192.168.100.200\n", TD_E_FAIL},
+      {"ServerIP of 16 naming a host", "<TransferMode>1</TransferMode>\n<ServerIP>" + padded + "\n", TD_E_FAIL},
       {"SerialNo of 32", Settings(2, "", std::string(32, 'S')), -1},
   };
   for (const Case& c : cases) {
@@ -283,7 +313,15 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
     EXPECT_EQ(api->InitFromSettings(0), c.result) << c.name;
     EXPECT_EQ(api->ReleaseLibrary(), -1) << c.name;
   }
+  {
+    WriteSettings(Settings(2, "", std::string(32, 'S')));
+    auto api = LoadSettingsApi();
+    TDCHAR buffer[32] = {'#', 0};
+    EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1) << "SerialNo of 32, ordinal 356";
+    EXPECT_EQ(buffer[0], 0);
+  }
   EXPECT_FALSE(local.Connected()) << "an address cut to nothing is not 127.0.0.1";
+  EXPECT_EQ(LanField(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
   EXPECT_EQ(LanField(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
 }
 

@@ -93,6 +93,11 @@ TEST(Search, NoRouteForTheBroadcastEndsNotFoundAndLeavesRandAlone) {
   // Without a route for 255.255.255.255 every datagram fails: 15 attempts,
   // each with a new listener on a port drawn at random, and their pauses.
   // The application's rand() sequence goes on as if no search had run.
+  // Where this program sees an interface besides the loopback (run outside
+  // its namespace) the datagrams would go out there: no search then.
+  uint32_t local = 0;
+  ASSERT_TRUE(p::LocalIPv4Address(&local));
+  ASSERT_TRUE(p::IsLoopbackIPv4(local)) << "run in a namespace with nothing but a loopback";
   std::srand(4711);
   std::vector<int> expected;
   for (int i = 0; i < 4; ++i) expected.push_back(std::rand());

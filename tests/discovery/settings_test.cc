@@ -3,6 +3,7 @@
 // locations with their line pieces.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,8 @@ TEST(SettingsLine, EachTagSetsItsValue) {
       {"<TimeOut>0x1F4</TimeOut>", 0, "", 500, ""},
       {"<TimeOut>010</TimeOut>", 0, "", 8, ""},
       {"<TimeOut>12ms</TimeOut>", 0, "", 12, ""},
+      {"<TimeOut>0b101</TimeOut>", 0, "", 0, ""},  // no binary numbers: 0, then a letter
+      {"<TimeOut>-0B1</TimeOut>", 0, "", 0, ""},
       {"<TimeOut>-1</TimeOut>", 0, "", -1, ""},  // 0xFFFFFFFF, as the C runtime makes it
       {"<TimeOut>99999999999</TimeOut>", 0, "", -1, ""},
       {"<TimeOut>\n", 0, "", 0, ""},
@@ -109,12 +112,16 @@ TEST(SettingsLine, ValuesLongerThanTheirFieldsAreMarkedAndNotKept) {
   EXPECT_STREQ(s.serialNo, "short");
 }
 
+// This run's mark in the temporary directory's names: other runs of these
+// tests (other build trees, other presets) may work there at the same time.
+const std::string kRunMark = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+
 // A shared directory of the test's own with the settings file at either place.
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("td-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ = fs::temp_directory_path() / ("td-settings-" + kRunMark + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -191,6 +198,16 @@ TEST_F(SettingsFile, PathLongerThan255IsNotRead) {
   Write("TDRes", "<TransferMode>1</TransferMode>\n");
   Write("StdMMIRes", "<TransferMode>1</TransferMode>\n");
   root_ = saved;
+  // Where a path cut to its 255 characters would lead, a file waits too.
+  for (const char* folder : {"TDRes", "StdMMIRes"}) {
+    const std::string name = "VarizeSettings.xml";
+    const size_t full = test::NativePath(deep.string()).size() + std::strlen("\\") + std::strlen(folder) +
+                        std::strlen("\\Common\\") + name.size();
+    ASSERT_GT(full, 255u);
+    ASSERT_LT(full - 255, name.size()) << "the cut falls inside the file name";
+    std::ofstream(deep / folder / "Common" / name.substr(0, name.size() - (full - 255)), std::ios::binary)
+        << "<TransferMode>1</TransferMode>\n";
+  }
   Settings s;
   EXPECT_FALSE(Read(&s, deep));
   EXPECT_EQ(s.transferMode, kTransferLocal);
