@@ -100,8 +100,8 @@ TEST(SettingsLine, ValuesLongerThanTheirFieldsAreMarkedAndNotKept) {
     EXPECT_EQ(s.serverIPTooLong, c.ipTooLong) << c.line;
     EXPECT_EQ(s.serialNoTooLong, c.serialTooLong) << c.line;
     // A field too small is left empty; nothing is written past it.
-    if (c.ipTooLong) EXPECT_STREQ(s.serverIP, "") << c.line;
-    if (c.serialTooLong) EXPECT_STREQ(s.serialNo, "") << c.line;
+    if (c.ipTooLong) { EXPECT_STREQ(s.serverIP, "") << c.line; }
+    if (c.serialTooLong) { EXPECT_STREQ(s.serialNo, "") << c.line; }
     EXPECT_EQ(s.serverIP[kServerIPSize - 1], '\0');
     EXPECT_EQ(s.serialNo[kSerialNoSize - 1], '\0');
   }
