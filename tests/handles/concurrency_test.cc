@@ -154,6 +154,27 @@ TEST_F(HandleConcurrency, CloseLinkEndsTheCallInFlight) {
   EXPECT_EQ(api_->ReleaseLibrary(), -1) << "every handle's count was taken back";
 }
 
+// A reconnect without wait limit to a host that takes no connection waits
+// as long as the system tries; closing the handle ends it all the same.
+TEST_F(HandleConcurrency, CloseLinkEndsAReconnectWithoutLimit) {
+  TDLINK h = Open(kHost2, 0);
+  ASSERT_EQ(api_->DisconnectLink(h), TD_S_OK);
+  SilentPeer peer;
+  std::atomic<bool> done{false};
+  TDRESULT result = TD_S_OK;
+  std::thread reconnect([&] {
+    result = api_->ReconnectLink(h, Text(kSilentHost).c_str());
+    done = true;
+  });
+  platform::SleepMs(300);
+  EXPECT_FALSE(done.load()) << "the connect waits for the peer";
+  const auto start = Clock::now();
+  EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
+  reconnect.join();
+  EXPECT_EQ(result, TD_E_FAIL);
+  EXPECT_LT(ElapsedMs(start), 1500);
+}
+
 // Calls on different handles overlap; calls on one handle stay one after the other.
 TEST_F(HandleConcurrency, OnlyCallsOnOneHandleWaitForEachOther) {
   TDLINK h2 = Open(kHost2), h3 = Open(kHost3);

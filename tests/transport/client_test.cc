@@ -156,18 +156,24 @@ TEST_F(FullBacklog, LimitedConnectToASilentPeerTimesOut) {
   EXPECT_FALSE(client.IsConnected());
 }
 
-TEST_F(FullBacklog, StopEndsALimitedConnect) {
-  CTCPFunctionClient client;
-  client.SetTimeout(5000);
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    client.SignalStop();
-  });
-  auto start = Clock::now();
-  EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
-  EXPECT_LT(MsSince(start), 2000);
-  stopper.join();
-  EXPECT_FALSE(client.IsConnected());
+// A stop ends a connect that waits for the peer, with or without a limit:
+// a connect without limit must not block where the stop cannot reach it
+// (closing a handle ends its reconnect this way).
+TEST_F(FullBacklog, StopEndsAConnectWithOrWithoutLimit) {
+  for (int timeoutMs : {5000, 0}) {
+    SCOPED_TRACE(timeoutMs);
+    CTCPFunctionClient client;
+    client.SetTimeout(timeoutMs);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      client.SignalStop();
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
+    EXPECT_LT(MsSince(start), 2000);
+    stopper.join();
+    EXPECT_FALSE(client.IsConnected());
+  }
 }
 
 TEST_F(ClientTest, SequenceRunsFromZeroWrapsAfter255AndRestartsOnlyOnBlockingConnect) {
