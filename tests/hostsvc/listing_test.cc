@@ -201,14 +201,17 @@ TEST(DirRecord, ALongNameIsCutInsideTheFieldAndTerminated) {
 
 TEST_F(Listing, TheDispatchedFormsFailUninitialisedAndListHereInLocalMode) {
   const tdstring name = Dir(Filled("dispatch"));
-  TDCHAR buffer[64] = {0};
+  // Room for the search pattern (the directory's whole path, however deep
+  // the build tree lies) and the three names.
+  std::vector<TDCHAR> buffer(name.size() + 64, 0);
+  const int32_t capacity = static_cast<int32_t>(buffer.size());
   Record records[6];
   int32_t count = 0;
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_E_FAIL);
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_E_FAIL);
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_E_FAIL);
   ASSERT_NO_FATAL_FAILURE(GoLocal());
-  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer, 64), TD_S_OK);
-  EXPECT_EQ(Names(TextOf(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+  EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
+  EXPECT_EQ(Names(TextOf(buffer.data())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_S_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(controller_->callCount, 0) << "no controller slot";
