@@ -120,7 +120,7 @@ Status CTCPFunctionClient::Connect(const char* host, int portNumber) {
 }
 
 Status CTCPFunctionClient::ConnectOnEvents(platform::SocketHandle s, uint32_t address,
-                                          uint16_t wirePort, const char* host, int portNumber) {
+                                           uint16_t wirePort, const char* host, int portNumber) {
   platform::EventHandle connectEvent = platform::CreateEvent(true, false);
   if (!connectEvent) {
     platform::CloseSocket(s);

@@ -75,7 +75,7 @@ class CTCPFunctionClient : public CTCPFunction {
   // The connect's wait for the connect event or the stop event, within
   // WaitLimit.
   Status ConnectOnEvents(platform::SocketHandle s, uint32_t address, uint16_t port,
-                        const char* host, int portNumber);
+                         const char* host, int portNumber);
 };
 
 }  // namespace td
