@@ -176,6 +176,28 @@ TEST_F(FullBacklog, StopEndsAConnectWithOrWithoutLimit) {
   }
 }
 
+// A peer that accepts and resets at once, before the connect's wait looks:
+// the connect itself was made and is reported as done (as Winsock does);
+// the reset comes with the first send or receive.
+TEST(ConnectEvent, AConnectionResetBeforeTheLookIsStillMade) {
+  test::Listener listener;
+  platform::SocketHandle s = platform::CreateStreamSocket();
+  platform::EventHandle connected = platform::CreateEvent(true, false);
+  ASSERT_EQ(platform::EventSelect(s, connected, platform::kFdConnect), 0);
+  if (platform::Connect(s, platform::LoopbackAddress(), listener.port()) != 0)
+    ASSERT_EQ(CTCPFunction::LastSocketStatus(), TCP_WOULD_BLOCK);
+  test::CloseRaw(listener.Accept(), true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reset has arrived
+  ASSERT_EQ(platform::WaitForEvents(&connected, 1, 2000), 0);
+  platform::NetworkEvents ne;
+  ASSERT_EQ(platform::EnumNetworkEvents(s, connected, &ne), 0);
+  EXPECT_TRUE(ne.events & platform::kFdConnect);
+  EXPECT_EQ(ne.errors[platform::kFdConnectBit], 0);
+  platform::EventSelect(s, connected, 0);
+  platform::CloseEvent(connected);
+  platform::CloseSocket(s);
+}
+
 TEST_F(ClientTest, SequenceRunsFromZeroWrapsAfter255AndRestartsOnlyOnBlockingConnect) {
   std::vector<uint32_t> first, second;
   {
