@@ -52,12 +52,30 @@ bool CTCPClientLink::StartAlarmListener(int port) {
 
 uint32_t CTCPClientLink::AlarmThreadMain(void* self) {
   auto* link = static_cast<CTCPClientLink*>(self);
+  link->alarmThreadId_.store(platform::CurrentThreadId());
   link->alarmRunning.store(1);
   link->AlarmThreadProc();
   // Until the next StartAlarmListener nobody here takes alarm connections.
   link->alarmServer.Leave();
+  // Set only by this thread's own receivers, so read without a race.
+  const AlarmThreadEndFn destroy = link->alarmEndDestroy_;
+  void* const context = link->alarmEndContext_;
+  link->alarmThreadId_.store(0);
   link->alarmRunning.store(0);
+  // The object may be gone after this; nothing here touches it again.
+  if (destroy) destroy(context, link);
   return 0;
+}
+
+bool CTCPClientLink::OnAlarmThread() const {
+  const uint32_t id = alarmThreadId_.load();
+  return id != 0 && id == platform::CurrentThreadId();
+}
+
+void CTCPClientLink::DestroyAtAlarmThreadEnd(AlarmThreadEndFn destroy, void* context) {
+  alarmEndDestroy_ = destroy;
+  alarmEndContext_ = context;
+  SignalAlarmStop();
 }
 
 void CTCPClientLink::AlarmThreadProc() {

@@ -132,6 +132,16 @@ class CTCPClientLink {
   // for nothing. False when no alarm thread was running.
   bool EndAlarmThreadForUnload(int limitMs);
 
+  // Whether the calling thread is this object's alarm thread, where the
+  // alarm receivers run.
+  bool OnAlarmThread() const;
+  // Destruction asked for on the alarm thread itself (a receiver that let
+  // go of the object): the thread cannot wait for its own end, so it stops
+  // serving and calls `destroy(context, this)` as its last step, when
+  // nothing of it uses the object any more.
+  using AlarmThreadEndFn = void (*)(void* context, CTCPClientLink* link);
+  void DestroyAtAlarmThreadEnd(AlarmThreadEndFn destroy, void* context);
+
   // Whether the alarm thread runs, whether it listens for the host's alarm
   // connection, and its handle (null when none was started or it was closed).
   bool AlarmThreadRunning() const { return alarmRunning.load() == 1; }
@@ -219,6 +229,11 @@ class CTCPClientLink {
   // The alarm channel.
   std::atomic<int32_t> alarmStop{0};
   platform::ThreadHandle alarmThread = nullptr;
+  // The alarm thread's id while its procedure runs (0: none), and what its
+  // last step does with the object (see DestroyAtAlarmThreadEnd).
+  std::atomic<uint32_t> alarmThreadId_{0};
+  AlarmThreadEndFn alarmEndDestroy_ = nullptr;
+  void* alarmEndContext_ = nullptr;
   platform::Mutex receiverMutex;
   std::atomic<int32_t> alarmRunning{0};
   int32_t alarmPort = 0;

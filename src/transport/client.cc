@@ -105,29 +105,22 @@ Status CTCPFunctionClient::Connect(const char* host, int portNumber) {
 
     platform::SocketHandle s = platform::CreateStreamSocket();
     if (s == platform::kInvalidSocket) return TCP_NO_SOCKET;
-    if (GetTimeout() != 0) return ConnectLimited(s, address, wirePort, text.c_str(), portNumber);
-
-    if (platform::Connect(s, address, wirePort) != 0) {
-      Status st = LastSocketStatus();
-      platform::CloseSocket(s);
-      return st;
-    }
-    Status st = Attach(s);
-    if (st != TCP_OK) {
-      platform::CloseSocket(s);
-      return st;
-    }
-    sequence = 0;
-    SetAddressA(text.c_str());
-    port = portNumber;
-    return TCP_OK;
+    // Without a timeout the connect waits as long as the system lets it, but
+    // on the events like a limited one: a connect blocked in the system
+    // could not be ended by the stop event (a closed handle's reconnect to a
+    // host that takes no connection would outlive the close by minutes).
+    const bool unlimited = GetTimeout() == 0;
+    Status st = ConnectOnEvents(s, address, wirePort, text.c_str(), portNumber);
+    // Only a connect without limit starts the command sequence again.
+    if (st == TCP_OK && unlimited) sequence = 0;
+    return st;
   } catch (...) {
     return TCP_FAILED;
   }
 }
 
-Status CTCPFunctionClient::ConnectLimited(platform::SocketHandle s, uint32_t address,
-                                          uint16_t wirePort, const char* host, int portNumber) {
+Status CTCPFunctionClient::ConnectOnEvents(platform::SocketHandle s, uint32_t address,
+                                           uint16_t wirePort, const char* host, int portNumber) {
   platform::EventHandle connectEvent = platform::CreateEvent(true, false);
   if (!connectEvent) {
     platform::CloseSocket(s);

@@ -37,8 +37,8 @@ class CTCPFunctionClient : public CTCPFunction {
 
   // Connects to a dotted IPv4 host ("localhost", "" and null mean
   // 127.0.0.1; no name lookup). With a timeout the connect waits at most that
-  // long (0xB000) and can be stopped (7); without one it blocks and restarts
-  // the command sequence.
+  // long (0xB000); without one as long as the system tries, and restarts the
+  // command sequence. Either way the stop event ends the wait (7).
   Status Connect(const char* host, int port);
   // Connect with a UTF-16 host text.
   Status ConnectW(const tdchar* host, int port);
@@ -72,9 +72,10 @@ class CTCPFunctionClient : public CTCPFunction {
  private:
   // Takes the next command sequence number in one indivisible step.
   uint8_t NextSequence();
-  // The limited connect: waits for the connect event or the stop event.
-  Status ConnectLimited(platform::SocketHandle s, uint32_t address, uint16_t port,
-                        const char* host, int portNumber);
+  // The connect's wait for the connect event or the stop event, within
+  // WaitLimit.
+  Status ConnectOnEvents(platform::SocketHandle s, uint32_t address, uint16_t port,
+                         const char* host, int portNumber);
 };
 
 }  // namespace td

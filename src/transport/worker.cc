@@ -26,31 +26,40 @@ void CThread::OnFinish() {
 }
 
 bool CThread::Start() {
-  platform::Lock control(controlLock);
   {
-    platform::Lock state(stateLock);
-    if (running) return false;
+    platform::Lock control(controlLock);
+    {
+      platform::Lock state(stateLock);
+      if (running) return false;
+    }
+    bool veto = false;
+    OnBeforeStart(&veto);
+    if (veto) return false;
+    if (threadHandle) platform::CloseThread(threadHandle);
+    // running is set before the thread can clear it.
+    {
+      platform::Lock state(stateLock);
+      running = true;
+    }
+    handleStored_.store(false);
+    threadHandle = platform::StartThread(&CThread::ThreadProc, this, &threadId);
+    if (!threadHandle) {
+      platform::Lock state(stateLock);
+      running = false;
+      return false;
+    }
   }
-  bool veto = false;
-  OnBeforeStart(&veto);
-  if (veto) return false;
-  if (threadHandle) platform::CloseThread(threadHandle);
-  // running is set before the thread can clear it.
-  {
-    platform::Lock state(stateLock);
-    running = true;
-  }
-  threadHandle = platform::StartThread(&CThread::ThreadProc, this, &threadId);
-  if (!threadHandle) {
-    platform::Lock state(stateLock);
-    running = false;
-    return false;
-  }
+  // The thread's body waits until its handle and id are stored: a body that
+  // ends at once, with a completion that destroys the object, must find
+  // them to know that it runs on this thread. The flag is the last thing
+  // Start touches, its locks left before; the object may be gone right after.
+  handleStored_.store(true);
   return true;
 }
 
 uint32_t CThread::ThreadProc(void* raw) {
   auto* self = static_cast<CThread*>(raw);
+  while (!self->handleStored_.load()) platform::SleepMs(0);
   self->OnStart();
   self->Run();
   bool waiter;

@@ -2,6 +2,7 @@
 // one completion notification (OnFinish) per run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/sync.h"
@@ -52,6 +53,8 @@ class CThread : public virtual CTCPObject {
 
  private:
   static uint32_t ThreadProc(void* self);
+  // Set by Start once threadHandle and threadId hold the new thread's.
+  std::atomic<bool> handleStored_{false};
   // The wait of WaitForEnd (-1) and WaitForEndTimed; see there.
   bool WaitFor(int timeoutMs);
 };

@@ -14,6 +14,7 @@ namespace {
 
 using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);  // 1010: command 4
 using FileRequestTwin = int32_t TDAPI_CALL(TDLINK, int32_t);        // 1430: packet type 48
+using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t, int32_t*);  // 1039
 
 // What a call that has nothing to wait for may take on a loaded machine.
 constexpr long kPromptMs = 400;
@@ -152,6 +153,53 @@ TEST_F(HandleConcurrency, CloseLinkEndsTheCallInFlight) {
     EXPECT_EQ(ReadItem(h, 1, &value), TD_E_FAIL);
   }
   EXPECT_EQ(api_->ReleaseLibrary(), -1) << "every handle's count was taken back";
+}
+
+// A reconnect without wait limit to a host that takes no connection waits
+// as long as the system tries; closing the handle ends it all the same.
+TEST_F(HandleConcurrency, CloseLinkEndsAReconnectWithoutLimit) {
+  TDLINK h = Open(kHost2, 0);
+  ASSERT_EQ(api_->DisconnectLink(h), TD_S_OK);
+  SilentPeer peer;
+  std::atomic<bool> done{false};
+  TDRESULT result = TD_S_OK;
+  std::thread reconnect([&] {
+    result = api_->ReconnectLink(h, Text(kSilentHost).c_str());
+    done = true;
+  });
+  platform::SleepMs(300);
+  EXPECT_FALSE(done.load()) << "the connect waits for the peer";
+  const auto start = Clock::now();
+  EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
+  reconnect.join();
+  EXPECT_EQ(result, TD_E_FAIL);
+  EXPECT_LT(ElapsedMs(start), 1500);
+}
+
+// An alarm receiver that closes the handle its alarm came on: it runs on
+// that handle's alarm thread, which must not wait for itself nor be freed
+// under its feet (AddressSanitizer would report a use after the free).
+decltype(RemoteApi::CloseLink) gCloseLink = nullptr;
+TDLINK gClosedByReceiver = nullptr;
+std::atomic<TDRESULT> gReceiverClose{1};
+void TDAPI_CALL CloseOwnHandle(intptr_t, int32_t, int32_t) { gReceiverClose = gCloseLink(gClosedByReceiver); }
+
+TEST_F(HandleConcurrency, AnAlarmReceiverMayCloseItsOwnHandle) {
+  TDLINK h = Open(kHost2);
+  gCloseLink = api_->CloseLink;
+  gClosedByReceiver = h;
+  gReceiverClose = 1;
+  int32_t index = 0;
+  ASSERT_EQ(Export<RegisterTwin>(1039)(h, reinterpret_cast<intptr_t>(&CloseOwnHandle), 0, &index), TD_S_OK);
+  HostOk("@127.0.0.2 alarm 1 2 3");
+  const auto start = Clock::now();
+  while (gReceiverClose.load() == 1 && ElapsedMs(start) < 3000) platform::SleepMs(10);
+  EXPECT_EQ(gReceiverClose.load(), TD_S_OK) << "CloseLink returned to the receiver";
+  EXPECT_EQ(api_->ValidateLink(h), TD_E_FAIL);
+  EXPECT_EQ(Settled(0, &OpenConnections, kHost2), 0) << "its connection was closed and freed";
+  TDLINK other = Open(kHost2);
+  int32_t value = 0;
+  EXPECT_EQ(ReadItem(other, 1, &value), TD_S_OK) << "the host's next handle works";
 }
 
 // Calls on different handles overlap; calls on one handle stay one after the other.

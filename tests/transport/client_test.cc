@@ -156,18 +156,46 @@ TEST_F(FullBacklog, LimitedConnectToASilentPeerTimesOut) {
   EXPECT_FALSE(client.IsConnected());
 }
 
-TEST_F(FullBacklog, StopEndsALimitedConnect) {
-  CTCPFunctionClient client;
-  client.SetTimeout(5000);
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    client.SignalStop();
-  });
-  auto start = Clock::now();
-  EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
-  EXPECT_LT(MsSince(start), 2000);
-  stopper.join();
-  EXPECT_FALSE(client.IsConnected());
+// A stop ends a connect that waits for the peer, with or without a limit:
+// a connect without limit must not block where the stop cannot reach it
+// (closing a handle ends its reconnect this way).
+TEST_F(FullBacklog, StopEndsAConnectWithOrWithoutLimit) {
+  for (int timeoutMs : {5000, 0}) {
+    SCOPED_TRACE(timeoutMs);
+    CTCPFunctionClient client;
+    client.SetTimeout(timeoutMs);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      client.SignalStop();
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
+    EXPECT_LT(MsSince(start), 2000);
+    stopper.join();
+    EXPECT_FALSE(client.IsConnected());
+  }
+}
+
+// A peer that accepts and resets at once, before the connect's wait looks:
+// the connect itself was made and is reported as done (as Winsock does);
+// the reset comes with the first send or receive.
+TEST(ConnectEvent, AConnectionResetBeforeTheLookIsStillMade) {
+  test::Listener listener;
+  platform::SocketHandle s = platform::CreateStreamSocket();
+  platform::EventHandle connected = platform::CreateEvent(true, false);
+  ASSERT_EQ(platform::EventSelect(s, connected, platform::kFdConnect), 0);
+  if (platform::Connect(s, platform::LoopbackAddress(), listener.port()) != 0)
+    ASSERT_EQ(CTCPFunction::LastSocketStatus(), TCP_WOULD_BLOCK);
+  test::CloseRaw(listener.Accept(), true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reset has arrived
+  ASSERT_EQ(platform::WaitForEvents(&connected, 1, 2000), 0);
+  platform::NetworkEvents ne;
+  ASSERT_EQ(platform::EnumNetworkEvents(s, connected, &ne), 0);
+  EXPECT_TRUE(ne.events & platform::kFdConnect);
+  EXPECT_EQ(ne.errors[platform::kFdConnectBit], 0);
+  platform::EventSelect(s, connected, 0);
+  platform::CloseEvent(connected);
+  platform::CloseSocket(s);
 }
 
 TEST_F(ClientTest, SequenceRunsFromZeroWrapsAfter255AndRestartsOnlyOnBlockingConnect) {

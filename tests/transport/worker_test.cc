@@ -56,6 +56,29 @@ TEST(Worker, WaiterCallsOnFinishOnceOnItsOwnThread) {
   EXPECT_EQ(w.ranOn.load(), w.threadId);
 }
 
+// A body that ends at once: its thread finds its own handle and id stored
+// when OnFinish runs, as a completion that destroys the object needs them
+// (to tell that it runs on the thread, and not wait for itself).
+class QuickWorker : public CThread {
+ public:
+  void GetWaitTimeout(int* ms) override { *ms = -1; }
+  void Run() override {}
+  void OnFinish() override {
+    sawOwnThread = threadHandle != nullptr && threadId == platform::CurrentThreadId();
+    finished = true;
+  }
+  std::atomic<bool> sawOwnThread{false}, finished{false};
+};
+
+TEST(Worker, AThreadThatEndsAtOnceSeesItsOwnHandleAndId) {
+  for (int i = 0; i < 300; ++i) {
+    QuickWorker w;
+    ASSERT_TRUE(w.Start());
+    while (!w.finished.load()) platform::SleepMs(0);
+    ASSERT_TRUE(w.sawOwnThread.load()) << "start " << i;
+  }
+}
+
 TEST(Worker, IdleWaitReturnsAtOnceWithoutOnFinish) {
   Worker w;
   EXPECT_TRUE(w.WaitForEnd());

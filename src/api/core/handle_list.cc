@@ -44,6 +44,17 @@ LinkRef CHandleList::NewLink() {
 }
 
 void CHandleList::Destroy(CTCPClientLink* link) {
+  if (link->OnAlarmThread()) {
+    // An alarm receiver closed the handle: its thread still runs in the
+    // object and cannot wait for itself. Still counted as alive until then.
+    link->DestroyAtAlarmThreadEnd(
+        [](void* list, CTCPClientLink* l) { static_cast<CHandleList*>(list)->FinishDestroy(l); }, this);
+    return;
+  }
+  FinishDestroy(link);
+}
+
+void CHandleList::FinishDestroy(CTCPClientLink* link) {
   {
     std::lock_guard<std::mutex> guard(liveLock_);
     live_.erase(std::remove(live_.begin(), live_.end(), link), live_.end());

@@ -58,7 +58,10 @@ class CHandleList {
   int AwaitLiveDestroyed(int limitMs) const;
 
  private:
+  // The last reference let go: destroys the object, or, on its own alarm
+  // thread, leaves that to the thread's end (FinishDestroy).
   void Destroy(CTCPClientLink* link);
+  void FinishDestroy(CTCPClientLink* link);
 
   // Declared before the list: a connection still listed when the list is
   // torn down is destroyed while they exist.

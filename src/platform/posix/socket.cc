@@ -202,6 +202,10 @@ int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
     int error = 0;
     socklen_t len = sizeof error;
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    // A reset is no failed connect: the connection was made and the peer
+    // reset it before this look (it accepted and closed at once). Winsock
+    // reports the connect as done and the end on the reads and sends.
+    if (error == ECONNRESET || error == EPIPE) error = 0;
     e.connectReported = true;
     out->events |= kFdConnect;
     out->errors[kFdConnectBit] = WinsockErrorFromErrno(error);
