@@ -1,5 +1,8 @@
 #include "transport/endpoint.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/thread.h"
 #include "transport/text.h"
 
@@ -139,6 +142,17 @@ Status CTCPFunction::AttachAccepted(platform::SocketHandle s, uint32_t peer) {
   return status;
 }
 
+namespace {
+
+// A peer's close that arrives together with its last data is recorded with
+// that data's wake-up; the receive after the wake-up takes the data, and the
+// socket event, reset by the wake-up, may not be set again for the close. So
+// a long wait looks at the socket's recorded events this often: such a close
+// is then seen within that time, not only at the end of the wait (or never).
+constexpr int kRecordedEventsCheckMs = 200;
+
+}  // namespace
+
 Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   *count = 0;
   if (!started || socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
@@ -158,7 +172,32 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
     // goes the event way, which reports the close or the error.
     if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
     platform::EventHandle events[2] = {socketEvent, stopEvent};
-    int which = platform::WaitForEvents(events, 2, WaitLimit());
+    const int limit = WaitLimit();
+    const auto start = std::chrono::steady_clock::now();
+    int which;
+    for (;;) {
+      int left = limit;
+      if (limit != platform::kWaitInfinite) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+        left = static_cast<int>(std::max<long long>(0, limit - spent));
+      }
+      const bool lastSlice = limit != platform::kWaitInfinite && left <= kRecordedEventsCheckMs;
+      which = platform::WaitForEvents(events, 2, lastSlice ? left : kRecordedEventsCheckMs);
+      if (which != platform::kWaitTimeout || lastSlice) break;
+      // A slice ended without a signal: a close (or data) recorded without
+      // one is taken now; nothing recorded waits on.
+      platform::NetworkEvents ne;
+      if (platform::EnumNetworkEvents(socket, socketEvent, &ne) != 0) return LastSocketStatus();
+      if (ne.events == 0) continue;
+      if (ask > 0 && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
+      if (ne.events & platform::kFdClose) {
+        Close();
+        return TCP_PEER_CLOSED;
+      }
+      if ((ne.events & platform::kFdRead) && ne.errors[platform::kFdReadBit] != 0)
+        return StatusFromWinsock(ne.errors[platform::kFdReadBit]);
+    }
     if (which == 0) {
       // Most often the socket woke the wait because data came: one receive
       // takes it. Only when it brings nothing are the network events

@@ -245,7 +245,7 @@ TEST_F(HandleConcurrency, ManyHandlesFitInOneProcess) {
   }
   EXPECT_EQ(open.size(), static_cast<size_t>(kHandles));
   int32_t value = 0;
-  if (!open.empty()) EXPECT_EQ(ReadItem(open.back(), 1, &value), TD_S_OK) << "the last one works";
+  if (!open.empty()) { EXPECT_EQ(ReadItem(open.back(), 1, &value), TD_S_OK) << "the last one works"; }
   for (TDLINK h : open) EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
 }
 

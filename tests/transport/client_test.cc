@@ -184,8 +184,9 @@ TEST(ConnectEvent, AConnectionResetBeforeTheLookIsStillMade) {
   platform::SocketHandle s = platform::CreateStreamSocket();
   platform::EventHandle connected = platform::CreateEvent(true, false);
   ASSERT_EQ(platform::EventSelect(s, connected, platform::kFdConnect), 0);
-  if (platform::Connect(s, platform::LoopbackAddress(), listener.port()) != 0)
+  if (platform::Connect(s, platform::LoopbackAddress(), listener.port()) != 0) {
     ASSERT_EQ(CTCPFunction::LastSocketStatus(), TCP_WOULD_BLOCK);
+  }
   test::CloseRaw(listener.Accept(), true);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reset has arrived
   ASSERT_EQ(platform::WaitForEvents(&connected, 1, 2000), 0);
