@@ -149,7 +149,9 @@ namespace {
 // socket event, reset by the wake-up, may not be set again for the close. So
 // a long wait looks at the socket's recorded events this often: such a close
 // is then seen within that time, not only at the end of the wait (or never).
-constexpr int kRecordedEventsCheckMs = 200;
+// Once a second keeps the cost of an idle connection (an alarm channel that
+// waits without limit) to one look a second.
+constexpr int kRecordedEventsCheckMs = 1000;
 
 }  // namespace
 
