@@ -62,3 +62,23 @@ function(td_add_test name)
     set_property(TEST ${name} PROPERTY CROSSCOMPILING_EMULATOR "")
   endif()
 endfunction()
+
+# td_add_remote_test(<name> SOURCES … [LIBS …] [LABELS …]): a HOSTS test of the
+# built library, bound by ordinal as an application binds it, with the remote
+# fixture, the recording controller component and user extension, and the
+# paths of all three.
+function(td_add_remote_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  td_add_test(${name} SOURCES ${T_SOURCES}
+    ${CMAKE_SOURCE_DIR}/tests/remote/remote_fixture.cc ${CMAKE_SOURCE_DIR}/tests/connection/hosts.cc
+    LIBS td_host td_test_support td_controller_fixture_api td_userdll_fixture_api ${T_LIBS}
+    HOSTS LABELS ${T_LABELS})
+  target_include_directories(${name} PRIVATE
+    ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
+    ${CMAKE_SOURCE_DIR}/tests/remote ${TD_GEN_DIR})
+  target_compile_definitions(${name} PRIVATE
+    TD_TDAPI_PATH="$<TARGET_FILE:tdapi>"
+    TD_CONTROLLER_FIXTURE_PATH="$<TARGET_FILE:td_controller_fixture>"
+    TD_USERDLL_SYSTEM_DIR="${CMAKE_BINARY_DIR}/tests/fixtures/userdll/system")
+  add_dependencies(${name} tdapi td_controller_fixture td_userdll_system td_generated)
+endfunction()
