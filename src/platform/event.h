@@ -20,6 +20,8 @@ EventHandle CreateEvent(bool manualReset, bool initiallySet);
 bool SetEvent(EventHandle event);
 // Clears the event; false on failure.
 bool ResetEvent(EventHandle event);
+// True when a manual-reset event is set; the event stays as it is.
+bool EventIsSet(EventHandle event);
 // Closes the event; false while a blocking socket call is in progress
 // (LastSocketError() is then 10036) or on another failure.
 bool CloseEvent(EventHandle event);

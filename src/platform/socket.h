@@ -79,4 +79,15 @@ int Send(SocketHandle s, const void* data, int length);        // bytes sent or 
 int Receive(SocketHandle s, void* buffer, int size);           // bytes, 0 at close, or -1
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);
 
+// Whether ReceiveWaiting can wait in the receive itself. A socket selected
+// on an event cannot block on Win32; on POSIX it can, and a reply that comes
+// at once then costs one system call instead of a wait and a receive.
+bool ReceiveCanWait();
+// Receives like Receive from `s`, a socket selected on an event; where the
+// platform can, it first waits in the receive up to about `waitMs` (the
+// system's clock tick rounds it up) for data to come. Nothing ends that wait
+// early but data, a close or an error: callers keep it short. -1 with 10035
+// when nothing came. Other sends and receives on `s` stay non-blocking.
+int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs);
+
 }  // namespace td::platform

@@ -153,6 +153,16 @@ namespace {
 // waits without limit) to one look a second.
 constexpr int kRecordedEventsCheckMs = 1000;
 
+// Where the platform can wait in the receive itself, a receive first waits
+// this long for the data: a reply that comes at once then costs that one
+// receive, not a wait on the events and a receive after it. Only data, a
+// close or an error end such a wait early, so it is kept short, and it is
+// left out when a stop is already signalled: a stop signalled during it ends
+// the wait when it ends, within the system's clock tick (a few ms).
+constexpr int kReceiveWaitMs = 1;
+// ... and left out for limits so short that the clock tick would stretch them.
+constexpr int kReceiveWaitMinLimitMs = 50;
+
 }  // namespace
 
 Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
@@ -167,15 +177,22 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   try {
     // One receive is at most INT_MAX bytes; the caller asks again for the rest.
     const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
-    // Receive before waiting only when more is likely waiting (see
-    // moreLikelyWaiting); after a receive that drained the socket (an answer
-    // not yet there) the wait comes first, and saves a receive that would
-    // find nothing. A receive that would block, or fails,
-    // goes the event way, which reports the close or the error.
-    if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) return TCP_OK;
-    platform::EventHandle events[2] = {socketEvent, stopEvent};
     const int limit = WaitLimit();
     const auto start = std::chrono::steady_clock::now();
+    // A receive that waits in itself comes first where it can (see
+    // kReceiveWaitMs). Otherwise receive before waiting only when more is
+    // likely waiting (see moreLikelyWaiting); after a receive that drained
+    // the socket (an answer not yet there) the wait comes first, and saves a
+    // receive that would find nothing. A receive that brings nothing, or
+    // fails, goes the event way, which reports the close or the error.
+    if (ask > 0 && platform::ReceiveCanWait() &&
+        (limit == platform::kWaitInfinite || limit >= kReceiveWaitMinLimitMs) &&
+        !platform::EventIsSet(stopEvent)) {
+      if (ReceiveOnce(buffer, ask, count, kReceiveWaitMs) > 0) return TCP_OK;
+    } else if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) {
+      return TCP_OK;
+    }
+    platform::EventHandle events[2] = {socketEvent, stopEvent};
     int which;
     for (;;) {
       int left = limit;
@@ -229,13 +246,17 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   }
 }
 
-int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count) {
+int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs) {
   *count = 0;
+  auto receive = [this, waitMs](void* into, int n) {
+    return waitMs > 0 ? platform::ReceiveWaiting(socket, into, n, waitMs)
+                      : platform::Receive(socket, into, n);
+  };
   unsigned char* space =
       ask < static_cast<int>(kReadAheadBytes) ? readAhead.Space() : nullptr;
   int got;
   if (space) {
-    got = platform::Receive(socket, space, static_cast<int>(kReadAheadBytes));
+    got = receive(space, static_cast<int>(kReadAheadBytes));
     moreLikelyWaiting = got == static_cast<int>(kReadAheadBytes);
     if (got > 0) {
       readAhead.Filled(static_cast<uint32_t>(got));
@@ -244,7 +265,7 @@ int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count) {
   } else {
     // A large read that brought anything is most often part of a stream
     // (a file, a large reply) whose next bytes are already on their way.
-    got = platform::Receive(socket, buffer, ask);
+    got = receive(buffer, ask);
     moreLikelyWaiting = got > 0;
     if (got > 0) *count = static_cast<uint32_t>(got);
   }

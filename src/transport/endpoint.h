@@ -132,8 +132,9 @@ class CTCPFunction : public virtual CTCPObject {
   // One receive of up to `ask` bytes for the reader: a small read goes
   // through the read-ahead space (asking for all of it), a large one straight
   // into `buffer`. *count: the bytes given to `buffer`. The receive's own
-  // result: bytes received, 0 at an orderly close, -1 on a socket error.
-  int ReceiveOnce(void* buffer, int ask, uint32_t* count);
+  // result: bytes received, 0 at an orderly close, -1 on a socket error
+  // (or, after waiting up to `waitMs` in the receive, when nothing came).
+  int ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs = 0);
 };
 
 }  // namespace td

@@ -5,6 +5,7 @@
 // pending header, a close or a stop behind the data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -284,6 +285,50 @@ TEST_F(ReaderTest, AStopEndsTheWaitForEveryPartOfAFrame) {
     ASSERT_NE(peer, platform::kInvalidSocket);
   }
   EXPECT_TRUE(reports.calls.empty());
+}
+
+// After a receive (natively the socket then waits in its receives for a
+// moment), new socket time-outs, even none, leave the next wait stoppable,
+// and sends still never block.
+TEST_F(ReaderTest, AWaitingSocketStaysStoppableAndItsSendsNonBlocking) {
+  ASSERT_TRUE(test::SendAll(peer, test::MakeFrame(16, 1, {1})));
+  Bytes got;
+  ASSERT_EQ(Read(&got, 4), TCP_OK);
+  ep.SetTimeout(0);
+  std::atomic<bool> ended{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ep.SignalStop();
+    // A wait the stop did not end gets a frame after a while, and fails.
+    for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) test::SendAll(peer, test::MakeFrame(16, 2, {2}));
+  });
+  const auto start = test::Clock::now();
+  EXPECT_EQ(Read(&got, 4), TCP_STOPPED);
+  EXPECT_LT(test::MsSince(start), 2000);
+  ended = true;
+  stopper.join();
+
+  // The peer reads nothing: the sends fill both socket buffers, then
+  // report that they would block.
+  std::atomic<bool> filled{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !filled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A blocked send is ended by a reset from the peer, and fails the test.
+    if (!filled) {
+      test::CloseRaw(peer, true);
+      peer = platform::kInvalidSocket;
+    }
+  });
+  const Bytes chunk(64 * 1024, 0x5A);
+  Status last = TCP_OK;
+  for (int i = 0; i < 1000 && last == TCP_OK; ++i) {
+    uint32_t sent = 0;
+    last = ep.SendRaw(chunk.data(), static_cast<uint32_t>(chunk.size()), &sent);
+  }
+  filled = true;
+  watchdog.join();
+  EXPECT_EQ(last, TCP_WOULD_BLOCK);
 }
 
 // A stop given while a whole frame is already read ahead: the frame comes

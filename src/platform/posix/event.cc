@@ -83,6 +83,8 @@ bool ResetEvent(EventHandle event) {
   return true;
 }
 
+bool EventIsSet(EventHandle event) { return event && event->signalled.load(); }
+
 bool CloseEvent(EventHandle event) {
   if (!event) {
     SetLastSocketError(10022);

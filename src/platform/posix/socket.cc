@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -44,6 +45,30 @@ EventObject* FindSelected(int fd) {
 }
 
 int Fd(SocketHandle s) { return static_cast<int>(s); }
+
+// The receive time-out that ReceiveWaiting set on a selected socket, by
+// descriptor; 0 while the socket is non-blocking, as its selection made it,
+// and kStaleWait once new socket time-outs replaced it. A socket that
+// ReceiveWaiting made blocking gets MSG_DONTWAIT on every other send and
+// receive, so to its users it stays non-blocking until it is selected again
+// (which makes it non-blocking) or closed. Sockets past the table's end are
+// never made blocking.
+constexpr int kWaitingTableSize = 16384;
+constexpr uint16_t kStaleWait = 0xFFFF;
+std::atomic<uint16_t> gReceiveWaitMs[kWaitingTableSize];
+
+bool Waiting(int fd) {
+  return fd >= 0 && fd < kWaitingTableSize && gReceiveWaitMs[fd].load(std::memory_order_relaxed) != 0;
+}
+
+// Flags that keep a send or receive on `fd` from blocking where the socket
+// was non-blocking to its users.
+int NonBlockingFlags(int fd) { return Waiting(fd) ? MSG_DONTWAIT : 0; }
+
+// For a socket made non-blocking again, or closed.
+void ForgetWaiting(int fd) {
+  if (fd >= 0 && fd < kWaitingTableSize) gReceiveWaitMs[fd].store(0, std::memory_order_relaxed);
+}
 
 int Check(int result) {
   if (result < 0) SaveErrno();
@@ -114,6 +139,7 @@ int CloseSocket(SocketHandle s) {
     std::lock_guard<std::mutex> lock(SelectionLock());
     ForgetSelection(Fd(s));
   }
+  ForgetWaiting(Fd(s));
   return Check(close(Fd(s)));
 }
 
@@ -130,6 +156,10 @@ int SetSocketTimeouts(SocketHandle s, int ms) {
   timeval tv;
   tv.tv_sec = ms > 0 ? ms / 1000 : 0;
   tv.tv_usec = ms > 0 ? (ms % 1000) * 1000 : 0;
+  // The receive time-out of a socket made blocking is ReceiveWaiting's: the
+  // next such receive sets it again.
+  const int fd = Fd(s);
+  if (Waiting(fd)) gReceiveWaitMs[fd].store(kStaleWait, std::memory_order_relaxed);
   if (Check(setsockopt(Fd(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv)) < 0) return -1;
   return Check(setsockopt(Fd(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv));
 }
@@ -158,6 +188,7 @@ int EventSelect(SocketHandle s, EventHandle event, long mask) {
     SaveErrno();
     return -1;
   }
+  ForgetWaiting(fd);
   std::lock_guard<std::mutex> lock(SelectionLock());
   ForgetSelection(fd);
   if (mask == 0 || !event) return 0;
@@ -275,17 +306,54 @@ int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port) {
 
 int Send(SocketHandle s, const void* data, int length) {
   // MSG_NOSIGNAL: a peer's reset must come back as an error, not as SIGPIPE.
-  return static_cast<int>(Check(static_cast<int>(send(Fd(s), data, length, MSG_NOSIGNAL))));
+  const int fd = Fd(s);
+  return Check(static_cast<int>(send(fd, data, length, MSG_NOSIGNAL | NonBlockingFlags(fd))));
 }
 
 int Receive(SocketHandle s, void* buffer, int size) {
-  return Check(static_cast<int>(recv(Fd(s), buffer, size, 0)));
+  const int fd = Fd(s);
+  return Check(static_cast<int>(recv(fd, buffer, size, NonBlockingFlags(fd))));
 }
 
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
   sockaddr_in sa = MakeAddress(address, port);
   return Check(static_cast<int>(
-      sendto(Fd(s), data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa)));
+      sendto(Fd(s), data, length, MSG_NOSIGNAL | NonBlockingFlags(Fd(s)),
+             reinterpret_cast<sockaddr*>(&sa), sizeof sa)));
+}
+
+bool ReceiveCanWait() { return true; }
+
+int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs) {
+  const int fd = Fd(s);
+  if (waitMs <= 0 || waitMs >= kStaleWait || fd < 0 || fd >= kWaitingTableSize) return Receive(s, buffer, size);
+  if (gReceiveWaitMs[fd].load(std::memory_order_relaxed) != waitMs) {
+    // Made blocking once, with the wait as its receive time-out; only a
+    // selected socket, which every other call then treats as non-blocking.
+    std::lock_guard<std::mutex> lock(SelectionLock());
+    if (!FindSelected(fd)) return Receive(s, buffer, size);
+    timeval tv;
+    tv.tv_sec = waitMs / 1000;
+    tv.tv_usec = (waitMs % 1000) * 1000;
+    const int flags = fcntl(fd, F_GETFL);
+    gReceiveWaitMs[fd].store(static_cast<uint16_t>(waitMs), std::memory_order_relaxed);
+    if (flags < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      // Left non-blocking: a plain receive.
+      ForgetWaiting(fd);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+      return Receive(s, buffer, size);
+    }
+  }
+  const int got = static_cast<int>(recv(fd, buffer, size, 0));
+  if (got >= 0) return got;
+  // The time-out (or a signal) ended the wait: nothing came.
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    SetLastSocketError(kWsaeWouldBlock);
+    return -1;
+  }
+  SaveErrno();
+  return -1;
 }
 
 }  // namespace td::platform

@@ -27,6 +27,10 @@ bool SetEvent(EventHandle event) { return event && ::SetEvent(H(event)) != FALSE
 
 bool ResetEvent(EventHandle event) { return event && ::ResetEvent(H(event)) != FALSE; }
 
+bool EventIsSet(EventHandle event) {
+  return event && WaitForSingleObject(H(event), 0) == WAIT_OBJECT_0;
+}
+
 // WSACloseEvent rather than CloseHandle: it is the call that refuses with
 // WSAEINPROGRESS while a blocking Winsock call runs on the thread.
 bool CloseEvent(EventHandle event) { return event && WSACloseEvent(H(event)) != FALSE; }

@@ -193,6 +193,11 @@ int Receive(SocketHandle s, void* buffer, int size) {
   return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
 }
 
+// WSAEventSelect keeps a socket non-blocking: the wait is the event's.
+bool ReceiveCanWait() { return false; }
+
+int ReceiveWaiting(SocketHandle s, void* buffer, int size, int) { return Receive(s, buffer, size); }
+
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
   sockaddr_in sa = MakeAddress(address, port);
   return Check(sendto(S(s), static_cast<const char*>(data), length, 0,
