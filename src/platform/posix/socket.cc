@@ -90,6 +90,7 @@ SocketHandle NewSocket(int type) {
     SaveErrno();
     return kInvalidSocket;
   }
+  ForgetWaiting(fd);  // a descriptor closed behind the table's back
   return static_cast<SocketHandle>(fd);
 }
 
@@ -290,6 +291,7 @@ SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort) {
     SaveErrno();
     return kInvalidSocket;
   }
+  ForgetWaiting(fd);
   if (peerAddress) *peerAddress = sa.sin_addr.s_addr;
   if (peerPort) *peerPort = ntohs(sa.sin_port);
   return static_cast<SocketHandle>(fd);
