@@ -58,7 +58,8 @@ constexpr uint16_t kStaleWait = 0xFFFF;
 std::atomic<uint16_t> gReceiveWaitMs[kWaitingTableSize];
 
 bool Waiting(int fd) {
-  return fd >= 0 && fd < kWaitingTableSize && gReceiveWaitMs[fd].load(std::memory_order_relaxed) != 0;
+  return fd >= 0 && fd < kWaitingTableSize &&
+         gReceiveWaitMs[fd].load(std::memory_order_relaxed) != 0;
 }
 
 // Flags that keep a send or receive on `fd` from blocking where the socket
@@ -328,7 +329,8 @@ bool ReceiveCanWait() { return true; }
 
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs) {
   const int fd = Fd(s);
-  if (waitMs <= 0 || waitMs >= kStaleWait || fd < 0 || fd >= kWaitingTableSize) return Receive(s, buffer, size);
+  if (waitMs <= 0 || waitMs >= kStaleWait || fd < 0 || fd >= kWaitingTableSize)
+    return Receive(s, buffer, size);
   if (gReceiveWaitMs[fd].load(std::memory_order_relaxed) != waitMs) {
     // Made blocking once, with the wait as its receive time-out; only a
     // selected socket, which every other call then treats as non-blocking.
