@@ -12,7 +12,6 @@ import threading
 from typing import TYPE_CHECKING, Callable, List, Optional, Union
 
 from ._library import Key, TdError, find_export
-from ._plan import TRANSFER_DONE_FN
 
 if TYPE_CHECKING:
     from ._session import _Session
@@ -54,11 +53,10 @@ def run(session: "_Session", start: Key, local: str, remote: str,
         outcome.append(result)
         ended.set()
 
-    # Referenced until DestroyTransfer has returned: the library calls it
-    # until then, never after.
-    completion = TRANSFER_DONE_FN(on_end)
+    # The call wraps on_end and keeps the wrapper with its transfer until
+    # DestroyTransfer has returned: the library calls it until then, never after.
     name = find_export(start).name
-    transfer = session.call(start, local, remote, completion)
+    transfer = session.call(start, local, remote, on_end)
     try:
         shown = None
 
