@@ -18,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from table import TableError, read_table  # noqa: E402
-from members import itanium_name  # noqa: E402
+from members import itanium_names  # noqa: E402
 
 RESOLVER = "TdApiByOrdinal"
 
@@ -51,10 +51,7 @@ def main():
         if row.twin:
             expected.add(row.twin_name)
     for m in members:
-        name = itanium_name(m)
-        expected.add(name)
-        if m.kind in ("ctor", "dtor"):
-            expected.add(name.replace("C1E", "C2E").replace("D1E", "D2E"))
+        expected.update(itanium_names(m))
     found = defined_dynamic_symbols(opts.so)
     missing, extra = sorted(expected - found), sorted(found - expected)
     if missing:

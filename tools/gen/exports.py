@@ -31,8 +31,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import (ARG_ITEMS, EXTENSION_ABSENT, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError,  # noqa: E402
+from table import (ABSENT, ARG_ITEMS, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError,  # noqa: E402
                    exported_ordinals, read_table)
+from cpp_text import after, arg_names, macro_list  # noqa: E402
 from slots import controller_slots  # noqa: E402
 from header import gen_header  # noqa: E402
 import members as member_table  # noqa: E402
@@ -50,11 +51,7 @@ def params(row, named=True, twin=False):
 
 
 def names(row):
-    return ", ".join(f"a{i}" for i in range(1, len(row.args) + 1))
-
-
-def after(first, rest):
-    return ", ".join(x for x in (first, rest) if x)
+    return arg_names(len(row.args))
 
 
 def code_constant(row):
@@ -71,19 +68,14 @@ def slot_constant(row):
     return str(row.slot) if row.interface != "none" else "td::kNoSlot"
 
 
-# The forwarding templates (api/extension/forward.h) by the answer without
-# extension.
-FORWARDERS = {"nothing": "ForwardNone", "null": "ForwardText", "empty text": "ForwardEmptyText"}
-
-
 def call_expression(row, by_ordinal):
     """The C++ call that forms the body of the row's function."""
     slot, code, a = slot_constant(row), code_constant(row), names(row)
     p = row.pattern
     if p == "extension":
-        if row.absent in FORWARDERS:
-            return f"td::{FORWARDERS[row.absent]}<{slot}>({a})"
-        return f"td::ForwardValue<{slot}, {table_absent(row)}>({a})"
+        absent = ABSENT[row.absent]
+        value = "" if absent.value is None else f", {absent.value}"
+        return f"td::{absent.forwarder}<{slot}{value}>({a})"
     fn = "td::" + PATTERNS[p].template
     if not PATTERNS[p].template or (p.startswith("object ") and row.interface != "object"):
         raise TableError(f"line {row.line}: no C++ call for pattern {p!r}")
@@ -103,10 +95,6 @@ def call_expression(row, by_ordinal):
     if p == "object bounded copy":
         return f"{fn}<{slot}, {code}, {row.param}>({a})"
     return f"{fn}<{slot}, {code}>({a})"
-
-
-def table_absent(row):
-    return EXTENSION_ABSENT[row.absent]
 
 
 def twin_expression(row, by_ordinal):
@@ -224,12 +212,6 @@ def gen_resolver(rows):
 
 
 def gen_slots(rows, slot_lines):
-    out = [f"// {BANNER}",
-           "// Every controller slot the library calls, with the C types it receives after",
-           "// the interface pointer: TD_CONTROLLER_SLOT for IController, TD_OBJECT_SLOT for",
-           "// IControllerObject. Define the macros before including this file.",
-           "#ifndef TD_CONTROLLER_SLOT", "#define TD_CONTROLLER_SLOT(slot, signature)", "#endif",
-           "#ifndef TD_OBJECT_SLOT", "#define TD_OBJECT_SLOT(slot, signature)", "#endif", ""]
     derived = controller_slots(rows)
     extra = {}
     for s in slot_lines:
@@ -243,15 +225,17 @@ def gen_slots(rows, slot_lines):
         lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // ordinal {who}"))
     for slot, (types, note) in extra.items():
         lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // {note}"))
-    out += [text for _, text in sorted(lines)]
+    out = [text for _, text in sorted(lines)]
     out.append("")
     for s in sorted((s for s in slot_lines if s.interface == "IControllerObject"), key=lambda s: s.slot):
         out.append(f"TD_OBJECT_SLOT({s.slot}, void({', '.join(s.ctypes)}))  // {s.note}")
     bad = [s for s in slot_lines if s.interface not in ("IController", "IControllerObject")]
     if bad:
         raise TableError(f"line {bad[0].line}: unknown interface {bad[0].interface!r}")
-    out += ["", "#undef TD_CONTROLLER_SLOT", "#undef TD_OBJECT_SLOT", ""]
-    return "\n".join(out)
+    return macro_list(BANNER, ["Every controller slot the library calls, with the C types it receives after",
+                               "the interface pointer: TD_CONTROLLER_SLOT for IController, TD_OBJECT_SLOT for",
+                               "IControllerObject. Define the macros before including this file."],
+                      ["TD_CONTROLLER_SLOT(slot, signature)", "TD_OBJECT_SLOT(slot, signature)"], out)
 
 
 def c_string(text):
@@ -259,16 +243,7 @@ def c_string(text):
 
 
 def gen_rows(rows, what="the catalogue"):
-    out = [f"// {BANNER}",
-           f"// Descriptor rows of {what}.",
-           "// TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
-           "//                  target, interface, slot, command, twin, result, argc,",
-           "//                  TD_ARG(kind, size)...)",
-           "// One line per exported ordinal (an alias has its own line, Name being the",
-           "// function it shares); command and slot as api/core/row_codes.h names them.",
-           "#ifndef TD_CATALOGUE_ROW", "#define TD_CATALOGUE_ROW(...)", "#endif",
-           "#ifndef TD_ARG", "#define TD_ARG(kind, size) {kind, size}", "#endif", ""]
-    entries = []
+    out, entries = [], []
     for row in rows:
         for ordinal in [row.ordinal] + row.aliases:
             entries.append((ordinal, row, row.ordinal if ordinal != row.ordinal else 0))
@@ -283,71 +258,61 @@ def gen_rows(rows, what="the catalogue"):
             f"{interfaces[row.interface]}, "
             f"{slot_constant(row)}, {code_constant(row)}, {int(row.twin)}, {result}, "
             f"{len(row.args)}{kinds})")
-    out += ["", "#undef TD_CATALOGUE_ROW", "#undef TD_ARG", ""]
-    return "\n".join(out)
+    return macro_list(BANNER, [f"Descriptor rows of {what}.",
+                               "TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
+                               "                 target, interface, slot, command, twin, result, argc,",
+                               "                 TD_ARG(kind, size)...)",
+                               "One line per exported ordinal (an alias has its own line, Name being the",
+                               "function it shares); command and slot as api/core/row_codes.h names them."],
+                      ["TD_CATALOGUE_ROW(...)", "TD_ARG(kind, size) {kind, size}"], out)
 
 
 def gen_row_kinds():
     """The descriptor rows' enums, from the notation's items and the patterns."""
-    out = [f"// {BANNER}",
-           "// TD_ARG_KIND(kind, \"notation\") per argument kind, TD_PATTERN_KIND(kind,",
-           "// \"notation\") per local pattern, in the order of tools/gen/table.py.",
-           "#ifndef TD_ARG_KIND", "#define TD_ARG_KIND(kind, notation)", "#endif",
-           "#ifndef TD_PATTERN_KIND", "#define TD_PATTERN_KIND(kind, notation)", "#endif", ""]
     kinds = {}
     for item, (kind, _) in ARG_ITEMS.items():
         kinds.setdefault(kind, []).append(item)
-    out += [f"TD_ARG_KIND({kind}, {c_string(' / '.join(items))})" for kind, items in kinds.items()]
+    out = [f"TD_ARG_KIND({kind}, {c_string(' / '.join(items))})" for kind, items in kinds.items()]
     out.append("")
     out += [f"TD_PATTERN_KIND({p.kind}, {c_string(p.notation)})" for p in PATTERNS.values()]
-    out += ["", "#undef TD_ARG_KIND", "#undef TD_PATTERN_KIND", ""]
-    return "\n".join(out)
+    return macro_list(BANNER, ["TD_ARG_KIND(kind, \"notation\") per argument kind, TD_PATTERN_KIND(kind,",
+                               "\"notation\") per local pattern, in the order of tools/gen/table.py."],
+                      ["TD_ARG_KIND(kind, notation)", "TD_PATTERN_KIND(kind, notation)"], out)
 
 
 def gen_extension_rows(rows):
     """The forwarding rows, for the tests that walk them."""
-    out = [f"// {BANNER}",
-           "// TD_EXTENSION_ROW(ordinal, Name, slot, Result, (parameters), absent, value):",
-           "// one line per forwarding row. absent says what the export does while no",
-           "// extension is loaded: kAbsentValue (returns value), kAbsentNothing,",
-           "// kAbsentNull (a null text) or kAbsentEmptyText (the buffer's first character",
-           "// set to 0, returns 1).",
-           "#ifndef TD_EXTENSION_ROW", "#define TD_EXTENSION_ROW(...)", "#endif", ""]
-    kinds = {"nothing": "kAbsentNothing", "null": "kAbsentNull", "empty text": "kAbsentEmptyText"}
+    out = []
     for row in rows:
         if row.section != "extension":
             continue
-        kind = kinds.get(row.absent, "kAbsentValue")
-        value = table_absent(row) if kind == "kAbsentValue" else "0"
+        absent = ABSENT[row.absent]
         out.append(f"TD_EXTENSION_ROW({row.ordinal}, {row.name}, {row.slot}, {result_type(row)}, "
-                   f"({params(row, named=False)}), {kind}, {value})")
-    out += ["", "#undef TD_EXTENSION_ROW", ""]
-    return "\n".join(out)
+                   f"({params(row, named=False)}), {absent.kind}, {absent.value or '0'})")
+    return macro_list(BANNER, ["TD_EXTENSION_ROW(ordinal, Name, slot, Result, (parameters), absent, value):",
+                               "one line per forwarding row. absent says what the export does while no",
+                               "extension is loaded: kAbsentValue (returns value), kAbsentNothing,",
+                               "kAbsentNull (a null text) or kAbsentEmptyText (the buffer's first character",
+                               "set to 0, returns 1)."],
+                      ["TD_EXTENSION_ROW(...)"], out)
 
 
 def gen_later(later):
     """The ordinals of the table's later lines."""
-    out = [f"// {BANNER}", "// TD_LATER_ORDINAL(ordinal): exported later; no row yet.",
-           "#ifndef TD_LATER_ORDINAL", "#define TD_LATER_ORDINAL(ordinal)", "#endif", ""]
-    out += [f"TD_LATER_ORDINAL({o})" for o in later]
-    out += ["", "#undef TD_LATER_ORDINAL", ""]
-    return "\n".join(out)
+    return macro_list(BANNER, ["TD_LATER_ORDINAL(ordinal): exported later; no row yet."],
+                      ["TD_LATER_ORDINAL(ordinal)"], [f"TD_LATER_ORDINAL({o})" for o in later])
 
 
 def gen_twin_rows(rows):
-    out = [f"// {BANNER}",
-           "// TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
-           "// included (Name is the twin function they share; ordinal is N of 1000 + N).",
-           "#ifndef TD_TWIN_ROW", "#define TD_TWIN_ROW(twinOrdinal, name, ordinal)", "#endif", ""]
     lines = []
     for row in rows:
         if not row.twin:
             continue
         for ordinal in [row.ordinal] + row.aliases:
             lines.append((TWIN_OFFSET + ordinal, f"TD_TWIN_ROW({TWIN_OFFSET + ordinal}, {row.twin_name}, {ordinal})"))
-    out += [text for _, text in sorted(lines)]
-    out += ["", "#undef TD_TWIN_ROW", ""]
-    return "\n".join(out)
+    return macro_list(BANNER, ["TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
+                               "included (Name is the twin function they share; ordinal is N of 1000 + N)."],
+                      ["TD_TWIN_ROW(twinOrdinal, name, ordinal)"], [text for _, text in sorted(lines)])
 
 
 def write_if_changed(path, text):

@@ -12,7 +12,7 @@ import os
 import re
 from dataclasses import dataclass, field
 
-from table import RESULT_TYPES, TWIN_OFFSET, TableError
+from table import ABSENT, RESULT_TYPES, TWIN_OFFSET, TableError
 
 DOC_FILE = "exports_doc.tbl"
 
@@ -204,10 +204,6 @@ def param_names(row, doc, twin=False):
     return unique(names)
 
 
-# What a forwarding row's comment says it answers without extension.
-ABSENT_NOTES = {"E_FAIL": "TD_E_FAIL", "empty text": "an empty text, 1"}
-
-
 # Declarations longer than this continue on further lines, aligned after the
 # opening parenthesis.
 LINE_WIDTH = 100
@@ -239,7 +235,7 @@ def ordinal_note(row, twin=False):
         aliases = row.aliases
         head = f"{row.ordinal}: {row.signature}"
         if row.section == "extension":
-            head += f"; user slot {row.slot}, without extension {ABSENT_NOTES.get(row.absent, row.absent)}"
+            head += f"; user slot {row.slot}, without extension {ABSENT[row.absent].note}"
         if row.twin:
             head += f"; twin {row.twin_ordinal}"
     if aliases:

@@ -16,7 +16,8 @@ int)`; a constructor or destructor has no result type: `(TDULONG)`, `()`.
 import re
 from dataclasses import dataclass
 
-from table import TableError
+from cpp_text import after, arg_names, macro_list
+from table import ABSENT, TableError
 
 CLASSES = ("CTdXmlTextReader", "CTdXmlTextWriter")
 SPECIAL = ("constructor", "destructor", "operator=")
@@ -34,8 +35,9 @@ BASIC_TYPES = {
     "unsigned char": ("E", "h"),
 }
 
-# What a member answers without an inner object, by its `inner null` cell.
-NULL_VALUES = {"E_FAIL": "td::kE_FAIL", "0": "0", "nothing": None}
+# What a member may answer without an inner object: the keys of ABSENT its
+# `inner null` cell may name.
+NULL_VALUES = ("0", "E_FAIL", "nothing")
 
 
 @dataclass(frozen=True)
@@ -62,7 +64,7 @@ class Member:
     result: Type  # None for a constructor or destructor
     params: list  # Type
     slot: int  # None for the special members
-    null: str  # key of NULL_VALUES, "" for the special members
+    null: str  # one of NULL_VALUES, "" for the special members
 
     @property
     def kind(self):
@@ -85,7 +87,9 @@ def parse_type(text, where):
     return Type(base, bool(m.group(1)), tuple(m.group(3)))
 
 
-def parse_member(cells, where):
+def parse_member(cells, line, where):
+    """The member line `cells`, line number `line` of the table (`where`
+    names it in errors)."""
     if len(cells) != 7:
         raise TableError(f"{where}: a member line has 7 columns")
     _, ordinal, cls, name, signature, slot, null = cells
@@ -117,7 +121,7 @@ def parse_member(cells, where):
         if null not in NULL_VALUES or (null == "nothing") != (result.text == "void"):
             raise TableError(f"{where}: inner null is one of {sorted(NULL_VALUES)}; 'nothing' for void")
         slot_no, null_key = int(slot), null
-    return Member(int(where.rsplit(":", 1)[1]), int(ordinal), cls, name, result, params, slot_no, null_key)
+    return Member(line, int(ordinal), cls, name, result, params, slot_no, null_key)
 
 
 def check_members(members, exported, path):
@@ -202,12 +206,20 @@ def _itanium_type(t, subs):
     return code
 
 
+def itanium_names(m):
+    """The member's names in the Linux library: the complete-object name
+    (C1, D1) first and, for a constructor or destructor, the base-object
+    name (C2, D2) the compiler defines beside it."""
+    subs = [Type(m.cls, False, ())]
+    params = "".join(_itanium_type(p, subs) for p in m.params) or "v"
+    parts = {"ctor": ("C1", "C2"), "dtor": ("D1", "D2"), "assign": ("aS",)}.get(
+        m.kind, (f"{len(m.name)}{m.name}",))
+    return tuple(f"_ZN{len(m.cls)}{m.cls}{part}E{params}" for part in parts)
+
+
 def itanium_name(m):
     """The complete-object name (C1, D1) of the member in the Linux library."""
-    subs = [Type(m.cls, False, ())]
-    part = {"ctor": "C1", "dtor": "D1", "assign": "aS"}.get(m.kind, f"{len(m.name)}{m.name}")
-    params = "".join(_itanium_type(p, subs) for p in m.params) or "v"
-    return f"_ZN{len(m.cls)}{m.cls}{part}E{params}"
+    return itanium_names(m)[0]
 
 
 # --- generated files -------------------------------------------------------
@@ -217,7 +229,7 @@ def _params(m, named=True):
 
 
 def _args(m):
-    return ", ".join(f"a{i}" for i in range(1, len(m.params) + 1))
+    return arg_names(len(m.params))
 
 
 def def_lines(members):
@@ -236,11 +248,11 @@ def gen_member_source(members, banner):
     for m in members:
         if m.kind != "forward":
             continue
-        a = ", ".join(x for x in ("inner_", _args(m)) if x)
+        a = after("inner_", _args(m))
         if m.null == "nothing":
             body = f"td::xml::ForwardNone<{m.slot}>({a});"
         else:
-            body = f"return td::xml::Forward<{m.result.text}, {m.slot}>({NULL_VALUES[m.null]}, {a});"
+            body = f"return td::xml::Forward<{m.result.text}, {m.slot}>({ABSENT[m.null].value}, {a});"
         out.append(f"{m.result.text} {m.cls}::{m.name}({_params(m)}) {{ {body} }}")
     out += ["", "#ifdef _WIN32", "", "// __thiscall like MSVC's members: `this` in ECX, the rest on the stack.",
             "#define TD_XML_THUNK extern \"C\" __attribute__((thiscall))", ""]
@@ -263,20 +275,18 @@ def gen_member_source(members, banner):
 
 def gen_member_rows(members, banner):
     """TD_XML_MEMBER lines for the tests that walk the members."""
-    out = [f"// {banner}",
-           "// TD_XML_MEMBER(ordinal, Class, kind, slot, Result, (parameters), null,",
-           "//               \"msvc name\", \"itanium name\"): one line per exported member;",
-           "// kind is ctor, dtor, assign or forward; slot -1 and null 0 for the first three;",
-           "// Result void for no result.",
-           "#ifndef TD_XML_MEMBER", "#define TD_XML_MEMBER(...)", "#endif", ""]
+    out = []
     for m in sorted(members, key=lambda m: m.ordinal):
         result = m.result.text if m.result else "void"
-        null = NULL_VALUES.get(m.null) or "0"
+        null = (ABSENT[m.null].value if m.null else None) or "0"
         slot = -1 if m.slot is None else m.slot
         out.append(f'TD_XML_MEMBER({m.ordinal}, {m.cls}, {m.kind}, {slot}, {result}, ({_params(m, False)}), '
                    f'{null}, "{msvc_name(m)}", "{itanium_name(m)}")')
-    out += ["", "#undef TD_XML_MEMBER", ""]
-    return "\n".join(out)
+    return macro_list(banner, ["TD_XML_MEMBER(ordinal, Class, kind, slot, Result, (parameters), null,",
+                               "              \"msvc name\", \"itanium name\"): one line per exported member;",
+                               "kind is ctor, dtor, assign or forward; slot -1 and null 0 for the first three;",
+                               "Result void for no result."],
+                      ["TD_XML_MEMBER(...)"], out)
 
 
 def main():

@@ -50,6 +50,9 @@ EXTENSION_ITEMS = {
     "f64": ("kF64", "double"),
 }
 
+# Every argument item, whatever rows take it.
+ALL_ITEMS = {**ARG_ITEMS, **EXTENSION_ITEMS}
+
 # Composite items and what they expand to.
 COMPOSITES = {
     "tbuf+cap": ["tbuf", "cap"],
@@ -61,13 +64,41 @@ COMPOSITES = {
 RESULT_TYPES = {None: "TDRESULT", "count": "int32_t", "value": "int32_t", "none": "void",
                 "text": "const TDCHAR*"}
 
-# The extension's forwarding rows: what each answers while no extension is
-# loaded, after "extension " in the pattern column. A value is returned as
-# it stands; "nothing" goes with no result, "null" with a text result and
-# "empty text" with a UTF-16 output buffer as the last argument (its first
-# character set to 0, result 1).
-EXTENSION_ABSENT = {"0": "0", "-1": "-1", "E_FAIL": "td::kE_FAIL", "nothing": None, "null": None,
-                    "empty text": None}
+
+@dataclass(frozen=True)
+class Absent:
+    """What a call answers without its callee: a forwarding row while no
+    extension is loaded, an XML member without its inner object."""
+    value: str  # the C++ value returned, or None where no value is returned
+    forwarder: str  # the forwarding rows' template (api/extension/forward.h)
+    kind: str  # the forwarding rows' descriptor kind (kAbsent...)
+    note: str  # what the public header's comment says the row answers
+    result: str  # the result kind (RESULT_TYPES) of the rows it fits
+    text_buffer: bool = False  # fits only rows whose last argument is a tbuf
+
+
+# The answers without callee, after "extension " in the pattern column and
+# in a member line's `inner null` cell. A value is returned as it stands;
+# "nothing" goes with no result, "null" with a text result and "empty text"
+# with a UTF-16 output buffer as the last argument (its first character set
+# to 0, result 1).
+ABSENT = {
+    "0": Absent("0", "ForwardValue", "kAbsentValue", "0", "value"),
+    "-1": Absent("-1", "ForwardValue", "kAbsentValue", "-1", "value"),
+    "E_FAIL": Absent("td::kE_FAIL", "ForwardValue", "kAbsentValue", "TD_E_FAIL", "value"),
+    "nothing": Absent(None, "ForwardNone", "kAbsentNothing", "nothing", "none"),
+    "null": Absent(None, "ForwardText", "kAbsentNull", "null", "text"),
+    "empty text": Absent(None, "ForwardEmptyText", "kAbsentEmptyText", "an empty text, 1", "value",
+                         text_buffer=True),
+}
+
+
+def absent_fits(key, row):
+    """The answer `key` suits the row's result (and its last argument)."""
+    absent = ABSENT[key]
+    return row.result == absent.result and (
+        not absent.text_buffer or (bool(row.args) and row.args[-1].item == "tbuf"))
+
 
 @dataclass(frozen=True)
 class Pattern:
@@ -100,7 +131,7 @@ PATTERNS = {
 }
 
 # The forwarding rows' pattern: the extension's slot or, while no extension
-# is loaded, the value V (EXTENSION_ABSENT). It has no descriptor kind.
+# is loaded, the value V (ABSENT). It has no descriptor kind.
 EXTENSION_PATTERN = Pattern("", "extension V", "")
 
 # The header's list of patterns: the lines under "#   pattern" indented to
@@ -125,16 +156,16 @@ class TableError(Exception):
 
 @dataclass
 class Arg:
-    item: str  # key of ARG_ITEMS
+    item: str  # key of ALL_ITEMS
     size: int = 0  # record size for buf/rec/&rec/arr
 
     @property
     def kind(self):
-        return {**ARG_ITEMS, **EXTENSION_ITEMS}[self.item][0]
+        return ALL_ITEMS[self.item][0]
 
     @property
     def ctype(self):
-        return {**ARG_ITEMS, **EXTENSION_ITEMS}[self.item][1]
+        return ALL_ITEMS[self.item][1]
 
 
 @dataclass
@@ -157,7 +188,7 @@ class Row:
     aliases: list = field(default_factory=list)
     twin_rule: str = "no"  # key of TWIN_KINDS
     section: str = "catalogue"
-    absent: str = ""  # extension rows: key of EXTENSION_ABSENT
+    absent: str = ""  # extension rows: key of ABSENT
 
     @property
     def twin_ordinal(self):
@@ -195,7 +226,7 @@ def parse_args(text, where):
             m = re.match(r"^(&?(?:buf|rec|arr))<(\d+)>$", part)
             if m:
                 args.append(Arg(m.group(1), int(m.group(2))))
-            elif (part in ARG_ITEMS or part in EXTENSION_ITEMS) and part not in ("buf", "rec", "&rec", "arr"):
+            elif part in ALL_ITEMS and part not in ("buf", "rec", "&rec", "arr"):
                 args.append(Arg(part))
             else:
                 raise TableError(f"{where}: unknown argument item {part!r}")
@@ -217,7 +248,7 @@ def parse_pattern(text, where):
     if m:
         return "as next", 1, False, int(m.group(1))
     m = re.match(r"^extension (.+)$", text)
-    if m and m.group(1) in EXTENSION_ABSENT:
+    if m and m.group(1) in ABSENT:
         return "extension", 0, False, 0
     if text in PATTERNS:
         return text, 0, False, 0
@@ -309,7 +340,7 @@ def read_table(path, later=None, members=None):
                 later_lines += [(number, o) for o in parse_ordinals(cells[2], where)]
                 continue
             if cells[0] == "member":
-                member_list.append(member_lines.parse_member(cells, where))
+                member_list.append(member_lines.parse_member(cells, number, where))
                 continue
             if cells[0] == "slot":
                 if len(cells) != 5:
@@ -339,8 +370,8 @@ def read_table(path, later=None, members=None):
                 absent=pattern[len("extension "):] if key == "extension" else ""))
     check(rows)
     check_extension(rows)
-    member_lines.check_members(member_list, exported_ordinals(rows), path)
     exported = exported_ordinals(rows)
+    member_lines.check_members(member_list, exported, path)
     for number, ordinal in later_lines:
         if ordinal in exported:
             raise TableError(f"{path}:{number}: ordinal {ordinal} has its row now; "
@@ -367,9 +398,7 @@ def check_extension(rows):
             continue
         if row.interface != "user" or row.command != "none" or row.twin or row.aliases:
             raise TableError(f"{where}: a forwarding row has a user slot, no command, twin or alias")
-        fits = {"nothing": row.result == "none", "null": row.result == "text",
-                "empty text": row.result == "value" and bool(row.args) and row.args[-1].item == "tbuf"}
-        if not fits.get(row.absent, row.result == "value"):
+        if not absent_fits(row.absent, row):
             raise TableError(f"{where}: 'extension {row.absent}' does not fit the result {row.result!r}")
 
 
