@@ -82,3 +82,26 @@ function(td_add_remote_test name)
     TD_USERDLL_SYSTEM_DIR="${CMAKE_BINARY_DIR}/tests/fixtures/userdll/system")
   add_dependencies(${name} tdapi td_controller_fixture td_userdll_system td_generated)
 endfunction()
+
+# td_search_env(<out> <dir>): the environment entry that puts <dir> on a
+# test's library search path.
+function(td_search_env out dir)
+  if(CMAKE_CROSSCOMPILING)
+    # Wine adds WINEPATH to the Windows PATH that LoadLibrary searches.
+    set(${out} "WINEPATH=Z:${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "LD_LIBRARY_PATH=${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# td_add_filtered_run(<name> <program> FILTER <gtest filter> [ENV …]): one
+# more CTest run of a td_add_test program, limited to the suites the filter
+# selects, with the extra environment entries ENV and the time limit and the
+# "no test selected" failure of td_add_test.
+function(td_add_filtered_run name program)
+  cmake_parse_arguments(F "" "FILTER" "ENV" ${ARGN})
+  add_test(NAME ${name} COMMAND ${program})
+  set(env "GTEST_FILTER=${F_FILTER}" ${F_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+endfunction()

@@ -174,10 +174,7 @@ class ExtensionTest : public CoreTest {
 
   // The calls the extension logged from `from` on.
   static int CallsOf(const TdUserDllControl* c, int iface, int slot, int from = 0) {
-    int n = 0;
-    for (int i = from; i < c->callCount && i < TD_USER_MAX_CALLS; ++i)
-      if (c->calls[i].iface == iface && c->calls[i].slot == slot) ++n;
-    return n;
+    return TdUserCallsOf(c, iface, slot, from);
   }
 
   std::unique_ptr<LoadedLibrary> held_;

@@ -44,12 +44,7 @@ class Lifetime : public ::testing::Test {
     ASSERT_NE(lib.extension, nullptr);
     lib.SetExtensionLoaded(true);
   }
-  int Calls(int iface, int slot) const {
-    int n = 0;
-    for (int i = 0; i < control_->callCount; ++i)
-      if (control_->calls[i].iface == iface && control_->calls[i].slot == slot) ++n;
-    return n;
-  }
+  int Calls(int iface, int slot) const { return TdUserCallsOf(control_, iface, slot, 0); }
 
   LoadedLibrary held_{TD_USERDLL_SEARCH_PATH};
   TdUserDllControl* control_ = nullptr;

@@ -51,13 +51,6 @@ bool Live(const W& w) {
   return *reinterpret_cast<void* const*>(&w) != nullptr;
 }
 
-int CallsOf(const TdUserDllControl* c, int iface, int slot) {
-  int n = 0;
-  for (int i = 0; i < c->callCount && i < TD_USER_MAX_CALLS; ++i)
-    if (c->calls[i].iface == iface && c->calls[i].slot == slot) ++n;
-  return n;
-}
-
 // Every forwarding member of a class on a wrapper, once (18 of the reader,
 // 14 of the writer); the sum of the answers of those with one, or -1 when a
 // wrapper without object answered other than its null values.
@@ -126,10 +119,10 @@ unsigned int Run() {
   c->results[0] = 265;
   for (int slot = 0; slot < TD_USER_READER_SLOTS; ++slot) c->readerResults[slot] = 1;
   for (int slot = 0; slot < TD_USER_WRITER_SLOTS; ++slot) c->writerResults[slot] = 1;
-  if (Api265(1, 2, 3) != 265 || CallsOf(c, TD_USER_IFACE_DLL, 0) != 1) return 7;
+  if (Api265(1, 2, 3) != 265 || TdUserCallsOf(c, TD_USER_IFACE_DLL, 0, 0) != 1) return 7;
   wchar_t buffer[4] = {L'x', 0, 0, 0};
   c->results[22] = 22;
-  if (Api202(1, 2, buffer) != 22 || CallsOf(c, TD_USER_IFACE_DLL, 22) != 1) return 8;
+  if (Api202(1, 2, buffer) != 22 || TdUserCallsOf(c, TD_USER_IFACE_DLL, 22, 0) != 1) return 8;
   int calls = c->callCount;
   if (UseReader(early) != 0 || c->callCount != calls) return 9;
   {
@@ -138,7 +131,8 @@ unsigned int Run() {
     if (c->objectsCreated != 2 || c->calls[c->callCount - 1].args[1] != 7) return 10;
     // 13 of the reader's members answer, each 1; the writer's two getters.
     if (UseReader(reader) != 13 || UseWriter(writer) != 2) return 11;
-    if (CallsOf(c, TD_USER_IFACE_READER, 10) != 1 || CallsOf(c, TD_USER_IFACE_WRITER, 9) != 1) return 12;
+    if (TdUserCallsOf(c, TD_USER_IFACE_READER, 10, 0) != 1 || TdUserCallsOf(c, TD_USER_IFACE_WRITER, 9, 0) != 1)
+      return 12;
     // Assignment moves: the target's own object goes, the source has none.
     CTdXmlTextReader other;
     CTdXmlTextWriter otherWriter(0);
@@ -149,7 +143,7 @@ unsigned int Run() {
     if (reader.read() != 1) return 16;
   }
   if (c->objectsAlive != 0 || c->badDestroys != 0 || c->callsOnDead != 0) return 17;
-  if (CallsOf(c, TD_USER_IFACE_DLL, 43) != 2 || CallsOf(c, TD_USER_IFACE_DLL, 45) != 2) return 18;
+  if (TdUserCallsOf(c, TD_USER_IFACE_DLL, 43, 0) != 2 || TdUserCallsOf(c, TD_USER_IFACE_DLL, 45, 0) != 2) return 18;
   if (ReleaseLibrary() != 0) return 19;
   return 0;
 }
