@@ -165,7 +165,8 @@ class ExportDriver {
   // InitRemote, with the stand-in user-extension library loaded first when
   // the machine has none of its own.
   bool Open() {
-    return open_ = td::bench::OpenRemoteWithStandIn(init_, "127.0.0.1", kConnectWaitMs, TD_BENCH_EXTENSION_PATH);
+    open_ = td::bench::OpenRemoteWithStandIn(init_, "127.0.0.1", kConnectWaitMs, TD_BENCH_EXTENSION_PATH);
+    return open_;
   }
   ~ExportDriver() {
     if (open_) uninit_();
