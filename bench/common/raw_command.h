@@ -27,7 +27,7 @@ void EncodeValueRequest(uint32_t param, int32_t item, unsigned char out[kValueRe
 enum class RawChecks {
   // As the library: each request carries a running sequence number in its
   // param's high half, so its frame and CRC are built anew for each call;
-  // the reply is read as one piece of the reply's size, and its length,
+  // the reply, whose size is known, is read as one piece, and its length,
   // command and CRC are checked.
   kAsLibrary,
   // The least a socket loop does: one request frame, built once, sent on
@@ -36,6 +36,7 @@ enum class RawChecks {
   kNone,
 };
 
+// One blocking connection asking a host for the value of one item.
 class RawCommandCaller {
  public:
   RawCommandCaller(int32_t item, RawChecks checks);
