@@ -21,7 +21,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/dynlib.h"
+#include "common/remote.h"
+#include "common/stats.h"
 #include "platform/file.h"
 #include "platform/socket.h"
 #include "tdapi/tdapi.h"
@@ -31,7 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace p = td::platform;
-using Clock = std::chrono::steady_clock;
+using td::bench::Clock;
+using td::bench::Seconds;
 
 // The file of the throughput figures: large enough that set-up costs vanish.
 constexpr uint64_t kThroughputBytes = 256ull << 20;
@@ -45,10 +47,6 @@ constexpr uint32_t kChunkBytes = 204800;
 constexpr int kPasses = 7;
 // Where the files go: memory-backed, so no disk is involved.
 constexpr char kScratchParent[] = "/dev/shm";
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 td::tdstring Text(const std::string& ascii) { return td::tdstring(ascii.begin(), ascii.end()); }
 
@@ -156,7 +154,7 @@ class ExportDriver {
 
   // True when the library has the transfer exports; nothing is started yet.
   bool Bind() {
-    init_ = reinterpret_cast<InitFn>(TdApiByOrdinal(kInitRemote));
+    init_ = reinterpret_cast<td::bench::InitRemoteFn>(TdApiByOrdinal(kInitRemote));
     uninit_ = reinterpret_cast<UninitFn>(TdApiByOrdinal(kUninitRemote));
     upload_ = reinterpret_cast<StartFn>(TdApiByOrdinal(kUploadFile));
     download_ = reinterpret_cast<StartFn>(TdApiByOrdinal(kDownloadFile));
@@ -167,12 +165,8 @@ class ExportDriver {
   // InitRemote, with the stand-in user-extension library loaded first when
   // the machine has none of its own.
   bool Open() {
-    const td::tdstring host = Text("127.0.0.1");
-    const auto* h = reinterpret_cast<const TDCHAR*>(host.c_str());
-    if (init_(h, kConnectWaitMs) == 0) return open_ = true;
-    const td::tdstring standIn = Text(TD_BENCH_EXTENSION_PATH);
-    if (!p::LoadLibraryByPath(standIn.c_str())) return false;
-    return open_ = init_(h, kConnectWaitMs) == 0;
+    open_ = td::bench::OpenRemoteWithStandIn(init_, "127.0.0.1", kConnectWaitMs, TD_BENCH_EXTENSION_PATH);
+    return open_;
   }
   ~ExportDriver() {
     if (open_) uninit_();
@@ -187,7 +181,6 @@ class ExportDriver {
   }
 
  private:
-  using InitFn = int32_t(TDAPI_CALL*)(const TDCHAR* host, int32_t timeoutMs);
   using UninitFn = int32_t(TDAPI_CALL*)();
   using HandleFn = int32_t(TDAPI_CALL*)(void* transfer);
   using DestroyFn = int32_t(TDAPI_CALL*)(void* transfer);
@@ -217,7 +210,7 @@ class ExportDriver {
     return LastResult() == 0 ? Seconds(t0, t1) : -1;
   }
 
-  InitFn init_ = nullptr;
+  td::bench::InitRemoteFn init_ = nullptr;
   UninitFn uninit_ = nullptr;
   StartFn upload_ = nullptr, download_ = nullptr;
   HandleFn wait_ = nullptr;

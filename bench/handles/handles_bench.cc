@@ -19,16 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "common/raw_command.h"
+#include "common/stats.h"
 #include "platform/socket.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdhost/group.h"
-#include "transport/crc32.h"
-#include "transport/frame.h"
 
 namespace {
 
 namespace p = td::platform;
-using Clock = std::chrono::steady_clock;
+using td::bench::Clock;
+using td::bench::Median;
+using td::bench::Percentile;
 
 constexpr int kHosts = 8;
 // How long each pass of calls runs, and passes per side (library and raw
@@ -41,9 +43,12 @@ constexpr int kSilentMs = 2000;
 constexpr int32_t kSilentHandleWaitMs = 250;
 // Wait limit of the live handles; loopback answers far sooner.
 constexpr int32_t kLiveWaitMs = 5000;
-// The command of every call: 4, an item's value (ordinal 10, twin 1010).
-constexpr uint16_t kCommand = 4;
+// The command of every call: 4, an item's value (ordinal 10, twin 1010),
+// of item 1.
 constexpr int kReadItemTwin = 1010;
+constexpr int32_t kItem = 1;
+// The hosts' port: the library's fixed one.
+constexpr uint16_t kHostPort = 5566;
 
 std::string HostAddress(int i) { return "127.0.0." + std::to_string(i + 1); }
 std::basic_string<TDCHAR> Text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -64,58 +69,6 @@ struct Exports {
   RetryingFn retrying = reinterpret_cast<RetryingFn>(TdApiByOrdinal(1411));
   ReconnectFn reconnect = reinterpret_cast<ReconnectFn>(TdApiByOrdinal(1904));
   bool ok() const { return open && close && read && retrying && reconnect; }
-};
-
-// One blocking socket per thread, the same request frame as the library's
-// command 4 (code, item, reserved word), its reply read whole.
-class RawClient {
- public:
-  explicit RawClient(int host) {
-    uint32_t address = 0;
-    p::ParseIPv4(HostAddress(host).c_str(), &address);
-    socket_ = p::CreateStreamSocket();
-    if (p::Connect(socket_, address, 5566) != 0) {
-      p::CloseSocket(socket_);
-      socket_ = p::kInvalidSocket;
-    }
-    const uint32_t payload[3] = {kCommand, 1, 0};
-    const td::FrameHeader header{sizeof payload, td::kPacketCommand, 0, kCommand};
-    frame_.resize(td::kFrameHeaderSize + sizeof payload + td::kFrameTrailerSize);
-    td::EncodeFrameHeader(header, frame_.data());
-    for (size_t i = 0; i < 3; ++i) td::StoreLe32(payload[i], frame_.data() + td::kFrameHeaderSize + 4 * i);
-    const uint32_t crc = td::Crc32Update(0, frame_.data(), td::kFrameHeaderSize + sizeof payload);
-    td::StoreLe32(crc, frame_.data() + td::kFrameHeaderSize + sizeof payload);
-  }
-  ~RawClient() {
-    if (socket_ != p::kInvalidSocket) p::CloseSocket(socket_);
-  }
-  bool Call() {
-    if (socket_ == p::kInvalidSocket || !SendAll(frame_.data(), frame_.size())) return false;
-    unsigned char head[td::kFrameHeaderSize];
-    if (!ReceiveAll(head, sizeof head)) return false;
-    const td::FrameHeader h = td::DecodeFrameHeader(head);
-    reply_.resize(h.length + td::kFrameTrailerSize);
-    return ReceiveAll(reply_.data(), reply_.size());
-  }
-
- private:
-  // All `n` bytes through `step` (the socket's send or receive), which may
-  // move fewer at a time.
-  template <class Step, class Byte>
-  bool Whole(Step step, Byte* at, size_t n) {
-    while (n > 0) {
-      const int moved = step(socket_, at, static_cast<int>(n));
-      if (moved <= 0) return false;
-      at += moved;
-      n -= static_cast<size_t>(moved);
-    }
-    return true;
-  }
-  bool SendAll(const unsigned char* at, size_t n) { return Whole(&p::Send, at, n); }
-  bool ReceiveAll(unsigned char* at, size_t n) { return Whole(&p::Receive, at, n); }
-  p::SocketHandle socket_ = p::kInvalidSocket;
-  std::vector<unsigned char> frame_;
-  std::vector<unsigned char> reply_;
 };
 
 // Calls per second of `threads` threads, thread i calling `call(i)` for
@@ -148,26 +101,23 @@ double CallsPerSecond(int threads, Call call) {
   return failed ? -1 : static_cast<double>(total.load()) / seconds;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-}
-
 // The scaling figure; -1 when something failed.
 double Scaling(const Exports& x, const std::vector<void*>& handles) {
-  std::vector<std::unique_ptr<RawClient>> raw;
-  for (int i = 0; i < kHosts; ++i) raw.push_back(std::make_unique<RawClient>(i));
+  // One blocking socket per thread, the same request frame as the library's
+  // command 4, its reply read whole and not checked. A client that did not
+  // connect fails its calls, and the figure with them.
+  std::vector<std::unique_ptr<td::bench::RawCommandCaller>> raw;
+  for (int i = 0; i < kHosts; ++i) {
+    raw.push_back(std::make_unique<td::bench::RawCommandCaller>(kItem, td::bench::RawChecks::kNone));
+    uint32_t address = 0;
+    p::ParseIPv4(HostAddress(i).c_str(), &address);
+    raw.back()->Connect(address, kHostPort, 0);
+  }
   auto library = [&](int i) {
     int32_t value = 0;
-    return x.read(handles[static_cast<size_t>(i)], 1, &value) == 0;
+    return x.read(handles[static_cast<size_t>(i)], kItem, &value) == 0;
   };
-  auto socketLoop = [&](int i) { return raw[static_cast<size_t>(i)]->Call(); };
+  auto socketLoop = [&](int i) { return raw[static_cast<size_t>(i)]->Call(nullptr); };
   std::vector<double> lib1, lib8, raw1, raw8;
   for (int pass = 0; pass < kPasses; ++pass) {
     lib1.push_back(CallsPerSecond(1, library));

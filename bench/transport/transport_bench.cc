@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/stats.h"
 #include "platform/socket.h"
 #include "transport/client.h"
 #include "transport/crc32.h"
@@ -18,7 +19,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using td::bench::Clock;
+using td::bench::Median;
+using td::bench::Seconds;
 
 // The buffer the CRC figures are measured on.
 constexpr size_t kCrcBytes = 64u << 20;
@@ -31,10 +34,6 @@ constexpr uint32_t kFrameBytes = kRequestBytes + td::kFrameOverhead;
 constexpr int kBlock = 1000;
 constexpr int kBlocks = 10;
 constexpr int kWarmup = 2000;
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 template <typename F>
 double BestPass(F f) {
@@ -108,11 +107,6 @@ bool RawRoundTrip(td::platform::SocketHandle s, unsigned char* frame) {
     have += static_cast<uint32_t>(n);
   }
   return true;
-}
-
-double Median(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double RoundTripRatio() {
