@@ -14,14 +14,8 @@
 
 namespace td {
 
-#ifdef _WIN32
-#define TD_SEARCH_TEXT(s) L##s
-#else
-#define TD_SEARCH_TEXT(s) u##s
-#endif
-
-const tdchar kSearchBoxText[] = TD_SEARCH_TEXT("Auto searching Server IP at Lan...");
-const tdchar kSearchBoxCaption[] = TD_SEARCH_TEXT("Auto Connection");
+const tdchar kSearchBoxText[] = TD_TEXT("Auto searching Server IP at Lan...");
+const tdchar kSearchBoxCaption[] = TD_TEXT("Auto Connection");
 
 namespace {
 

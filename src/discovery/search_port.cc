@@ -7,11 +7,6 @@ namespace td {
 
 namespace {
 
-// Winsock's "address already in use", and its "access denied", which Windows
-// gives for a port inside a range the system keeps for itself: both mean
-// "this port, not the search", so the next port is tried.
-constexpr int kWsaeAddrInUse = 10048;
-constexpr int kWsaeAccess = 10013;
 // splitmix64's increment (the golden ratio in 64 bits).
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
@@ -46,7 +41,10 @@ bool BindSearchListener(platform::SocketHandle listener, uint16_t port, uint16_t
       return true;
     }
     const int error = platform::LastSocketError();
-    if (error != kWsaeAddrInUse && error != kWsaeAccess) return false;
+    // "Address already in use", and "access denied", which Windows gives for
+    // a port inside a range the system keeps for itself: both mean "this
+    // port, not the search", so the next port is tried.
+    if (error != platform::kWsaeAddrInUse && error != platform::kWsaeAccess) return false;
   }
   return false;
 }

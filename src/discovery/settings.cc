@@ -77,7 +77,7 @@ bool LineHoldsTag(const char* line, const char* tag) {
 }
 
 int32_t SettingsDecimal(const char* text) {
-  const long long v = std::strtoll(SkipSpace(text), nullptr, 10);
+  const long long v = std::strtoll(text, nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(v);

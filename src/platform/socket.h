@@ -30,6 +30,8 @@ struct NetworkEvents {
 constexpr int kWsaeInProgress = 10036;
 constexpr int kWsaeWouldBlock = 10035;
 constexpr int kWsaeConnReset = 10054;
+constexpr int kWsaeAddrInUse = 10048;
+constexpr int kWsaeAccess = 10013;
 
 // IPv4 address 127.0.0.1 in network byte order, as ParseIPv4 gives it.
 uint32_t LoopbackAddress();

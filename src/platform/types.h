@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <string>
 
+// A UTF-16 literal of the boundary's character type (tdchar).
+#ifdef _WIN32
+#define TD_TEXT(s) L##s
+#else
+#define TD_TEXT(s) u##s
+#endif
+
 namespace td {
 
 // UTF-16 text at the library's boundary: wchar_t on Windows, char16_t elsewhere

@@ -1,19 +1,9 @@
 // The copies from a slot's text buffer into the caller's buffer.
 #include "api/catalogue/text.h"
 
+#include "api/core/text_copy.h"
+
 namespace td {
-
-namespace {
-
-// Characters of the text in source before its terminator, reading at most
-// `limit` characters.
-size_t BoundedLength(const tdchar* source, size_t limit) {
-  size_t n = 0;
-  while (n < limit && source[n] != 0) ++n;
-  return n;
-}
-
-}  // namespace
 
 void FinishText(Result r, tdchar* tbuf, int32_t cap, const tdchar* source, size_t sourceChars) {
   if (cap <= 0) return;
@@ -21,10 +11,7 @@ void FinishText(Result r, tdchar* tbuf, int32_t cap, const tdchar* source, size_
     tbuf[0] = 0;
     return;
   }
-  size_t n = BoundedLength(source, sourceChars);
-  if (n > static_cast<size_t>(cap) - 1) n = static_cast<size_t>(cap) - 1;
-  for (size_t i = 0; i < n; ++i) tbuf[i] = source[i];
-  tbuf[n] = 0;
+  CopyTextCut(tbuf, cap, source, sourceChars);
 }
 
 void CopyPadded(tdchar* dst, int32_t m, const tdchar* source, size_t sourceChars) {

@@ -24,11 +24,12 @@ struct ComInterface {
 struct IController : ComInterface {};
 struct IControllerObject : ComInterface {};
 
-// Calls slot `Slot` of a COM interface with the interface as first argument
-// and returns the slot's 32-bit result.
-template <int Slot, class Interface, class... Args>
-int32_t CallSlot(Interface* object, Args... args) {
-  using Fn = int32_t(TDAPI_CALL*)(Interface*, Args...);
+// Calls slot `Slot` of an object whose first member is its table of slots,
+// with the object as first argument, and returns the slot's result (by
+// default a 32-bit one).
+template <int Slot, class Ret = int32_t, class Interface, class... Args>
+Ret CallSlot(Interface* object, Args... args) {
+  using Fn = Ret(TDAPI_CALL*)(Interface*, Args...);
   return reinterpret_cast<Fn>(object->table[Slot])(object, args...);
 }
 

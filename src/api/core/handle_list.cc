@@ -25,20 +25,33 @@ constexpr uint32_t kLivePollMs = 1;
 // closes every handle must not wait for its own call.
 thread_local int tHeldLinks = 0;
 
+// Where the connection of `handle` is in `links`, searched front to back;
+// links.end() when it is not there or handle is null.
+template <class Links>
+auto Position(Links& links, const void* handle) {
+  if (!handle) return links.end();
+  return std::find_if(links.begin(), links.end(), [handle](const LinkRef& link) { return link.get() == handle; });
+}
+
 }  // namespace
 
 LinkRef CHandleList::NewLink() {
   auto* link = new (std::nothrow) CTCPClientLink;
   if (!link) return nullptr;
-  {
+  try {
     std::lock_guard<std::mutex> guard(liveLock_);
     live_.push_back(link);
+  } catch (const std::bad_alloc&) {
+    // Not yet known to the list nor counted: only the object to free.
+    delete link;
+    return nullptr;
   }
   liveCount_.fetch_add(1);
   try {
     return LinkRef(link, [this](CTCPClientLink* l) { Destroy(l); });
   } catch (const std::bad_alloc&) {
-    Destroy(link);
+    // The reference's constructor has already run the deleter: the object is
+    // destroyed, out of the live list and no longer counted.
     return nullptr;
   }
 }
@@ -67,23 +80,17 @@ void CHandleList::FinishDestroy(CTCPClientLink* link) {
 void CHandleList::Add(LinkRef link) { links_.push_back(std::move(link)); }
 
 CTCPClientLink* CHandleList::Find(const void* handle) const {
-  if (!handle) return nullptr;
-  for (const auto& link : links_)
-    if (link.get() == handle) return link.get();
-  return nullptr;
+  const auto it = Position(links_, handle);
+  return it == links_.end() ? nullptr : it->get();
 }
 
 LinkRef CHandleList::Share(const void* handle) const {
-  if (!handle) return nullptr;
-  for (const auto& link : links_)
-    if (link.get() == handle) return link;
-  return nullptr;
+  const auto it = Position(links_, handle);
+  return it == links_.end() ? nullptr : *it;
 }
 
 LinkRef CHandleList::Remove(const void* handle) {
-  if (!handle) return nullptr;
-  auto it = std::find_if(links_.begin(), links_.end(),
-                         [handle](const LinkRef& link) { return link.get() == handle; });
+  const auto it = Position(links_, handle);
   if (it == links_.end()) return nullptr;
   LinkRef link = std::move(*it);
   links_.erase(it);

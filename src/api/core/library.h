@@ -9,13 +9,6 @@
 #include "platform/sync.h"
 #include "platform/types.h"
 
-// A UTF-16 literal of the boundary's character type (tdchar).
-#ifdef _WIN32
-#define TD_TEXT(s) L##s
-#else
-#define TD_TEXT(s) u##s
-#endif
-
 // On Linux the shared object's entry functions must run after its static
 // members are built (and, through atexit, before they are torn down), so both
 // carry explicit priorities; a lower one runs first. On Windows DllMain runs

@@ -69,6 +69,21 @@ void DetachLibraryAtProcessExit() {
   Handles().AbandonAll();
 }
 
+Result CreateController(LibraryState& lib) {
+  void* controller = nullptr;
+  const Result r = platform::CreateComponent(kControllerClassId, kControllerInterfaceId, &controller);
+  if (r < 0) return r;
+  lib.controller = static_cast<IController*>(controller);
+  return r;
+}
+
+bool EnsureExtensionLoaded(LibraryState& lib) {
+  if (lib.ExtensionLoaded()) return true;
+  if (ExtensionLoader().Load(&lib.extension) < 0) return false;
+  lib.SetExtensionLoaded(true);
+  return true;
+}
+
 void Uninitialise(bool releaseInterfaces) {
   LibraryState& lib = Library();
   CloseAllHandles();
@@ -106,24 +121,19 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitLocal(void) {
     return (lib.Initialised() && lib.ExtensionLoaded()) ? td::kS_OK : td::kE_FAIL;
   }
   if (!lib.Initialised()) {
-    void* controller = nullptr;
-    if (td::platform::CreateComponent(td::kControllerClassId, td::kControllerInterfaceId,
-                                      &controller) < 0) {
+    if (td::CreateController(lib) < 0) {
       lib.LowerCount();
       return td::kE_FAIL;
     }
-    lib.controller = static_cast<td::IController*>(controller);
     lib.SetRemote(false);
     lib.SetInitialised(true);
   }
-  if (lib.ExtensionLoaded()) return td::kS_OK;
   // A failed load takes back the increment but keeps the controller: the
   // next call that raises the count to 1 only retries the extension.
-  if (td::ExtensionLoader().Load(&lib.extension) < 0) {
+  if (!td::EnsureExtensionLoaded(lib)) {
     lib.LowerCount();
     return td::kE_FAIL;
   }
-  lib.SetExtensionLoaded(true);
   return td::kS_OK;
 }
 

@@ -1,8 +1,12 @@
 // The library's lifecycle: the attach and detach steps around its load and
-// unload, and the end of an initialisation.
+// unload, the steps an initialisation is made of, and its end.
 #pragma once
 
+#include "platform/types.h"
+
 namespace td {
+
+struct LibraryState;
 
 // The attach step, once the static members are built: clears the count and
 // the flags and creates libraryLock.
@@ -16,6 +20,13 @@ void DetachLibrary();
 // connections, the extension and the controller's interfaces are left to
 // the process's end.
 void DetachLibraryAtProcessExit();
+
+// Creates the controller component and stores it in lib.controller; the
+// creation's result, negative on failure (lib.controller is then unchanged).
+Result CreateController(LibraryState& lib);
+// Loads the extension unless it is loaded, then marks it loaded; false when
+// the load fails (it stays unloaded).
+bool EnsureExtensionLoaded(LibraryState& lib);
 
 // Ends the library's initialisation: closes every handle, unloads the
 // extension, disconnects in remote mode; releases the controller's

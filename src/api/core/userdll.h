@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "api/core/controller.h"
 #include "platform/dynlib.h"
 #include "platform/types.h"
 #include "tdapi/tdapi.h"
@@ -24,8 +25,7 @@ constexpr int kUserDllSlotCount = 50;  // slots 0 to 49 are used
 template <int Slot, class Ret = int32_t, class... Args>
 Ret CallUserSlot(IUserDll* object, Args... args) {
   static_assert(Slot >= 0 && Slot < kUserDllSlotCount, "IUserDll has slots 0 to 49");
-  using Fn = Ret(TDAPI_CALL*)(IUserDll*, Args...);
-  return reinterpret_cast<Fn>(object->table[Slot])(object, args...);
+  return CallSlot<Slot, Ret>(object, args...);
 }
 
 // The extension's factory, its export at ordinal 1: stores the interface at

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "api/core/controller.h"
 #include "platform/types.h"
 #include "tdapi/tdapi_xml.h"
 
@@ -44,22 +45,18 @@ void MoveRecord(void*& to, void*& from) {
 void* LiveObject(void* record);
 
 // Slot `Slot` of the record's live object with the object first, or
-// `nullValue` when there is none.
+// `nullValue` when there is none. The extension's objects are laid out as a
+// COM interface: the table of slots first.
 template <class Ret, int Slot, class... Args>
 Ret Forward(Ret nullValue, void* record, Args... args) {
-  void* object = LiveObject(record);
-  if (!object) return nullValue;
-  using Fn = Ret(TDAPI_CALL*)(void*, Args...);
-  return reinterpret_cast<Fn>((*static_cast<void* const* const*>(object))[Slot])(object, args...);
+  auto* object = static_cast<ComInterface*>(LiveObject(record));
+  return object ? CallSlot<Slot, Ret>(object, args...) : nullValue;
 }
 
 // The same for a slot that answers nothing.
 template <int Slot, class... Args>
 void ForwardNone(void* record, Args... args) {
-  void* object = LiveObject(record);
-  if (!object) return;
-  using Fn = void(TDAPI_CALL*)(void*, Args...);
-  reinterpret_cast<Fn>((*static_cast<void* const* const*>(object))[Slot])(object, args...);
+  if (auto* object = static_cast<ComInterface*>(LiveObject(record))) CallSlot<Slot, void>(object, args...);
 }
 
 }  // namespace td::xml

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "api/core/dispatch.h"
 #include "api/core/remote_branch.h"
 #include "api/hostsvc/dir_record.h"
-#include "api/hostsvc/local_dispatch.h"
 #include "platform/dir_search.h"
 #include "tdapi/tdapi.h"
 

@@ -1,12 +1,12 @@
 // Ordinals 346 (the system's version), 354 (a directory of the controller)
 // and 364 (free space of the NC program directory): the host's answer in
 // remote mode, this machine's otherwise.
-#include <algorithm>
 #include <cstring>
 
+#include "api/core/dispatch.h"
 #include "api/core/regdir.h"
 #include "api/core/remote_branch.h"
-#include "api/hostsvc/local_dispatch.h"
+#include "api/core/text_copy.h"
 #include "platform/free_space.h"
 #include "platform/system_version.h"
 #include "tdapi/tdapi.h"
@@ -29,11 +29,7 @@ Result LocalVersion(int32_t* major, int32_t* minor, tdchar* buffer, int32_t capa
   if (!platform::QuerySystemVersion(&ma, &mi, &name)) return kE_FAIL;
   if (major) *major = static_cast<int32_t>(ma);
   if (minor) *minor = static_cast<int32_t>(mi);
-  if (capacity > 0 && buffer) {
-    const size_t n = std::min<size_t>(name.size(), static_cast<size_t>(capacity) - 1);
-    std::copy(name.begin(), name.begin() + static_cast<long>(n), buffer);
-    buffer[n] = 0;
-  }
+  if (buffer) CopyTextCut(buffer, capacity, name.data(), name.size());
   return kS_OK;
 }
 

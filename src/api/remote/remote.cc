@@ -4,9 +4,9 @@
 #include <string>
 
 #include "api/core/library.h"
+#include "api/core/lifecycle.h"
 #include "api/remote/retry_adapters.h"
 #include "api/subobjects/subobjects.h"
-#include "api/core/userdll.h"
 #include "connection/link.h"
 #include "platform/text.h"
 #include "tdapi/tdapi.h"
@@ -40,12 +40,9 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitRemote(const TDCHAR* host, int32
     lib.LowerCount();
     return td::kE_FAIL;
   }
-  if (!lib.ExtensionLoaded()) {
-    if (td::ExtensionLoader().Load(&lib.extension) < 0) {
-      lib.LowerCount();
-      return td::kE_FAIL;
-    }
-    lib.SetExtensionLoaded(true);
+  if (!td::EnsureExtensionLoaded(lib)) {
+    lib.LowerCount();
+    return td::kE_FAIL;
   }
   lib.SetRemote(true);
   lib.SetInitialised(true);

@@ -1,8 +1,7 @@
 // Ordinals 217, 356 and 357: initialisation from the settings file, the LAN
 // search for the configured serial number, and both with a wait factor.
-#include <cstring>
-
 #include "api/core/library.h"
+#include "api/core/text_copy.h"
 #include "api/settings/settings_init.h"
 #include "connection/link.h"
 #include "discovery/search.h"
@@ -26,10 +25,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SearchHostSerial(TDCHAR* buffer, int
                     : td::SearchHost(td::GlobalLink(), settings.serverIP, settings.serialNo, answer);
   if (buffer && capacity > 0) {
     const td::tdstring wide = td::platform::AnsiToWide(answer);
-    const size_t room = static_cast<size_t>(capacity < td::kSearchAnswerSize ? capacity : td::kSearchAnswerSize) - 1;
-    const size_t n = wide.size() < room ? wide.size() : room;
-    std::memcpy(buffer, wide.data(), n * sizeof(TDCHAR));
-    buffer[n] = 0;
+    td::CopyTextCut(buffer, capacity, wide.data(), wide.size());
   }
   return r;
 }

@@ -1,12 +1,11 @@
 #include "api/settings/settings_init.h"
 
 #include "api/core/library.h"
+#include "api/core/lifecycle.h"
 #include "api/core/regdir.h"
-#include "api/core/userdll.h"
 #include "connection/link.h"
 #include "discovery/search.h"
 #include "discovery/search_host.h"
-#include "platform/com.h"
 
 namespace td {
 
@@ -17,25 +16,11 @@ constexpr Result kSettingsFailed = -1;
 
 const tdchar kSharedDirName[] = TD_TEXT("Shared");
 
-// Loads the extension unless it is loaded; false when that fails.
-bool EnsureExtension(LibraryState& lib) {
-  if (lib.ExtensionLoaded()) return true;
-  if (ExtensionLoader().Load(&lib.extension) < 0) return false;
-  lib.SetExtensionLoaded(true);
-  return true;
-}
-
 // Creates the controller component, or connects globalLink to the host the
 // settings give or the search finds; 0 or the failure's result.
 Result Start(LibraryState& lib, Settings& s) {
-  if (!lib.Remote()) {
-    void* controller = nullptr;
-    if (platform::CreateComponent(kControllerClassId, kControllerInterfaceId, &controller) < 0)
-      return kSettingsFailed;
-    lib.controller = static_cast<IController*>(controller);
-    return kS_OK;
-  }
-  if (!EnsureExtension(lib)) return kSettingsFailed;
+  if (!lib.Remote()) return CreateController(lib) < 0 ? kSettingsFailed : kS_OK;
+  if (!EnsureExtensionLoaded(lib)) return kSettingsFailed;
   CTCPClientLink& link = GlobalLink();
   if (s.transferMode == kTransferSearch) {
     char answer[kSearchAnswerSize] = {};
@@ -53,10 +38,9 @@ Result Start(LibraryState& lib, Settings& s) {
 void ReadSettings(Settings* settings) {
   LibraryState& lib = Library();
   tdchar shared[kSettingsPathSize] = {};
-  if (ReadRegisteredDir(kSharedDirName, shared, kSettingsPathSize) == kS_OK) {
-    shared[kSettingsPathSize - 1] = 0;
+  // A directory read is terminated inside the buffer.
+  if (ReadRegisteredDir(kSharedDirName, shared, kSettingsPathSize) == kS_OK)
     ReadSettingsBelow(shared, settings);
-  }
   lib.SetRemote(IsRemoteMode(settings->transferMode));
   for (int i = 0; i < kSubObjectCount; ++i) {
     lib.remoteObjectIds[i] = 0;
@@ -77,7 +61,7 @@ Result InitialiseFromSettings() {
     }
     lib.SetInitialised(true);
   }
-  if (!EnsureExtension(lib)) {
+  if (!EnsureExtensionLoaded(lib)) {
     lib.LowerCount();
     return kSettingsFailed;
   }
