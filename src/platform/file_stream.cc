@@ -1,4 +1,5 @@
-// Reading, writing and closing a file stream: standard C, the same on both sides.
+// Reading, writing and closing a file stream: standard C, the same on both
+// sides.
 #include "platform/file_stream.h"
 
 namespace td::platform {
@@ -10,6 +11,10 @@ size_t FileRead(FileHandle file, void* buffer, size_t size) {
 bool FileWrite(FileHandle file, const void* data, size_t size) {
   if (!file) return false;
   return std::fwrite(data, 1, size, file->stream) == size && !std::ferror(file->stream);
+}
+
+bool FileReadLine(FileHandle file, char* buffer, int size) {
+  return file && size > 1 && std::fgets(buffer, size, file->stream) != nullptr;
 }
 
 bool FileClose(FileHandle file) {
