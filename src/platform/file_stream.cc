@@ -1,5 +1,4 @@
-// Reading, writing and closing a file stream: standard C, the same on both
-// sides.
+// Reading, writing and closing a file stream: standard C, the same on both sides.
 #include "platform/file_stream.h"
 
 namespace td::platform {
