@@ -6,7 +6,6 @@
 
 #include "discovery/search_port.h"
 #include "platform/event.h"
-#include "platform/linger.h"
 #include "platform/local_address.h"
 #include "platform/socket.h"
 #include "platform/sync.h"

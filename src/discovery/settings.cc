@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text_file.h"
+#include "platform/file.h"
 
 namespace td {
 
@@ -114,13 +114,13 @@ void ApplySettingsLine(char* line, Settings* s) {
 bool ReadSettingsBelow(const tdchar* sharedDir, Settings* settings) {
   if (!sharedDir) return false;
   tdchar path[kSettingsPathSize];
-  platform::TextFileHandle file = nullptr;
-  if (BuildPath(sharedDir, kFirstFolder, path)) file = platform::TextFileOpenRead(path);
-  if (!file && BuildPath(sharedDir, kSecondFolder, path)) file = platform::TextFileOpenRead(path);
+  platform::FileHandle file = nullptr;
+  if (BuildPath(sharedDir, kFirstFolder, path)) file = platform::FileOpenReadText(path);
+  if (!file && BuildPath(sharedDir, kSecondFolder, path)) file = platform::FileOpenReadText(path);
   if (!file) return false;
   char line[kSettingsLineSize];
-  while (platform::TextFileReadLine(file, line, kSettingsLineSize)) ApplySettingsLine(line, settings);
-  platform::TextFileClose(file);
+  while (platform::FileReadLine(file, line, kSettingsLineSize)) ApplySettingsLine(line, settings);
+  platform::FileClose(file);
   return true;
 }
 

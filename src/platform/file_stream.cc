@@ -12,6 +12,10 @@ bool FileWrite(FileHandle file, const void* data, size_t size) {
   return std::fwrite(data, 1, size, file->stream) == size && !std::ferror(file->stream);
 }
 
+bool FileReadLine(FileHandle file, char* buffer, int size) {
+  return file && size > 1 && std::fgets(buffer, size, file->stream) != nullptr;
+}
+
 bool FileClose(FileHandle file) {
   if (!file) return true;
   const bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);

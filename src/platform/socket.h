@@ -55,7 +55,11 @@ int ShutdownSocket(SocketHandle s, int how);     // how: 0 receive, 1 send, 2 bo
 int SetSocketTimeouts(SocketHandle s, int ms);   // SO_SNDTIMEO and SO_RCVTIMEO
 int SetReuseAddress(SocketHandle s, bool on);
 int SetBroadcast(SocketHandle s, bool on);
-// Makes a later CloseSocket abortive (a reset instead of an orderly close).
+// SO_LINGER on with `seconds`: a later CloseSocket waits up to that long for
+// unsent data to leave. 0 or -1.
+int SetLinger(SocketHandle s, int seconds);
+// Makes a later CloseSocket abortive (a reset instead of an orderly close):
+// SetLinger(s, 0).
 int SetAbortiveClose(SocketHandle s);
 
 // Selects `mask` network events of `s` on `event` (makes s non-blocking);

@@ -12,7 +12,6 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TD_CRC_FOLDING 1
-#include <cpuid.h>
 #include <immintrin.h>
 // The 512-bit kernel is built for x86-64 only: in 32-bit code there are eight
 // vector registers and the stack is not kept aligned for 64-byte spills, so
@@ -253,24 +252,16 @@ __attribute__((target(TD_CRC_WIDE_TARGET))) uint32_t WideFoldLoop(uint32_t reg, 
   return FoldTail(Load128(lanes), Load128(lanes + 16), Load128(lanes + 32), Load128(lanes + 48), p, n);
 }
 
-// The processor must have the instructions (CPUID) and the operating system
-// must save the opmask and all 512 bits of the vector registers on a context
-// switch (XCR0), or the first wide instruction faults or loses state.
+// The processor must have the instructions and the operating system must
+// save the opmask and all 512 bits of the vector registers on a context
+// switch, or the first wide instruction faults or loses state. The compiler's
+// runtime checks both: it reports the AVX-512 features only when XCR0 shows
+// that state enabled.
 bool DetectWideFolding() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  constexpr unsigned kPclmul = 1u << 1, kSse41 = 1u << 19, kOsxsave = 1u << 27;
-  if ((c & (kPclmul | kSse41 | kOsxsave)) != (kPclmul | kSse41 | kOsxsave)) return false;
-  // XCR0 bits 1 and 2: XMM and YMM state; 5, 6 and 7: opmask, the upper halves
-  // of ZMM0-15 and ZMM16-31.
-  constexpr uint32_t kZmmState = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
-  uint32_t xcr0 = 0, xcr0_high = 0;
-  __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0 & kZmmState) != kZmmState) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  constexpr unsigned kAvx512f = 1u << 16, kAvx512vl = 1u << 31;  // EBX
-  constexpr unsigned kVpclmulqdq = 1u << 10;                      // ECX
-  return (b & (kAvx512f | kAvx512vl)) == (kAvx512f | kAvx512vl) && (c & kVpclmulqdq) != 0;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul") &&
+         __builtin_cpu_supports("sse4.1");
 }
 
 #endif  // TD_CRC_WIDE

@@ -124,7 +124,6 @@ Status CTCPFunction::Attach(platform::SocketHandle s) {
       return LastSocketStatus();
     }
     platform::SetSocketTimeouts(s, GetTimeout());
-    ForgetArrivedBytes();
     socket = s;
     platform::EventSelect(s, socketEvent, platform::kFdRead | platform::kFdClose);
     return TCP_OK;

@@ -7,7 +7,7 @@
 #include "api/core/regdir.h"
 #include "api/core/remote_branch.h"
 #include "api/core/text_copy.h"
-#include "platform/free_space.h"
+#include "platform/file.h"
 #include "platform/system_version.h"
 #include "tdapi/tdapi.h"
 

@@ -44,9 +44,7 @@ uint64_t FileTime(const timespec& t) {
 }
 
 void Fill(DIR* dir, const dirent* e, DirEntry* entry) {
-  entry->name.clear();
-  const std::string name = e->d_name;
-  if (!posix::DecodeUtf8(name.data(), name.size(), &entry->name)) entry->name = AnsiToWide(name.c_str());
+  entry->name = AnsiToWide(e->d_name);
   struct stat info;
   if (fstatat(dirfd(dir), e->d_name, &info, 0) != 0) {
     // A link to nothing: a normal entry without size or time.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "platform/posix/path.h"
 #include "platform/text.h"
 
 namespace td::platform {
@@ -18,15 +19,9 @@ constexpr char kWindowsSuffix[] = ".dll";
 // at its first call. RTLD_LOCAL: its symbols do not leak into others.
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
+// A name that is only the suffix has no base to map.
 bool EndsWithDll(const std::string& name) {
-  constexpr size_t n = sizeof kWindowsSuffix - 1;
-  if (name.size() <= n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (Lower(name[name.size() - n + i]) != kWindowsSuffix[i]) return false;
-  }
-  return true;
+  return name.size() > sizeof kWindowsSuffix - 1 && posix::EndsWithIgnoringCase(name, kWindowsSuffix);
 }
 
 }  // namespace
@@ -34,15 +29,12 @@ bool EndsWithDll(const std::string& name) {
 std::string SharedObjectName(const std::string& fileName) {
   if (!EndsWithDll(fileName)) return fileName;
   std::string base = fileName.substr(0, fileName.size() - (sizeof kWindowsSuffix - 1));
-  for (char& c : base) c = Lower(c);
+  for (char& c : base) c = posix::AsciiLower(c);
   return "lib" + base + ".so";
 }
 
 std::string SharedObjectPath(const std::string& path) {
-  std::string p = path;
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
+  const std::string p = posix::WithSlashes(path);
   size_t slash = p.rfind('/');
   size_t start = slash == std::string::npos ? 0 : slash + 1;
   return p.substr(0, start) + SharedObjectName(p.substr(start));

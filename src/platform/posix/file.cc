@@ -1,5 +1,7 @@
-// Files on POSIX: the UTF-16 path converted to UTF-8, 64-bit positions
-// through fseeko/ftello, and the volume's free blocks from statvfs.
+// Files on POSIX: the UTF-16 path converted to UTF-8 (a text file's "\"
+// separators made "/"), 64-bit positions through fseeko/ftello, and the
+// volume's free blocks from statvfs (all of them, or those available to
+// unprivileged users).
 #include "platform/file_stream.h"
 
 #include <stdio.h>
@@ -8,22 +10,29 @@
 
 #include <string>
 
-#include "platform/posix/utf8.h"
+#include "platform/posix/path.h"
+#include "platform/text.h"
 
 namespace td::platform {
 
 namespace {
 
-std::string Utf8Path(const tdchar* path) {
-  std::string out;
-  posix::AppendUtf8(path, TextLength(path), &out);
-  return out;
-}
-
 FileHandle Open(const tdchar* path, const char* mode) {
   if (!path) return nullptr;
-  FILE* f = fopen(Utf8Path(path).c_str(), mode);
+  FILE* f = fopen(WideToAnsi(path).c_str(), mode);
   return f ? new FileObject{f} : nullptr;
+}
+
+// The free bytes of the volume that holds `location`: all of them, and those
+// left to the calling user.
+bool FreeBytes(const tdchar* location, uint64_t* totalFree, uint64_t* callerFree) {
+  if (!location) return false;
+  struct statvfs info;
+  if (statvfs(WideToAnsi(location).c_str(), &info) != 0) return false;
+  const uint64_t blockBytes = static_cast<uint64_t>(info.f_frsize);
+  *totalFree = static_cast<uint64_t>(info.f_bfree) * blockBytes;
+  *callerFree = static_cast<uint64_t>(info.f_bavail) * blockBytes;
+  return true;
 }
 
 }  // namespace
@@ -31,6 +40,13 @@ FileHandle Open(const tdchar* path, const char* mode) {
 FileHandle FileOpenRead(const tdchar* path) { return Open(path, "rb"); }
 
 FileHandle FileOpenWrite(const tdchar* path) { return Open(path, "wb"); }
+
+// No line-end translation here: a "\r" stays in the line.
+FileHandle FileOpenReadText(const tdchar* path) {
+  if (!path) return nullptr;
+  FILE* f = fopen(posix::PosixPath(path).c_str(), "r");
+  return f ? new FileObject{f} : nullptr;
+}
 
 bool FileMeasure(FileHandle file, uint64_t* size) {
   static_assert(sizeof(off_t) == 8, "64-bit file offsets are needed");
@@ -42,11 +58,13 @@ bool FileMeasure(FileHandle file, uint64_t* size) {
 }
 
 bool VolumeFreeBytes(const tdchar* location, uint64_t* freeBytes) {
-  if (!location) return false;
-  struct statvfs info;
-  if (statvfs(Utf8Path(location).c_str(), &info) != 0) return false;
-  *freeBytes = static_cast<uint64_t>(info.f_bfree) * static_cast<uint64_t>(info.f_frsize);
-  return true;
+  uint64_t callerFree;
+  return FreeBytes(location, freeBytes, &callerFree);
+}
+
+bool CallerFreeBytes(const tdchar* location, uint64_t* freeBytes) {
+  uint64_t totalFree;
+  return FreeBytes(location, &totalFree, freeBytes);
 }
 
 }  // namespace td::platform

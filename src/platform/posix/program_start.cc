@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/utf8.h"
+#include "platform/posix/path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -35,13 +36,8 @@ bool StartsWith(const tdstring& text, const char16_t* prefix) {
   return text.compare(0, TextLength(prefix), prefix) == 0;
 }
 
-bool EndsWithExe(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".exe";
-}
+// The Windows program suffix that the POSIX path goes without.
+constexpr char kProgramSuffix[] = ".exe";
 
 // The POSIX path of a Windows program path; false when its shared directory
 // is not registered.
@@ -51,22 +47,19 @@ bool MapPath(const tdchar* windowsPath, std::string* out) {
   if (StartsWith(path, kSharedPrefix)) {
     tdchar shared[kDirCapacity];
     if (ReadMachineString(kDirsKey, kSharedName, shared, kDirCapacity) != RegistryStatus::kOk) return false;
-    posix::AppendUtf8(shared, TextLength(shared), out);
+    *out = WideToAnsi(shared);
     if (out->empty() || out->back() != '/') out->push_back('/');
     path.erase(0, TextLength(kSharedPrefix));
   }
-  std::string rest;
-  posix::AppendUtf8(path.data(), path.size(), &rest);
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  *out += rest;
-  if (EndsWithExe(*out)) out->resize(out->size() - 4);
+  *out += posix::PosixPath(path.c_str());
+  if (posix::EndsWithIgnoringCase(*out, kProgramSuffix)) {
+    out->resize(out->size() - (sizeof kProgramSuffix - 1));
+  }
   return !out->empty();
 }
 
 std::vector<std::string> Words(const tdchar* parameters) {
-  std::string text;
-  if (parameters) posix::AppendUtf8(parameters, TextLength(parameters), &text);
+  const std::string text = WideToAnsi(parameters);
   std::vector<std::string> words;
   std::string word;
   for (char c : text + ' ') {

@@ -5,13 +5,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "platform/socket.h"
+
 namespace td::platform {
 
 namespace {
 
 std::string Dotted(const in_addr& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
+  char text[16];
+  FormatIPv4(address.s_addr, text);
   return text;
 }
 

@@ -176,12 +176,14 @@ int SetBroadcast(SocketHandle s, bool on) {
   return Check(setsockopt(Fd(s), SOL_SOCKET, SO_BROADCAST, &v, sizeof v));
 }
 
-int SetAbortiveClose(SocketHandle s) {
+int SetLinger(SocketHandle s, int seconds) {
   linger l;
   l.l_onoff = 1;
-  l.l_linger = 0;
+  l.l_linger = seconds;
   return Check(setsockopt(Fd(s), SOL_SOCKET, SO_LINGER, &l, sizeof l));
 }
+
+int SetAbortiveClose(SocketHandle s) { return SetLinger(s, 0); }
 
 int EventSelect(SocketHandle s, EventHandle event, long mask) {
   int fd = Fd(s);

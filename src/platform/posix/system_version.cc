@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace td::platform {
 
 bool QuerySystemVersion(uint32_t* major, uint32_t* minor, tdstring* name) {
@@ -14,8 +16,7 @@ bool QuerySystemVersion(uint32_t* major, uint32_t* minor, tdstring* name) {
   char* end = nullptr;
   *major = static_cast<uint32_t>(std::strtoul(info.release, &end, 10));
   *minor = (end && *end == '.') ? static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10)) : 0;
-  name->clear();
-  for (const char* c = info.sysname; *c; ++c) name->push_back(static_cast<tdchar>(static_cast<unsigned char>(*c)));
+  *name = AnsiToWide(info.sysname);
   return true;
 }
 

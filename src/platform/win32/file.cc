@@ -1,5 +1,6 @@
-// Files on Windows: the wide C runtime open, 64-bit seeks and the volume's
-// free space from GetDiskFreeSpaceExW.
+// Files on Windows: the wide C runtime open (text files in text mode),
+// 64-bit seeks and the volume's free space from GetDiskFreeSpaceExW (all of
+// it, or the caller's).
 #include "platform/file_stream.h"
 
 #include <stdio.h>
@@ -15,11 +16,23 @@ FileHandle Open(const tdchar* path, const wchar_t* mode) {
   return f ? new FileObject{f} : nullptr;
 }
 
+// The free bytes of the volume that holds `location`: all of them, and those
+// left to the calling user. A null location is the current directory's volume.
+bool FreeBytes(const tdchar* location, uint64_t* totalFree, uint64_t* callerFree) {
+  ULARGE_INTEGER caller, total, totalFreeBytes;
+  if (!GetDiskFreeSpaceExW(location, &caller, &total, &totalFreeBytes)) return false;
+  *totalFree = totalFreeBytes.QuadPart;
+  *callerFree = caller.QuadPart;
+  return true;
+}
+
 }  // namespace
 
 FileHandle FileOpenRead(const tdchar* path) { return Open(path, L"rb"); }
 
 FileHandle FileOpenWrite(const tdchar* path) { return Open(path, L"wb"); }
+
+FileHandle FileOpenReadText(const tdchar* path) { return Open(path, L"rt"); }
 
 bool FileMeasure(FileHandle file, uint64_t* size) {
   if (!file || _fseeki64(file->stream, 0, SEEK_END) != 0) return false;
@@ -30,10 +43,13 @@ bool FileMeasure(FileHandle file, uint64_t* size) {
 }
 
 bool VolumeFreeBytes(const tdchar* location, uint64_t* freeBytes) {
-  ULARGE_INTEGER callerFree, total, totalFree;
-  if (!GetDiskFreeSpaceExW(location, &callerFree, &total, &totalFree)) return false;
-  *freeBytes = totalFree.QuadPart;
-  return true;
+  uint64_t callerFree;
+  return FreeBytes(location, freeBytes, &callerFree);
+}
+
+bool CallerFreeBytes(const tdchar* location, uint64_t* freeBytes) {
+  uint64_t totalFree;
+  return location && FreeBytes(location, &totalFree, freeBytes);
 }
 
 }  // namespace td::platform

@@ -9,13 +9,15 @@
 #include <atomic>
 #include <string>
 
+#include "platform/thread.h"
+
 namespace td::platform {
 
 namespace {
 
 // How often the closer looks for the box's window while the thread runs on:
 // the window may not exist yet when the close is asked for.
-constexpr DWORD kClosePollMs = 10;
+constexpr int kClosePollMs = 10;
 // The longest the closer waits for the thread: a box that does not go in
 // that time (a hung desktop) is left behind with its memory rather than
 // killed in the middle of the window system's code.
@@ -29,13 +31,13 @@ struct QuestionBoxObject {
   void* context = nullptr;
   std::atomic<int> answer{static_cast<int>(BoxAnswer::kOpen)};
   std::atomic<bool> closing{false};
-  HANDLE thread = nullptr;
-  DWORD threadId = 0;
+  ThreadHandle thread = nullptr;
+  uint32_t threadId = 0;  // the Windows thread id, which EnumThreadWindows takes
 };
 
 namespace {
 
-DWORD WINAPI BoxThread(void* argument) {
+uint32_t BoxThread(void* argument) {
   auto* box = static_cast<QuestionBoxObject*>(argument);
   BoxAnswer a = BoxAnswer::kClosed;
   if (!box->closing.load()) {
@@ -65,7 +67,7 @@ QuestionBoxHandle OpenQuestionBox(const tdchar* text, const tdchar* caption, Box
   box->caption = caption ? caption : L"";
   box->onAnswer = onAnswer;
   box->context = context;
-  box->thread = CreateThread(nullptr, 0, BoxThread, box, 0, &box->threadId);
+  box->thread = StartThread(BoxThread, box, &box->threadId);
   if (!box->thread) {
     delete box;
     return nullptr;
@@ -82,10 +84,10 @@ void CloseQuestionBox(QuestionBoxHandle box) {
   box->closing.store(true);
   bool ended = false;
   for (int i = 0; i < kClosePolls && !ended; ++i) {
-    ended = WaitForSingleObject(box->thread, kClosePollMs) == WAIT_OBJECT_0;
+    ended = WaitForThread(box->thread, kClosePollMs);
     if (!ended) EnumThreadWindows(box->threadId, CloseDialog, 0);
   }
-  CloseHandle(box->thread);
+  CloseThread(box->thread);
   if (ended) delete box;
 }
 

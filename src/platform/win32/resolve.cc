@@ -4,14 +4,15 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include "platform/socket.h"
+
 namespace td::platform {
 
 namespace {
 
 std::string Dotted(const in_addr& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(&address);
-  wsprintfA(text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  char text[16];
+  FormatIPv4(address.s_addr, text);
   return text;
 }
 
@@ -22,8 +23,7 @@ int ResolveHostIPv4(const std::string& host, std::string* dotted) {
     *dotted = "127.0.0.1";
     return 0;
   }
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return kWsaTryAgain;
+  if (SocketStartup() != 0) return kWsaTryAgain;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -42,7 +42,7 @@ int ResolveHostIPv4(const std::string& host, std::string* dotted) {
     *dotted = Dotted(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr);
     freeaddrinfo(found);
   }
-  WSACleanup();
+  SocketCleanup();
   return outcome;
 }
 

@@ -92,12 +92,14 @@ int SetBroadcast(SocketHandle s, bool on) {
   return Check(setsockopt(S(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&v), sizeof v));
 }
 
-int SetAbortiveClose(SocketHandle s) {
+int SetLinger(SocketHandle s, int seconds) {
   linger l;
   l.l_onoff = 1;
-  l.l_linger = 0;
+  l.l_linger = static_cast<u_short>(seconds);
   return Check(setsockopt(S(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l));
 }
+
+int SetAbortiveClose(SocketHandle s) { return SetLinger(s, 0); }
 
 int EventSelect(SocketHandle s, EventHandle event, long mask) {
   ForgetDeferredClose(S(s));
