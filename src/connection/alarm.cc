@@ -98,7 +98,7 @@ void CTCPClientLink::AlarmThreadProc() {
 }
 
 void CTCPClientLink::ServeAlarmConnection() {
-  int commandTimeout = timeoutMs_.load();
+  int commandTimeout = client.GetTimeout();
   alarmConnection.SetTimeout(commandTimeout > 0 && commandTimeout < kAlarmServeTimeoutMs
                                  ? commandTimeout
                                  : kAlarmServeTimeoutMs);

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "platform/socket.h"
-#include "platform/thread.h"
 
 namespace td {
 
@@ -14,29 +13,15 @@ namespace {
 // is refused as memory the call cannot have (and 268 × count cannot wrap).
 constexpr uint64_t kOwnReplyLimit = 256ull << 20;
 
-// The pause of a notification that no hook answers: keeps an endless retry
-// from spinning.
-constexpr uint32_t kUnansweredRetryPauseMs = 5;
-// What abortFlag holds when the transaction is to end.
-constexpr int32_t kAbortTransaction = 1;
-
 }  // namespace
 
 void CLinkClient::OnRetrying(Status status, const tdchar* text, int32_t* abort) {
-  notified = true;
   if (owner_.Stopping()) {
+    notified = true;
     *abort = kAbortTransaction;
     return;
   }
-  if (RetryingHook hook = owner_.retryingHook_.load()) {
-    hook(this, status, text, abort);
-  } else {
-    platform::SleepMs(kUnansweredRetryPauseMs);
-  }
-}
-
-void CLinkClient::OnRetried(const tdchar* text) {
-  if (RetriedHook hook = owner_.retriedHook_.load()) hook(this, text);
+  CTCPFunctionClient::OnRetrying(status, text, abort);
 }
 
 void CLinkClient::OnConfirmRetry(int32_t state) {
@@ -49,15 +34,12 @@ void CLinkClient::OnConfirmRetry(int32_t state) {
     abortFlag = kAbortTransaction;
     SignalStop();
   }
-  if (ConfirmRetryHook hook = owner_.confirmRetryHook_.load()) hook(this, state);
+  CTCPFunctionClient::OnConfirmRetry(state);
 }
 
 CTCPClientLink::CTCPClientLink() {
   client.context = this;
-  retryingHook_.store(&CTCPClientLink::LinkRetrying);
-  client.retryingHook = &CTCPClientLink::LinkRetrying;
-  client.retriedHook = nullptr;
-  client.confirmRetryHook = nullptr;
+  client.retryingHook.store(&CTCPClientLink::LinkRetrying);
   receiverTable = new AlarmReceiver[kReceiverTableSize]();
 }
 
@@ -71,12 +53,9 @@ CTCPClientLink::~CTCPClientLink() {
 }
 
 void CTCPClientLink::ClearHooks() {
-  retryingHook_.store(nullptr);
-  retriedHook_.store(nullptr);
-  confirmRetryHook_.store(nullptr);
-  client.retryingHook = nullptr;
-  client.retriedHook = nullptr;
-  client.confirmRetryHook = nullptr;
+  client.retryingHook.store(nullptr);
+  client.retriedHook.store(nullptr);
+  client.confirmRetryHook.store(nullptr);
 }
 
 Result CTCPClientLink::Connect(const char* host) {
@@ -99,7 +78,6 @@ bool CTCPClientLink::IsConnected() { return connected_.load(); }
 
 void CTCPClientLink::SetTimeout(int ms) {
   WireLock lock(*this);
-  timeoutMs_.store(ms);
   client.SetTimeout(ms);
 }
 
@@ -109,24 +87,17 @@ void CTCPClientLink::StopCalls() {
 }
 
 void CTCPClientLink::ArmHooks() {
-  if (retryingHook_.load()) return;
+  if (client.retryingHook.load()) return;
   client.context = this;
-  retriedHook_.store(nullptr);
-  confirmRetryHook_.store(nullptr);
-  retryingHook_.store(&CTCPClientLink::LinkRetrying);
-  client.retryingHook = &CTCPClientLink::LinkRetrying;
-  client.retriedHook = nullptr;
-  client.confirmRetryHook = nullptr;
+  client.retriedHook.store(nullptr);
+  client.confirmRetryHook.store(nullptr);
+  client.retryingHook.store(&CTCPClientLink::LinkRetrying);
 }
 
 void CTCPClientLink::SetRetryingHook(RetryingHook hook) { tcpRetryingHook.store(hook); }
-void CTCPClientLink::SetRetriedHook(RetriedHook hook) {
-  retriedHook_.store(hook);
-  client.retriedHook = hook;
-}
+void CTCPClientLink::SetRetriedHook(RetriedHook hook) { client.retriedHook.store(hook); }
 void CTCPClientLink::SetConfirmRetryHook(ConfirmRetryHook hook) {
-  confirmRetryHook_.store(hook);
-  client.confirmRetryHook = hook;
+  client.confirmRetryHook.store(hook);
 }
 void CTCPClientLink::SetSearchWaitFactor(int factor) { client.SetSearchWaitFactor(factor); }
 

@@ -5,9 +5,10 @@
 //
 // Locks: callLock guards the command client as a whole (buffers, socket,
 // address, wait limit) and is taken by every operation that uses it; the
-// client's transactionLock is taken inside it. The hooks, the connected state
-// and the stop are atomics, so the operations that only set or read them
-// (the hook setters, IsConnected, StopCalls) never wait for a transaction.
+// client's transactionLock is taken inside it. The client's hooks and wait
+// limit, the connected state and the stop are atomics, so the operations that
+// only set or read them (the hook setters, IsConnected, StopCalls, the alarm
+// thread's look at the wait limit) never wait for a transaction.
 #pragma once
 
 #include <atomic>
@@ -56,14 +57,13 @@ struct AlarmReceiver {
 class CTCPClientLink;
 
 // The command client of a connection object: the transport's client whose
-// notifications read the object's hooks and honour its stop.
+// notifications also keep the object's connected state and honour its stop.
 class CLinkClient final : public CTCPFunctionClient {
  public:
   explicit CLinkClient(CTCPClientLink& owner) : owner_(owner) {}
   // A stopped object's transaction ends at its next failure; otherwise the
   // retrying hook decides (5 ms pause without one).
   void OnRetrying(Status status, const tdchar* text, int32_t* abort) override;
-  void OnRetried(const tdchar* text) override;
   // Also keeps the object's connected state; on a stopped object it marks the
   // transaction as aborted and ends its next wait, so that even a stop that
   // came without a notification ends the transaction.
@@ -215,16 +215,9 @@ class CTCPClientLink {
   uint8_t replyBuffer[kLinkBufferSize];
   platform::CriticalSection callLock;
   CLinkClient client{*this};
-  // The hooks the client's notifications call (its own hook members mirror
-  // them for a look from outside).
-  std::atomic<RetryingHook> retryingHook_{nullptr};
-  std::atomic<RetriedHook> retriedHook_{nullptr};
-  std::atomic<ConfirmRetryHook> confirmRetryHook_{nullptr};
   std::atomic<RetryingHook> tcpRetryingHook{nullptr};
   std::atomic<bool> connected_{false};
   std::atomic<bool> stopping_{false};
-  // The command connection's wait limit, for the alarm thread's serving.
-  std::atomic<int> timeoutMs_{0};
 
   // The alarm channel.
   std::atomic<int32_t> alarmStop{0};

@@ -16,9 +16,6 @@ namespace {
 // spinning.
 constexpr uint32_t kRetryPauseMs = 5;
 
-// What the application stores in abortFlag to end the transaction.
-constexpr int32_t kAbort = 1;
-
 // Pauses between the reconnect attempts of one transaction while the host
 // stays away: the first attempt goes at once, so a host that restarted is
 // found again without delay; the pause before each further attempt doubles
@@ -63,19 +60,19 @@ CTCPFunctionClient::~CTCPFunctionClient() = default;
 
 void CTCPFunctionClient::OnRetrying(Status status, const tdchar* text, int32_t* abort) {
   notified = true;
-  if (retryingHook) {
-    retryingHook(this, status, text, abort);
+  if (RetryingHook hook = retryingHook.load()) {
+    hook(this, status, text, abort);
   } else {
     platform::SleepMs(kRetryPauseMs);
   }
 }
 
 void CTCPFunctionClient::OnRetried(const tdchar* text) {
-  if (retriedHook) retriedHook(this, text);
+  if (RetriedHook hook = retriedHook.load()) hook(this, text);
 }
 
 void CTCPFunctionClient::OnConfirmRetry(int32_t state) {
-  if (confirmRetryHook) confirmRetryHook(this, state);
+  if (ConfirmRetryHook hook = confirmRetryHook.load()) hook(this, state);
 }
 
 void CTCPFunctionClient::SetSearchWaitFactor(int factor) {
@@ -175,7 +172,7 @@ void CTCPFunctionClient::NotifyCommand(CTCPFunction* endpoint, Status status, co
   *retry = (status == TCP_NO_BUFFERS || status == TCP_WOULD_BLOCK) ? 1 : 0;
   client->abortFlag = 0;
   client->OnRetrying(status, full.c_str(), &client->abortFlag);
-  if (client->abortFlag == kAbort) *retry = 0;
+  if (client->abortFlag == kAbortTransaction) *retry = 0;
 }
 
 Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t length,
@@ -205,7 +202,7 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
         if (s == TCP_OK) {
           sent = true;
           step = Step::kReceive;
-        } else if (abortFlag == kAbort) {
+        } else if (abortFlag == kAbortTransaction) {
           Close();
           return s;
         } else {
@@ -217,7 +214,7 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
       case Step::kReceive:
         s = ReceiveFrame(replyType, reply, capacity, replyLength, param, NotifyCommand);
         if (s != TCP_OK) {
-          if (abortFlag == kAbort || s == TCP_TOO_LARGE) {
+          if (abortFlag == kAbortTransaction || s == TCP_TOO_LARGE) {
             Close();
             return s;
           }
@@ -256,7 +253,7 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
         }
         int retry;
         NotifyCommand(this, s, AsciiToText("Open").c_str(), &retry);
-        if (abortFlag == kAbort) {
+        if (abortFlag == kAbortTransaction) {
           Close();
           return s;
         }

@@ -8,6 +8,7 @@
 // stop never waits for one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/sync.h"
@@ -21,6 +22,9 @@ using RetryingHook = void (*)(CTCPFunctionClient* client, uint32_t status, const
                               int32_t* abortFlag);
 using RetriedHook = void (*)(CTCPFunctionClient* client, const tdchar* text);
 using ConfirmRetryHook = void (*)(CTCPFunctionClient* client, int32_t state);
+
+// What the application stores in abortFlag to end the transaction.
+constexpr int32_t kAbortTransaction = 1;
 
 class CTCPFunctionClient : public CTCPFunction {
  public:
@@ -65,9 +69,11 @@ class CTCPFunctionClient : public CTCPFunction {
   int32_t searchCancelled = 0;
   int32_t searchWaitFactor = 0;
   uint8_t sequence = 0;
-  RetryingHook retryingHook = nullptr;
-  RetriedHook retriedHook = nullptr;
-  ConfirmRetryHook confirmRetryHook = nullptr;
+  // Atomics: the application sets them from any thread while a transaction
+  // runs, and the notifications read them without a lock.
+  std::atomic<RetryingHook> retryingHook{nullptr};
+  std::atomic<RetriedHook> retriedHook{nullptr};
+  std::atomic<ConfirmRetryHook> confirmRetryHook{nullptr};
 
  private:
   // Takes the next command sequence number in one indivisible step.

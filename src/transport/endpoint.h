@@ -3,6 +3,7 @@
 // wait on the endpoint. Frames are written and read here as well.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -105,7 +106,8 @@ class CTCPFunction : public virtual CTCPObject {
   bool started = false;
   std::string addressA;
   tdstring addressW;
-  int timeout = 0;
+  // Atomic: another thread may read the limit while a call sets it.
+  std::atomic<int> timeout{0};
   platform::SocketHandle socket = platform::kInvalidSocket;
   platform::EventHandle stopEvent = nullptr;
   int port = 0;

@@ -92,14 +92,14 @@ TEST_F(Link, DisconnectThenArmHooksKeepsOnlyTheRetryingPath) {
   link->SetRetriedHook(&AppRetried);
   link->SetConfirmRetryHook(&AppConfirm);
   link->Disconnect();
-  EXPECT_EQ(link->CommandClient().retryingHook, nullptr);
-  EXPECT_EQ(link->CommandClient().retriedHook, nullptr);
-  EXPECT_EQ(link->CommandClient().confirmRetryHook, nullptr);
+  EXPECT_EQ(link->CommandClient().retryingHook.load(), nullptr);
+  EXPECT_EQ(link->CommandClient().retriedHook.load(), nullptr);
+  EXPECT_EQ(link->CommandClient().confirmRetryHook.load(), nullptr);
   link->ArmHooks();
-  EXPECT_EQ(link->CommandClient().retryingHook, &CTCPClientLink::LinkRetrying);
+  EXPECT_EQ(link->CommandClient().retryingHook.load(), &CTCPClientLink::LinkRetrying);
   EXPECT_EQ(link->AppRetryingHook(), &AppRetrying);
-  EXPECT_EQ(link->CommandClient().retriedHook, nullptr);
-  EXPECT_EQ(link->CommandClient().confirmRetryHook, nullptr);
+  EXPECT_EQ(link->CommandClient().retriedHook.load(), nullptr);
+  EXPECT_EQ(link->CommandClient().confirmRetryHook.load(), nullptr);
   EXPECT_EQ(link->CommandClient().context, link.get());
 }
 
