@@ -37,10 +37,12 @@ def command(args):
     return cmd
 
 
-def run(*args):
-    """(exit status, standard output, standard error) of one tdctl run."""
-    p = subprocess.run(command(list(args)), stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=RUN_TIMEOUT, env=run_env)
+def run(*args, env=None, input=None):
+    """(exit status, standard output, standard error) of one tdctl run; `env`
+    is added to its environment, `input` (text) is its standard input."""
+    p = subprocess.run(command(list(args)), capture_output=True, timeout=RUN_TIMEOUT,
+                       env=dict(run_env, **env) if env else run_env,
+                       **({"input": input.encode()} if input is not None else {"stdin": subprocess.DEVNULL}))
     out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return p.returncode, out, err
