@@ -1,8 +1,6 @@
 #include "lan_fixture.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace td::test {
 

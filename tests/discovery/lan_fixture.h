@@ -4,7 +4,6 @@
 // of the test's own for the settings file, and the hosts' responders reset.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,8 +11,8 @@
 
 #include "core/core_fixture.h"
 #include "lan.h"
-#include "support/temp_dir.h"
 #include "support/clock.h"
+#include "support/temp_dir.h"
 
 namespace td::test {
 

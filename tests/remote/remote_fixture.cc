@@ -1,6 +1,5 @@
 #include "remote_fixture.h"
 
-#include "platform/socket.h"
 #include "platform/thread.h"
 
 namespace td::test {

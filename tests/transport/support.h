@@ -2,7 +2,6 @@
 // platform seam, and frames built byte by byte.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
