@@ -40,9 +40,9 @@ def command(args):
 def run(*args, env=None, input=None):
     """(exit status, standard output, standard error) of one tdctl run; `env`
     is added to its environment, `input` (text) is its standard input."""
+    feed = {"stdin": subprocess.DEVNULL} if input is None else {"input": input.encode()}
     p = subprocess.run(command(list(args)), capture_output=True, timeout=RUN_TIMEOUT,
-                       env=dict(run_env, **env) if env else run_env,
-                       **({"input": input.encode()} if input is not None else {"stdin": subprocess.DEVNULL}))
+                       env=dict(run_env, **(env or {})), **feed)
     out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return p.returncode, out, err
