@@ -13,18 +13,23 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# td_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [NETNS])
-# One CTest test per GoogleTest binary. Under the cross build the binary runs
-# through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run). NETNS runs it in
-# a private network namespace (fixed ports 5566/5568, broadcasts).
 # The native tdhost program that the Windows build's HOSTS tests run against.
+# TD_TDHOST is the tdhost program that test scripts start: the native one
+# under the cross build (Wine runs only the program under test), else the
+# one built here.
 if(CMAKE_CROSSCOMPILING)
   set(TD_NATIVE_TDHOST ${CMAKE_SOURCE_DIR}/build/native/tools/tdhost/tdhost
       CACHE FILEPATH "The native tdhost program the Windows tests run against")
+  set(TD_TDHOST ${TD_NATIVE_TDHOST})
+else()
+  set(TD_TDHOST $<TARGET_FILE:tdhost>)
 endif()
 
-# td_add_test(<name> SOURCES … LIBS … [NETNS] [HOSTS] [WRAP …]): a GoogleTest program.
-# NETNS runs it in a private network namespace; HOSTS (which implies NETNS)
+# td_add_test(<name> SOURCES … [LIBS …] [LABELS …] [NETNS] [HOSTS] [WRAP …]):
+# one CTest test per GoogleTest program. Under the cross build the program
+# runs through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run).
+# NETNS runs it in a private network namespace (fixed ports 5566/5568,
+# broadcasts); HOSTS (which implies NETNS)
 # gives it the simulated controller hosts: natively it runs them in its own
 # process, the Windows build under Wine finds them in the native tdhost
 # program that tests/connection/with-native-host starts beside it.
@@ -71,8 +76,17 @@ function(td_add_remote_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   td_add_test(${name} SOURCES ${T_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/remote/remote_fixture.cc ${CMAKE_SOURCE_DIR}/tests/connection/hosts.cc
-    LIBS td_host td_test_support td_controller_fixture_api td_userdll_fixture_api ${T_LIBS}
+    LIBS td_host td_host_control td_transport_test_support td_test_support td_controller_fixture_api
+         td_userdll_fixture_api ${T_LIBS}
     HOSTS LABELS ${T_LABELS})
+  td_use_built_library(${name})
+endfunction()
+
+# td_use_built_library(<name>): the test program <name> loads the built
+# library and the recording controller component and user extension by path
+# (TD_TDAPI_PATH, TD_CONTROLLER_FIXTURE_PATH, TD_USERDLL_SYSTEM_DIR), sees
+# the sources, the public and generated headers, and is built after them.
+function(td_use_built_library name)
   target_include_directories(${name} PRIVATE
     ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
     ${CMAKE_SOURCE_DIR}/tests/remote ${TD_GEN_DIR})

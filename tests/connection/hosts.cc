@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/socket.h"
 #include "tools/tdhost/group.h"
 
 namespace td::test {
@@ -15,39 +14,21 @@ const char* const kHostAddresses[4] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "1
 
 namespace {
 
-namespace p = platform;
-
 std::atomic<int> aborts{0};
 
 // A control connection to a tdhost program.
 class RemoteControl {
  public:
-  explicit RemoteControl(const std::string& endpoint) {
-    size_t colon = endpoint.rfind(':');
-    uint32_t address = 0;
-    p::SocketStartup();
-    if (colon == std::string::npos || !p::ParseIPv4(endpoint.substr(0, colon).c_str(), &address)) return;
-    socket_ = p::CreateStreamSocket();
-    if (p::Connect(socket_, address, static_cast<uint16_t>(std::atoi(endpoint.c_str() + colon + 1))) != 0) {
-      p::CloseSocket(socket_);
-      socket_ = p::kInvalidSocket;
-    }
-  }
+  explicit RemoteControl(const std::string& endpoint) : connection_(endpoint) {}
   std::string Run(const std::string& line) {
-    if (socket_ == p::kInvalidSocket) return "error no control connection";
-    std::string out = line + "\n";
-    for (size_t at = 0; at < out.size();) {
-      int n = p::Send(socket_, out.data() + at, static_cast<int>(out.size() - at));
-      if (n <= 0) return "error control connection lost";
-      at += static_cast<size_t>(n);
-    }
+    if (!connection_.connected()) return "error no control connection";
     std::string answer;
-    for (char c; p::Receive(socket_, &c, 1) == 1 && c != '\n';) answer += c;
+    if (!connection_.Exchange(line, &answer)) return "error control connection lost";
     return answer;
   }
 
  private:
-  p::SocketHandle socket_ = p::kInvalidSocket;
+  ControlConnection connection_;
 };
 
 struct Hosts {
@@ -87,12 +68,6 @@ std::string HostOk(const std::string& line) {
   std::string answer = HostControl(line);
   EXPECT_EQ(answer.rfind("ok", 0), 0u) << line << " -> " << answer;
   return answer;
-}
-
-long Field(const std::string& answer, const std::string& name) {
-  size_t at = answer.find(" " + name + "=");
-  if (at == std::string::npos) return -1;
-  return std::strtol(answer.c_str() + at + name.size() + 2, nullptr, 0);
 }
 
 void ResetHosts() {

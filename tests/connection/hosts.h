@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection/link.h"
+#include "support/host_control.h"
 
 namespace td::test {
 
@@ -19,8 +20,6 @@ extern const char* const kHostAddresses[4];
 std::string HostControl(const std::string& line);
 // As HostControl, and the answer must begin with "ok".
 std::string HostOk(const std::string& line);
-// The number after "name=" in an answer, or -1.
-long Field(const std::string& answer, const std::string& name);
 // Clears faults, logs, models and alarm connections of every host.
 void ResetHosts();
 

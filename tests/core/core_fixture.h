@@ -13,6 +13,7 @@
 #include "controller_control.h"
 #include "support/tdapi_loader.h"
 #include "support/test_registry.h"
+#include "support/text.h"
 #include "tdapi/tdapi.h"
 #include "userdll_control.h"
 
@@ -42,14 +43,6 @@ struct Tdapi {
   GetRegisteredDirFn* GetRegisteredDir = library.Ordinal<GetRegisteredDirFn>(kGetRegisteredDir);
   ReadItemFn* ReadItem = library.Ordinal<ReadItemFn>(kReadItem);
 };
-
-// UTF-16 text of an ASCII string, and back.
-inline std::basic_string<TDCHAR> Text(const std::string& s) { return {s.begin(), s.end()}; }
-inline std::string Ascii(const TDCHAR* s) {
-  std::string out;
-  while (s && *s) out += static_cast<char>(*s++);
-  return out;
-}
 
 class CoreTest : public ::testing::Test {
  protected:

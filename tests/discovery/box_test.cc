@@ -57,7 +57,7 @@ TEST_F(QuestionBox, CancelEndsTheSearchAtTheNextAttemptAndTheBoxGoes) {
   EXPECT_LT(ms, 15 * 1101) << "the cancel ended the search before its last attempt";
   EXPECT_EQ(FindWindowW(nullptr, kCaption), nullptr) << "the box is gone with the search";
   // The cancel was reported right after the datagram of the next attempt.
-  const long datagrams = LanField(HostState(0), "datagrams");
+  const long datagrams = Field(HostState(0), "datagrams");
   EXPECT_GE(datagrams, 2);
   EXPECT_LT(datagrams, 15);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host_control.h"
+
 namespace td::test {
 
 // The hosts' addresses; empty outside a test LAN.
@@ -14,9 +16,5 @@ std::string LanSelf();
 // One control line to host `index` (0-based) and its answer ("" when the
 // host cannot be reached).
 std::string LanControl(size_t index, const std::string& line);
-// The number after "name=" in a responder's state line, or -1.
-long LanField(const std::string& state, const std::string& name);
-// The text after "name=" up to the next blank.
-std::string LanWord(const std::string& state, const std::string& name);
 
 }  // namespace td::test

@@ -1,37 +1,18 @@
 #include "lan_fixture.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace td::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// This run's mark in the temporary directory's names: other runs of these
-// tests (other build trees, other presets) may work there at the same time.
-const std::string kRunMark = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-
-}  // namespace
-
 void LanTest::SetUp() {
   CoreTest::SetUp();
   ASSERT_GE(LanHosts().size(), 2u) << "run on the test LAN (tests/discovery/test-lan)";
   RegisterSystemDir(TD_USERDLL_SYSTEM_DIR);
-  shared_ = fs::temp_directory_path() /
-            ("td-lan-" + kRunMark + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(shared_);
   fs::create_directories(shared_ / "TDRes" / "Common");
-  registry_.SetString(kDirsKey, "Shared", NativePath(shared_.string()));
+  registry_.SetString(kDirsKey, "Shared", NativePath(shared_.path().string()));
   for (size_t i = 0; i < LanHosts().size(); ++i) Host(i, "discovery reset");
-}
-
-void LanTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(shared_, ignored);
-  CoreTest::TearDown();
 }
 
 std::unique_ptr<SettingsApi> LanTest::LoadSettingsApi() {
@@ -56,22 +37,10 @@ void LanTest::Host(size_t index, const std::string& line) {
 
 std::string LanTest::HostState(size_t index) { return LanControl(index, "discovery"); }
 
-std::vector<int> LanTest::HostCodes(size_t index) {
-  // "ok CODE:SEQUENCE:LENGTH:CONNECTION ..."
-  std::istringstream in(LanControl(index, "log get").substr(2));
-  std::vector<int> out;
-  for (std::string entry; in >> entry;) out.push_back(std::atoi(entry.c_str()));
-  return out;
-}
+std::vector<int> LanTest::HostCodes(size_t index) { return LogCodes(LanControl(index, "log get")); }
 
 int32_t LanTest::HostRequestWord(size_t index, int code, size_t offset) {
-  // "ok HEX": the payload's bytes, two hex digits each; the word is little-endian.
-  const std::string answer = LanControl(index, "last " + std::to_string(code));
-  if (answer.rfind("ok ", 0) != 0 || answer.size() < 3 + 2 * (offset + 4)) return 0;
-  uint32_t word = 0;
-  for (size_t i = 4; i-- > 0;)
-    word = word << 8 | static_cast<uint32_t>(std::stoul(answer.substr(3 + 2 * (offset + i), 2), nullptr, 16));
-  return static_cast<int32_t>(word);
+  return Word(LastPayload(LanControl(index, "last " + std::to_string(code))), offset);
 }
 
 bool LanTest::IsRemote(SettingsApi& api) {

@@ -4,41 +4,33 @@
 // of the test's own for the settings file, and the hosts' responders reset.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/core_fixture.h"
 #include "lan.h"
+#include "support/clock.h"
+#include "support/temp_dir.h"
 
 namespace td::test {
 
-#define TD_LAN_BIND(name, ordinal) \
-  std::remove_pointer_t<decltype(&::name)>* name = library.Ordinal<std::remove_pointer_t<decltype(&::name)>>(ordinal)
-
 struct SettingsApi : Tdapi {
-  TD_LAN_BIND(InitFromSettings, 217);
-  TD_LAN_BIND(SearchHostSerial, 356);
-  TD_LAN_BIND(InitFromSettingsEx, 357);
-  TD_LAN_BIND(InitRemote, 401);
-  TD_LAN_BIND(GetRemoteInfo, 403);
-  TD_LAN_BIND(IsRemoteConnected, 405);
-  TD_LAN_BIND(Api75, 75);
-  TD_LAN_BIND(Api76, 76);
+  TD_BIND(InitFromSettings, 217);
+  TD_BIND(SearchHostSerial, 356);
+  TD_BIND(InitFromSettingsEx, 357);
+  TD_BIND(InitRemote, 401);
+  TD_BIND(GetRemoteInfo, 403);
+  TD_BIND(IsRemoteConnected, 405);
+  TD_BIND(Api75, 75);
+  TD_BIND(Api76, 76);
 };
 
-using Clock = std::chrono::steady_clock;
-inline long ElapsedMs(Clock::time_point since) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
 
 class LanTest : public CoreTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   std::unique_ptr<SettingsApi> LoadSettingsApi();
   // Writes the settings file at its first place (the lines as given).
@@ -56,7 +48,8 @@ class LanTest : public CoreTest {
   static bool IsRemote(SettingsApi& api);
   static std::string RemoteHost(SettingsApi& api);
 
-  std::filesystem::path shared_;
+  // The "Shared" directory, the test's own.
+  TempDir shared_;
 };
 
 }  // namespace td::test

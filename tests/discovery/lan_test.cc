@@ -6,13 +6,10 @@
 #include <thread>
 
 #include "lan_fixture.h"
-#include "platform/event.h"
-#include "platform/socket.h"
+#include "transport/support.h"
 
 namespace td::test {
 namespace {
-
-namespace p = platform;
 
 std::string Settings(int mode, const std::string& ip = "", const std::string& serial = "") {
   std::string s = "<Settings>\n  <TransferMode>" + std::to_string(mode) + "</TransferMode>\n";
@@ -20,29 +17,6 @@ std::string Settings(int mode, const std::string& ip = "", const std::string& se
   if (!serial.empty()) s += "  <SerialNo>" + serial + "</SerialNo>\n";
   return s + "</Settings>\n";
 }
-
-// Listens on 127.0.0.1:5566, where the library connects without ServerIP.
-class LoopbackHost {
- public:
-  LoopbackHost() {
-    p::SocketStartup();
-    event_ = p::CreateEvent(false, false);
-    if (s_ != p::kInvalidSocket && p::Bind(s_, p::LoopbackAddress(), 5566) == 0 && p::Listen(s_, -1) == 0)
-      listening_ = p::EventSelect(s_, event_, p::kFdAccept) == 0;
-  }
-  ~LoopbackHost() {
-    p::CloseSocket(s_);
-    p::CloseEvent(event_);
-    p::SocketCleanup();
-  }
-  bool listening() const { return listening_; }
-  bool Connected() { return p::WaitForEvents(&event_, 1, 0) == 0; }
-
- private:
-  p::SocketHandle s_ = p::CreateStreamSocket();
-  p::EventHandle event_ = nullptr;
-  bool listening_ = false;
-};
 
 TEST_F(LanTest, ServerIPOfTheLanIsConnectedThere) {
   const std::string host = LanHosts()[0];
@@ -52,45 +26,23 @@ TEST_F(LanTest, ServerIPOfTheLanIsConnectedThere) {
   EXPECT_TRUE(IsRemote(*api));
   EXPECT_EQ(api->IsRemoteConnected(), 1);
   EXPECT_EQ(RemoteHost(*api), host);
-  EXPECT_EQ(LanField(HostState(0), "datagrams"), 0) << "no search in mode 1";
+  EXPECT_EQ(Field(HostState(0), "datagrams"), 0) << "no search in mode 1";
   // Raised once, and kept.
   EXPECT_EQ(api->ReleaseLibrary(), 0);
 }
 
-// Listens on 127.0.0.5:5566 with a full accept queue: a connect there
-// neither completes nor fails before its time limit.
-class SilentHost {
- public:
-  SilentHost() {
-    p::SocketStartup();
-    p::ParseIPv4(kAddress, &address_);
-    ok_ = p::Bind(listener_, address_, 5566) == 0 && p::Listen(listener_, 0) == 0 &&
-          p::Connect(queued_, address_, 5566) == 0;
-  }
-  ~SilentHost() {
-    p::CloseSocket(queued_);
-    p::CloseSocket(listener_);
-    p::SocketCleanup();
-  }
-  bool ok() const { return ok_; }
-  static constexpr char kAddress[] = "127.0.0.5";
-
- private:
-  uint32_t address_ = 0;
-  p::SocketHandle listener_ = p::CreateStreamSocket();
-  p::SocketHandle queued_ = p::CreateStreamSocket();
-  bool ok_ = false;
-};
+// The address of a peer that never completes a connect (SilentPeer's).
+constexpr char kSilentAddress[] = "127.0.0.5";
 
 TEST_F(LanTest, TimeOutLimitsTheConnect) {
-  SilentHost silent;
+  SilentPeer silent(kSilentAddress);
   ASSERT_TRUE(silent.ok());
   struct Case {
     const char* timeOutLine;
     long limitMs;
   } cases[] = {{"", 3000}, {"<TimeOut>0x1F4</TimeOut>\n", 500}};
   for (const Case& c : cases) {
-    WriteSettings(Settings(1, SilentHost::kAddress) + c.timeOutLine);
+    WriteSettings(Settings(1, kSilentAddress) + c.timeOutLine);
     auto api = LoadSettingsApi();
     const auto start = Clock::now();
     EXPECT_EQ(api->InitFromSettings(0), TD_E_FAIL) << c.limitMs;
@@ -101,13 +53,14 @@ TEST_F(LanTest, TimeOutLimitsTheConnect) {
 }
 
 TEST_F(LanTest, RemoteWithoutServerIPConnectsToLoopback) {
-  LoopbackHost local;
-  ASSERT_TRUE(local.listening());
+  // Where the library connects without ServerIP.
+  Listener local("127.0.0.1", 5566);
+  ASSERT_TRUE(local.bound());
   WriteSettings(Settings(1));
   auto api = LoadSettingsApi();
   EXPECT_EQ(api->InitFromSettings(0), 0);
   EXPECT_EQ(RemoteHost(*api), "127.0.0.1");
-  EXPECT_TRUE(local.Connected());
+  EXPECT_TRUE(local.Pending());
 }
 
 TEST_F(LanTest, OtherModesAndNoFileAreLocal) {
@@ -141,10 +94,10 @@ TEST_F(LanTest, SearchFindsTheHostWithTheSerialAndConnectsThere) {
   EXPECT_LT(ElapsedMs(start), 900);
   EXPECT_EQ(RemoteHost(*api), host);
   const std::string state = HostState(1);
-  EXPECT_EQ(LanField(state, "datagrams"), 1) << state;
+  EXPECT_EQ(Field(state, "datagrams"), 1) << state;
   // The datagram names this machine's LAN address, not a loopback one.
-  EXPECT_EQ(LanWord(state, "last").rfind(LanSelf() + ":", 0), 0u) << state;
-  const long port = std::atol(LanWord(state, "last").substr(LanSelf().size() + 1).c_str());
+  EXPECT_EQ(FieldText(state, "last").rfind(LanSelf() + ":", 0), 0u) << state;
+  const long port = std::atol(FieldText(state, "last").substr(LanSelf().size() + 1).c_str());
   EXPECT_GE(port, 8001);
   EXPECT_LE(port, 9000);
 }
@@ -179,10 +132,10 @@ TEST_F(LanTest, LateAnswerIsRefusedAndTheNextAttemptFinds) {
   long refused = -1;
   for (int i = 0; i < 40 && refused < 1; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    refused = LanField(HostState(0), "refused");
+    refused = Field(HostState(0), "refused");
   }
   EXPECT_EQ(refused, 1);
-  EXPECT_EQ(LanField(HostState(0), "datagrams"), 2);
+  EXPECT_EQ(Field(HostState(0), "datagrams"), 2);
 }
 
 TEST_F(LanTest, OneOtherHostGivesItsText) {
@@ -252,7 +205,7 @@ TEST_F(LanTest, SearchOutsideModeTwoFailsAtOnceAndSetsTheMode) {
   EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1);
   EXPECT_LT(ElapsedMs(start), 500);
   EXPECT_FALSE(IsRemote(*api)) << "remoteMode follows the file, even in Remote";
-  EXPECT_EQ(LanField(HostState(0), "datagrams"), 0);
+  EXPECT_EQ(Field(HostState(0), "datagrams"), 0);
 }
 
 TEST_F(LanTest, SecondInitDoesNotReadTheFileAgain) {
@@ -290,9 +243,10 @@ TEST_F(LanTest, ReadingTheSettingsForgetsTheHostsObjectIds) {
 }
 
 TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
-  LoopbackHost local;
-  ASSERT_TRUE(local.listening());
-  const long connectionsBefore = LanField(LanControl(0, "stats"), "connections");
+  // Where the library connects without ServerIP.
+  Listener local("127.0.0.1", 5566);
+  ASSERT_TRUE(local.bound());
+  const long connectionsBefore = Field(LanControl(0, "stats"), "connections");
   // The first host's address padded with blanks to 15 characters: cut to
   // its field it would still be that address (trailing blanks are allowed).
   std::string padded = LanHosts()[0];
@@ -320,9 +274,9 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
     EXPECT_EQ(api->SearchHostSerial(buffer, 32), -1) << "SerialNo of 32, ordinal 356";
     EXPECT_EQ(buffer[0], 0);
   }
-  EXPECT_FALSE(local.Connected()) << "an address cut to nothing is not 127.0.0.1";
-  EXPECT_EQ(LanField(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
-  EXPECT_EQ(LanField(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
+  EXPECT_FALSE(local.Pending()) << "an address cut to nothing is not 127.0.0.1";
+  EXPECT_EQ(Field(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
+  EXPECT_EQ(Field(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
 }
 
 // About 17 s: every attempt waits its 1,001 ms and pauses 100 ms.
@@ -336,8 +290,8 @@ TEST_F(LanTest, NoHostAnsweringEndsAfterFifteenDatagrams) {
   const long ms = ElapsedMs(start);
   EXPECT_GE(ms, 15 * 1001 + 14 * 100);
   EXPECT_LT(ms, 21000);
-  EXPECT_EQ(LanField(HostState(0), "datagrams"), 15);
-  EXPECT_EQ(LanField(HostState(1), "datagrams"), 15);
+  EXPECT_EQ(Field(HostState(0), "datagrams"), 15);
+  EXPECT_EQ(Field(HostState(1), "datagrams"), 15);
   EXPECT_EQ(api->ReleaseLibrary(), -1);
 }
 

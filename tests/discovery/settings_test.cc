@@ -3,13 +3,13 @@
 // locations with their line pieces.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "discovery/settings.h"
+#include "support/temp_dir.h"
 #include "support/test_registry.h"
 
 namespace td {
@@ -112,21 +112,9 @@ TEST(SettingsLine, ValuesLongerThanTheirFieldsAreMarkedAndNotKept) {
   EXPECT_STREQ(s.serialNo, "short");
 }
 
-// This run's mark in the temporary directory's names: other runs of these
-// tests (other build trees, other presets) may work there at the same time.
-const std::string kRunMark = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-
 // A shared directory of the test's own with the settings file at either place.
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("td-settings-" + kRunMark + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void Write(const std::string& folder, const std::string& text) {
     fs::create_directories(root_ / folder / "Common");
     std::ofstream(root_ / folder / "Common" / "VarizeSettings.xml", std::ios::binary) << text;
@@ -138,7 +126,9 @@ class SettingsFile : public ::testing::Test {
   }
   bool Read(Settings* s) { return Read(s, root_); }
 
-  fs::path root_;
+  test::TempDir dir_;
+  // The shared directory: the test's folder, unless a test moves it.
+  fs::path root_ = dir_.path();
 };
 
 TEST_F(SettingsFile, FirstLocationBeforeSecond) {

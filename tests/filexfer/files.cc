@@ -1,27 +1,9 @@
 #include "files.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 
 namespace td::test {
-
-namespace {
-std::atomic<unsigned> gNextDir{0};
-}
-
-TempDir::TempDir() {
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  path_ = std::filesystem::temp_directory_path() /
-          ("tdfx-" + std::to_string(stamp) + "-" + std::to_string(gNextDir++));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 Bytes Pattern(size_t size, uint32_t seed) {
   Bytes out(size);

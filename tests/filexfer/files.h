@@ -7,23 +7,10 @@
 #include <string>
 
 #include "platform/types.h"
+#include "support/temp_dir.h"
 #include "transport/support.h"
 
 namespace td::test {
-
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // `size` bytes in which every position differs from its neighbours, so a
 // lost, doubled or moved chunk shows in a comparison.

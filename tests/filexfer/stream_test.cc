@@ -285,7 +285,7 @@ TEST_F(ReceiveTest, SignalStopEndsAWaitingReceive) {
   const auto start = Clock::now();
   EXPECT_EQ(Receive(), TCP_STOPPED);
   stopper.join();
-  EXPECT_LT(MsSince(start), 2500);
+  EXPECT_LT(ElapsedMs(start), 2500);
   EXPECT_TRUE(endpoint_.IsConnected());
   EXPECT_EQ(Stored().size(), 50000u - kFrameHeaderSize);
 }

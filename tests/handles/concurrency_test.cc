@@ -12,19 +12,13 @@
 namespace td::test {
 namespace {
 
-using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);  // 1010: command 4
 using FileRequestTwin = int32_t TDAPI_CALL(TDLINK, int32_t);        // 1430: packet type 48
-using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t, int32_t*);  // 1039
 
 // What a call that has nothing to wait for may take on a loaded machine.
 constexpr long kPromptMs = 400;
 
 class HandleConcurrency : public RemoteTest {
  protected:
-  TDRESULT ReadItem(TDLINK h, int32_t item, int32_t* value) {
-    return Export<ReadItemTwin>(1010)(h, item, value);
-  }
-
   // Starts ReadItem on `h` on a thread of its own; Finish() joins it and
   // gives its result and how long it took.
   class CallInFlight {
@@ -161,6 +155,7 @@ TEST_F(HandleConcurrency, CloseLinkEndsAReconnectWithoutLimit) {
   TDLINK h = Open(kHost2, 0);
   ASSERT_EQ(api_->DisconnectLink(h), TD_S_OK);
   SilentPeer peer;
+  EXPECT_TRUE(peer.ok());
   std::atomic<bool> done{false};
   TDRESULT result = TD_S_OK;
   std::thread reconnect([&] {

@@ -21,12 +21,13 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "api/catalogue/rows.h"
 #include "tests/remote/twin_call.h"
+#include "tests/support/clock.h"
 #include "tests/support/tdapi_loader.h"
+#include "tests/support/text.h"
 #include "tools/tdhost/group.h"
 #include "tools/tdhost/model.h"
 #include "tools/tdhost/random_faults.h"
@@ -34,7 +35,6 @@
 namespace td::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Model = tdhost::CControllerModel;
 
 // How long the threads call; TD_SOAK_SECONDS may change it.
@@ -51,7 +51,6 @@ constexpr int32_t kKeysPerWorker = 16;
 constexpr long kLongestCallMs = 8000;
 
 std::string HostAddress(int i) { return "127.0.0." + std::to_string(i + 1); }
-std::basic_string<TDCHAR> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int SoakSeconds() {
   const char* text = std::getenv("TD_SOAK_SECONDS");
@@ -84,23 +83,17 @@ void TDAPI_CALL OnAlarm(intptr_t, int32_t, int32_t) { ++gAlarms; }
 // The library and the exports the soak calls.
 struct Library {
   LoadedLibrary library{TD_TDAPI_PATH};
-  template <class Fn>
-  Fn* Bind(int ordinal) {
-    return library.Ordinal<Fn>(ordinal);
-  }
-#define TD_SOAK_BIND(name, ordinal) std::remove_pointer_t<decltype(&::name)>* name = Bind<std::remove_pointer_t<decltype(&::name)>>(ordinal)
-  TD_SOAK_BIND(OpenLink, 1901);
-  TD_SOAK_BIND(CloseLink, 1902);
-  TD_SOAK_BIND(ValidateLink, 1903);
-  TD_SOAK_BIND(ReconnectLink, 1904);
-  TD_SOAK_BIND(IsLinkConnected, 1906);
-  TD_SOAK_BIND(Api1001, 1001);  // command 34: the 16-byte record of a key
-  TD_SOAK_BIND(Api1002, 1002);  // command 33: reads it back
-  TD_SOAK_BIND(Api1009, 1009);  // command 3: an item's value
-  TD_SOAK_BIND(Api1010, 1010);  // command 4: reads it back
-  TD_SOAK_BIND(Api1039, 1039);  // an alarm receiver on the handle
-  TD_SOAK_BIND(Api1411, 1411);  // the retrying function, heard on the handle
-#undef TD_SOAK_BIND
+  TD_BIND(OpenLink, 1901);
+  TD_BIND(CloseLink, 1902);
+  TD_BIND(ValidateLink, 1903);
+  TD_BIND(ReconnectLink, 1904);
+  TD_BIND(IsLinkConnected, 1906);
+  TD_BIND(Api1001, 1001);  // command 34: the 16-byte record of a key
+  TD_BIND(Api1002, 1002);  // command 33: reads it back
+  TD_BIND(Api1009, 1009);  // command 3: an item's value
+  TD_BIND(Api1010, 1010);  // command 4: reads it back
+  TD_BIND(Api1039, 1039);  // an alarm receiver on the handle
+  TD_BIND(Api1411, 1411);  // the retrying function, heard on the handle
 };
 
 // A row whose twin takes only 32-bit values and fills one 32-bit output:
@@ -190,7 +183,7 @@ class Worker {
   void Timed(const char* what, Call call) {
     const auto start = Clock::now();
     if (!call()) Fail(std::string(what) + " failed");
-    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    const long ms = ElapsedMs(start);
     if (ms > kLongestCallMs) Fail(std::string(what) + " took " + std::to_string(ms) + " ms");
   }
   void Fail(const std::string& what) {
@@ -325,7 +318,7 @@ class Worker {
     closed = true;
     const auto start = Clock::now();
     caller.join();
-    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    const long ms = ElapsedMs(start);
     if (ms > kLongestCallMs) Fail("the call in flight on a closed handle took " + std::to_string(ms) + " ms more");
   }
 

@@ -18,8 +18,6 @@ namespace {
 constexpr int kHelperStartLimitMs = 10000;
 constexpr uint32_t kHelperEndLimitMs = 20000;
 
-tdstring Wide(const std::string& s) { return tdstring(s.begin(), s.end()); }
-
 }  // namespace
 
 fs::path HostServiceTest::WorkDir(const std::string& name, std::string* linux) {
@@ -62,8 +60,8 @@ Holder::Holder(int ms) {
   std::error_code error;
   fs::create_directories(ready.parent_path(), error);
   fs::remove(ready, error);
-  const tdstring program = Wide(NativePath(TD_HOSTSVC_HOLDER_PATH));
-  const tdstring parameters = Wide(std::to_string(ms) + " " + ready.string());
+  const tdstring program = Text(NativePath(TD_HOSTSVC_HOLDER_PATH));
+  const tdstring parameters = Text(std::to_string(ms) + " " + ready.string());
   EXPECT_TRUE(p::StartProgram(program.c_str(), parameters.c_str(), &pid_)) << TD_HOSTSVC_HOLDER_PATH;
   EXPECT_TRUE(AwaitFile(ready, kHelperStartLimitMs)) << "the holder did not take the mutex";
 }

@@ -13,8 +13,6 @@ namespace {
 // what the library may touch.
 constexpr TDCHAR kMark = 0x7E7E;
 
-std::string TextOf(const TDCHAR* s) { return Ascii(s); }
-
 std::string NameOf(const Record& r) {
   std::string out;
   for (int i = 0; i < 260 && r.name[i]; ++i) out += static_cast<char>(r.name[i]);
@@ -53,7 +51,7 @@ TEST_F(Listing, TheLocalTextListsEveryEntryButTheDotsAfterTheCallersText) {
     std::copy(c.start.begin(), c.start.end(), buffer.begin());
     buffer[c.start.size()] = 0;
     EXPECT_EQ(hs_->ListLocalDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
-    const std::string text = TextOf(buffer.data());
+    const std::string text = Ascii(buffer.data());
     ASSERT_EQ(text.substr(0, c.start.size()), c.start);
     EXPECT_EQ(Names(text.substr(c.start.size())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   }
@@ -66,7 +64,7 @@ TEST_F(Listing, OnlyDotsLeaveTheTextAsItWas) {
   const tdstring keep = Text("keep");
   std::copy(keep.c_str(), keep.c_str() + 5, buffer.begin());
   EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer.data(), 512), TD_S_OK);
-  EXPECT_EQ(TextOf(buffer.data()), "keep");
+  EXPECT_EQ(Ascii(buffer.data()), "keep");
   EXPECT_EQ(buffer[5], kMark);
 }
 
@@ -78,7 +76,7 @@ TEST_F(Listing, ADirectoryThatCannotBeSearchedAppendsNothing) {
   buffer[0] = 'x';
   buffer[1] = 0;
   EXPECT_EQ(hs_->ListLocalDir(dir.c_str(), buffer.data(), capacity), TD_E_FAIL);
-  EXPECT_EQ(TextOf(buffer.data()), "x");
+  EXPECT_EQ(Ascii(buffer.data()), "x");
   EXPECT_EQ(buffer[2], kMark);
   Record records[2];
   std::memset(records, 0x5A, sizeof records);
@@ -114,7 +112,7 @@ TEST_F(Listing, AListThatDoesNotFitKeepsWholeEntriesInsideTheCapacity) {
     EXPECT_EQ(hs_->ListLocalDir(name.c_str(), buffer.data(), c.capacity), c.result);
     for (size_t i = static_cast<size_t>(c.capacity); i < buffer.size(); ++i)
       ASSERT_EQ(buffer[i], kMark) << "written at " << i;
-    const std::string text = TextOf(buffer.data());
+    const std::string text = Ascii(buffer.data());
     ASSERT_LT(text.size(), static_cast<size_t>(c.capacity)) << "terminated inside the capacity";
     for (const std::string& n : Names(text)) EXPECT_TRUE(n == "a.nc" || n == "part_two.nc" || n == "sub") << n;
     if (c.result == TD_S_OK) { EXPECT_EQ(text.size(), full); }
@@ -219,7 +217,7 @@ TEST_F(Listing, TheDispatchedFormsFailUninitialisedAndListHereInLocalMode) {
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_E_FAIL);
   ASSERT_NO_FATAL_FAILURE(GoLocal());
   EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
-  EXPECT_EQ(Names(TextOf(buffer.data())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+  EXPECT_EQ(Names(Ascii(buffer.data())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_S_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(controller_->callCount, 0) << "no controller slot";
@@ -241,7 +239,7 @@ TEST_F(Listing, RemotelyTheHostListsItsDirectory) {
     std::fill(std::begin(buffer), std::end(buffer), kMark);
     const int32_t r = twin ? hs_->Api1359(h, root.c_str(), buffer, 64) : hs_->ListDir(root.c_str(), buffer, 64);
     EXPECT_EQ(r, TD_S_OK);
-    EXPECT_EQ(Names(TextOf(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+    EXPECT_EQ(Names(Ascii(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
     Record records[6];
     int32_t count = 0;
     const int32_t rr = twin ? hs_->Api1366(h, root.c_str(), 6, records, &count)

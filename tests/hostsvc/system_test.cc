@@ -9,8 +9,6 @@
 namespace td::test {
 namespace {
 
-constexpr int kReadItemSlotForNcFiles = 6;
-
 class SystemInfo : public HostServiceTest {};
 
 TEST_F(SystemInfo, TheVersionAndTheSystemsNameCutToTheCapacity) {
@@ -54,7 +52,7 @@ TEST_F(SystemInfo, TheFreeSpaceOfTheRegisteredNcFilesDirectory) {
   EXPECT_EQ(hs_->GetNcFilesFreeSpace(&bytes), TD_E_FAIL) << "uninitialised";
   ASSERT_NO_FATAL_FAILURE(GoLocal());
   EXPECT_EQ(hs_->GetNcFilesFreeSpace(&bytes), TD_E_FAIL) << "not registered";
-  ScriptIntWrite(kReadItemSlotForNcFiles, 1, 2);
+  ScriptIntWrite(kReadItemSlot, 1, 2);
   registry_.SetString(std::string(kSystemConfigKey) + "2", "NcFiles", NativePath(linux));
   ASSERT_EQ(hs_->GetNcFilesFreeSpace(&bytes), TD_S_OK);
   // What the caller may use, as the file system says it now; others write

@@ -9,21 +9,15 @@
 namespace td::test {
 namespace {
 
-using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);  // 1010: command 4
-using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t, int32_t*);
 using LongestTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t*);
 using TextTwin = TDRESULT TDAPI_CALL(TDLINK, const TDCHAR*);
 using RetriedTwin = TDRESULT TDAPI_CALL(TDLINK, TdRetriedFn);
 
-class Handles : public RemoteTest {
- protected:
-  TDRESULT ReadItem(TDLINK h, int32_t item, int32_t* value) {
-    return Export<ReadItemTwin>(1010)(h, item, value);
-  }
-};
+using Handles = RemoteTest;
 
 TEST_F(Handles, OpenLinkGivesUpOnASilentHostAfterAbout100Ms) {
   SilentPeer silent;
+  EXPECT_TRUE(silent.ok());
   TDLINK h = reinterpret_cast<TDLINK>(1);
   const auto start = Clock::now();
   EXPECT_EQ(api_->OpenLink(Text(kSilentHost).c_str(), &h, 10000), TD_E_FAIL);

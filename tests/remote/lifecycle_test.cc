@@ -36,6 +36,7 @@ TEST_F(RemoteLifecycle, WithoutTimeLimitConnectsAndCallsReachTheHost) {
 
 TEST_F(RemoteLifecycle, SilentPeerMakesTheConnectGiveUpAfterItsTimeout) {
   SilentPeer silent;
+  EXPECT_TRUE(silent.ok());
   const auto start = Clock::now();
   EXPECT_EQ(api_->InitRemote(Text(kSilentHost).c_str(), 2000), TD_E_FAIL);
   const long ms = ElapsedMs(start);

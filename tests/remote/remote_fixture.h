@@ -7,20 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/core_fixture.h"
+#include "support/clock.h"
+#include "transport/support.h"
 #include "tests/connection/hosts.h"
 
 namespace td::test {
-
-// The export at an ordinal, typed as the public header declares the name.
-#define TD_BIND(name, ordinal) \
-  std::remove_pointer_t<decltype(&::name)>* name = library.Ordinal<std::remove_pointer_t<decltype(&::name)>>(ordinal)
 
 // The remote lifecycle and the handle functions of a loaded library.
 struct RemoteApi : Tdapi {
@@ -41,26 +37,19 @@ struct RemoteApi : Tdapi {
 };
 
 // Addresses in the test's network: the simulated hosts, a peer that never
-// completes a connect, and one where nothing listens.
+// completes a connect (SilentPeer's), and one where nothing listens.
 constexpr char kHost1[] = "127.0.0.1";
 constexpr char kHost2[] = "127.0.0.2";
 constexpr char kHost3[] = "127.0.0.3";
 constexpr char kSilentHost[] = "127.0.0.5";
 constexpr char kClosedHost[] = "127.0.0.9";
 
-using Clock = std::chrono::steady_clock;
-inline long ElapsedMs(Clock::time_point since) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
 
 // The command codes a host served since its log was last cleared, in order.
 std::vector<int> Codes(const std::string& host);
 void ClearLog(const std::string& host);
 // The payload of the host's latest request of `code` (empty when none).
 std::vector<uint8_t> LastRequest(const std::string& host, int code);
-// The 32-bit value at `offset` of a payload (0 when it is shorter).
-int32_t Word(const std::vector<uint8_t>& payload, size_t offset);
 // Command connections the host accepted so far, and of them still open.
 long Connections(const std::string& host);
 long OpenConnections(const std::string& host);
@@ -68,19 +57,9 @@ long OpenConnections(const std::string& host);
 // about two seconds: the host takes note of connections on threads of its own.
 long Settled(long want, long (*read)(const std::string&), const std::string& host);
 
-// Listens on kSilentHost:5566 with a full accept queue: a connect there
-// neither completes nor fails until its time limit.
-class SilentPeer {
- public:
-  SilentPeer();
-  ~SilentPeer();
-  SilentPeer(const SilentPeer&) = delete;
-  SilentPeer& operator=(const SilentPeer&) = delete;
-
- private:
-  uintptr_t listener_;
-  uintptr_t queued_;
-};
+// Handle twins the tests call on a handle of their own.
+using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);             // 1010: command 4
+using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t, int32_t*);  // 1039: an alarm receiver
 
 class RemoteTest : public CoreTest {
  protected:
@@ -110,6 +89,10 @@ class RemoteTest : public CoreTest {
     EXPECT_EQ(api_->OpenLink(Text(host).c_str(), &h, timeoutMs), TD_S_OK) << host;
     EXPECT_NE(h, nullptr);
     return h;
+  }
+  // The item's value through handle `h` (twin 1010).
+  TDRESULT ReadItem(TDLINK h, int32_t item, int32_t* value) const {
+    return Export<ReadItemTwin>(1010)(h, item, value);
   }
   void* Resolve(int ordinal) const { return api_->library.ByOrdinal(ordinal); }
   template <class Fn>

@@ -37,10 +37,12 @@ def command(args):
     return cmd
 
 
-def run(*args):
-    """(exit status, standard output, standard error) of one tdctl run."""
-    p = subprocess.run(command(list(args)), stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=RUN_TIMEOUT, env=run_env)
+def run(*args, env=None, input=None):
+    """(exit status, standard output, standard error) of one tdctl run; `env`
+    is added to its environment, `input` (text) is its standard input."""
+    feed = {"stdin": subprocess.DEVNULL} if input is None else {"input": input.encode()}
+    p = subprocess.run(command(list(args)), capture_output=True, timeout=RUN_TIMEOUT,
+                       env=dict(run_env, **(env or {})), **feed)
     out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return p.returncode, out, err

@@ -11,7 +11,6 @@ The program runner, the Wine prefix and the helpers are cli_test.py's.
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -26,12 +25,6 @@ CONTROL_PORT = 5572
 def program_path(path):
     """`path` as the program under test names it: through drive Z: under Wine."""
     return "Z:" + path.replace("/", "\\") if cli.opts.wine else path
-
-
-def run_with_input(text, *args):
-    p = subprocess.run(cli.command(list(args)), input=text.encode(), capture_output=True,
-                       timeout=cli.RUN_TIMEOUT, env=cli.run_env)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 class HostServices(unittest.TestCase):
@@ -104,7 +97,7 @@ class HostServices(unittest.TestCase):
         )
         for text, extra, status, seen in cases:
             with self.subTest(input=text, extra=extra):
-                rc, out, err = run_with_input(text, "--host", HOST, "restart", "--d", "2", "--t", "30", *extra)
+                rc, out, err = cli.run("--host", HOST, "restart", "--d", "2", "--t", "30", *extra, input=text)
                 self.assertEqual(rc, status, out + err)
                 self.assertIn(seen, self.control("host-restarts"))
         rc, out, err = cli.run("--host", HOST, "restart", "--d", "2")

@@ -22,18 +22,9 @@ HOST = cli.HOST
 CONTROL_PORT = cli.CONTROL_PORT
 
 
-def run_with(env, *args):
-    """(exit status, standard output, standard error) with `env` added."""
-    p = subprocess.run(cli.command(list(args)), stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=cli.RUN_TIMEOUT, env=dict(cli.run_env, **env))
-    out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-    err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
-    return p.returncode, out, err
-
-
 def run(*args):
     # TDAPI_HOST of the machine running the tests must not choose the host.
-    return run_with({"TDAPI_HOST": ""}, *args)
+    return cli.run(*args, env={"TDAPI_HOST": ""})
 
 
 class CommandLine(unittest.TestCase):
@@ -71,7 +62,7 @@ class CommandLine(unittest.TestCase):
     def test_unknown_names_do_not_reach_the_library(self):
         for env, args in (({}, ("--host", "no-such-host.invalid", "probe")),
                           ({"TDAPI_HOST": "no-such-host.invalid"}, ("info",))):
-            rc, out, err = run_with(env, *args)
+            rc, out, err = cli.run(*args, env=env)
             self.assertEqual(rc, 2, args)
             self.assertEqual(cli.reason(err),
                              "tdctl: no-such-host.invalid: the name does not resolve to an IPv4 "
@@ -163,10 +154,10 @@ class WithHost(unittest.TestCase):
                           ({}, ("--host", "localhost", "probe")),
                           ({"TDAPI_HOST": "no-such-host.invalid"}, ("--host", HOST, "probe")),
                           ({}, ("--host", HOST, "--port", "5566", "probe"))):
-            rc, out, err = run_with(env, *args)
+            rc, out, err = cli.run(*args, env=env)
             self.assertEqual((rc, err), (0, ""), (env, args))
             self.assertIn(answers, out, (env, args))
-        rc, out, _ = run_with({"TDAPI_HOST": "localhost"}, "--json", "call", "10", "3")
+        rc, out, _ = cli.run("--json", "call", "10", "3", env={"TDAPI_HOST": "localhost"})
         self.assertEqual(json.loads(out)["host"], HOST)
 
     def test_statuses_handles_and_records_in_words(self):

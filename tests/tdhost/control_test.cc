@@ -29,10 +29,6 @@ Bytes Join(Bytes a, const Bytes& b) {
   return a;
 }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 class CommandServiceTest : public FileHostTest {
  protected:
   // The reply frame to command `code` with `payload` (the command word first).

@@ -10,10 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint32_t Le32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 class FileFaultTest : public FileHostTest {
  protected:
   // A download of `remote`: the header, then after the go frame `count`

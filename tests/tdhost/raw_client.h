@@ -13,10 +13,14 @@
 
 #include "platform/socket.h"
 #include "tools/tdhost/host.h"
+#include "transport/frame.h"
 
 namespace tdhost::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The little-endian 32-bit value at `at` of `b`, which holds its four bytes.
+inline uint32_t Le32(const Bytes& b, size_t at) { return td::LoadLe32(b.data() + at); }
 
 struct RawFrame {
   uint32_t length = 0;

@@ -18,7 +18,7 @@ namespace {
 
 using test::Bytes;
 using test::Clock;
-using test::MsSince;
+using test::ElapsedMs;
 
 // A controller host played by a script on a thread of its own; the script
 // gets the listener and accepts as many connections as it needs.
@@ -151,8 +151,8 @@ TEST_F(FullBacklog, LimitedConnectToASilentPeerTimesOut) {
   client.SetTimeout(500);
   auto start = Clock::now();
   EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_WAIT_TIMEOUT);
-  EXPECT_GE(MsSince(start), 450);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_GE(ElapsedMs(start), 450);
+  EXPECT_LT(ElapsedMs(start), 3000);
   EXPECT_FALSE(client.IsConnected());
 }
 
@@ -170,7 +170,7 @@ TEST_F(FullBacklog, StopEndsAConnectWithOrWithoutLimit) {
     });
     auto start = Clock::now();
     EXPECT_EQ(client.Connect("127.0.0.1", listener.port()), TCP_STOPPED);
-    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_LT(ElapsedMs(start), 2000);
     stopper.join();
     EXPECT_FALSE(client.IsConnected());
   }
@@ -350,7 +350,7 @@ TEST_F(ClientTest, AbortAtTheFirstFailureClosesAndLaterCommandsFailAtOnce) {
   hooks.confirms.clear();
   auto start = Clock::now();
   EXPECT_EQ(Cmd(8), TCP_NOT_CONNECTED);
-  EXPECT_LT(MsSince(start), 100);
+  EXPECT_LT(ElapsedMs(start), 100);
   EXPECT_EQ(hooks.confirms, (std::vector<int32_t>{0}));
   EXPECT_TRUE(hooks.retried.empty());
 }
@@ -517,7 +517,7 @@ TEST_F(PatientClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
     int connects = portClosed ? patience.failedOpens : static_cast<int>(host->ConnectsSince(start).size());
     EXPECT_LE(connects, kMostConnectsInTwoSeconds);
     EXPECT_GE(connects, 5);  // it kept trying
-    EXPECT_GE(MsSince(start), kWaitForHostMs);
+    EXPECT_GE(ElapsedMs(start), kWaitForHostMs);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - patience.stoppedAt).count(), 100);
     client.Close();
   }
@@ -551,7 +551,7 @@ TEST_F(PatientClientTest, PauseBetweenReconnectsStartsShortAgainOnceTheHostAnswe
   auto first = Clock::now();
   EXPECT_EQ(Cmd(7), TCP_OK);  // once the pauses had grown long
   back.join();
-  EXPECT_GE(MsSince(first), 1200);
+  EXPECT_GE(ElapsedMs(first), 1200);
   EXPECT_LE(host.ConnectsSince(first).size(), 15u);
 
   // The host closes on this command: a fresh outage.

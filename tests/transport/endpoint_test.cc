@@ -12,7 +12,7 @@ namespace {
 
 using test::Bytes;
 using test::Clock;
-using test::MsSince;
+using test::ElapsedMs;
 
 // Receives until the endpoint reports something other than success.
 Status ReceiveUntilFailure(CTCPFunction& ep, Bytes* got) {
@@ -69,8 +69,8 @@ TEST(Endpoint, SilenceEndsInReceiveTimeout) {
   unsigned char buf[4];
   uint32_t n;
   EXPECT_EQ(ep.WaitReceive(buf, 4, &n), TCP_RECV_TIMEOUT);
-  EXPECT_GE(MsSince(start), 450);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_GE(ElapsedMs(start), 450);
+  EXPECT_LT(ElapsedMs(start), 3000);
   EXPECT_TRUE(ep.IsConnected());
   test::CloseRaw(peer);
 }
@@ -84,7 +84,7 @@ TEST(Endpoint, OneStopSignalEndsExactlyOneWait) {
   uint32_t n;
   auto start = Clock::now();
   EXPECT_EQ(ep.WaitReceive(buf, 4, &n), TCP_STOPPED);
-  EXPECT_LT(MsSince(start), 150);
+  EXPECT_LT(ElapsedMs(start), 150);
   EXPECT_EQ(ep.WaitReceive(buf, 4, &n), TCP_RECV_TIMEOUT);
   test::CloseRaw(peer);
 }
@@ -100,7 +100,7 @@ TEST(Endpoint, StopFromAnotherThreadEndsAnUnlimitedWaitAtOnce) {
   uint32_t n;
   auto start = Clock::now();
   EXPECT_EQ(ep.WaitReceive(buf, 4, &n), TCP_STOPPED);
-  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_LT(ElapsedMs(start), 1000);
   stopper.join();
   test::CloseRaw(peer);
 }

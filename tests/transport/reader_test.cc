@@ -274,7 +274,7 @@ TEST_F(ReaderTest, AStopEndsTheWaitForEveryPartOfAFrame) {
     const auto start = test::Clock::now();
     Bytes got;
     EXPECT_EQ(Read(&got, 8), TCP_STOPPED) << c.part;
-    EXPECT_LT(test::MsSince(start), 2000) << c.part;
+    EXPECT_LT(test::ElapsedMs(start), 2000) << c.part;
     stopper.join();
     EXPECT_EQ(ep.pendingHeader, nullptr) << c.part;
     EXPECT_TRUE(ep.IsConnected()) << c.part;
@@ -305,7 +305,7 @@ TEST_F(ReaderTest, AWaitingSocketStaysStoppableAndItsSendsNonBlocking) {
   });
   const auto start = test::Clock::now();
   EXPECT_EQ(Read(&got, 4), TCP_STOPPED);
-  EXPECT_LT(test::MsSince(start), 2000);
+  EXPECT_LT(test::ElapsedMs(start), 2000);
   ended = true;
   stopper.join();
 

@@ -32,17 +32,43 @@ Listener::~Listener() {
   if (socket_ != platform::kInvalidSocket) platform::CloseSocket(socket_);
 }
 
-platform::SocketHandle Listener::Accept() {
+bool Listener::AwaitClient(int ms) {
   // Waits through the seam so that a test whose client never comes ends.
   platform::EventHandle ready = platform::CreateEvent(true, false);
   platform::EventSelect(socket_, ready, platform::kFdAccept);
-  int which = platform::WaitForEvents(&ready, 1, kPeerTimeoutMs);
+  int which = platform::WaitForEvents(&ready, 1, ms);
   platform::EventSelect(socket_, ready, 0);
   platform::CloseEvent(ready);
-  if (which != 0) return platform::kInvalidSocket;
+  return which == 0;
+}
+
+bool Listener::Pending() { return AwaitClient(0); }
+
+platform::SocketHandle Listener::Accept() {
+  if (!AwaitClient(kPeerTimeoutMs)) return platform::kInvalidSocket;
   platform::SocketHandle s = platform::Accept(socket_, nullptr, nullptr);
   if (s != platform::kInvalidSocket) platform::SetSocketTimeouts(s, kPeerTimeoutMs);
   return s;
+}
+
+SilentPeer::SilentPeer(const char* address) {
+  // Winsock first: the sockets are made here, not in member initialisers.
+  platform::SocketStartup();
+  uint32_t ip = 0;
+  if (!platform::ParseIPv4(address, &ip)) return;
+  listener_ = platform::CreateStreamSocket();
+  queued_ = platform::CreateStreamSocket();
+  platform::SetReuseAddress(listener_, true);
+  // A backlog of 0 holds one connection that nobody accepts; the connect
+  // attempts behind it are never answered.
+  ok_ = platform::Bind(listener_, ip, 5566) == 0 && platform::Listen(listener_, 0) == 0 &&
+        platform::Connect(queued_, ip, 5566) == 0;
+}
+
+SilentPeer::~SilentPeer() {
+  if (queued_ != platform::kInvalidSocket) platform::CloseSocket(queued_);
+  if (listener_ != platform::kInvalidSocket) platform::CloseSocket(listener_);
+  platform::SocketCleanup();
 }
 
 platform::SocketHandle AttachToPeer(CTCPFunction& endpoint) {

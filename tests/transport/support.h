@@ -2,23 +2,16 @@
 // platform seam, and frames built byte by byte.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/socket.h"
 #include "platform/types.h"
+#include "support/clock.h"
 #include "transport/endpoint.h"
 
 namespace td::test {
-
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds since `start`.
-inline long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 using Bytes = std::vector<unsigned char>;
 
@@ -39,11 +32,33 @@ class Listener {
   bool bound() const { return bound_; }
   // Accepts one connection (blocking, with kPeerTimeoutMs on the new socket).
   platform::SocketHandle Accept();
+  // Whether a connection waits to be accepted now (does not accept it).
+  bool Pending();
 
  private:
+  // Whether a connection waits to be accepted within `ms`.
+  bool AwaitClient(int ms);
+
   platform::SocketHandle socket_ = platform::kInvalidSocket;
   uint16_t port_ = 0;
   bool bound_ = false;
+};
+
+// Listens on `address`:5566 with a full accept queue: a connect there
+// neither completes nor fails before its time limit. ok() says whether the
+// queue could be filled.
+class SilentPeer {
+ public:
+  explicit SilentPeer(const char* address = "127.0.0.5");
+  ~SilentPeer();
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  platform::SocketHandle listener_ = platform::kInvalidSocket;
+  platform::SocketHandle queued_ = platform::kInvalidSocket;
+  bool ok_ = false;
 };
 
 // Connects `endpoint` to a fresh loopback peer and returns the peer's raw
