@@ -8,6 +8,7 @@
 
 #include "tools/tdhost/file_paths.h"
 #include "tools/tdhost/file_stream.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/reap.h"
 #include "tools/tdhost/wire.h"
 #include "transport/crc32.h"
@@ -527,16 +528,13 @@ bool CFileService::Control(const std::vector<std::string>& w, const std::string&
     faults_.Clear();
     *answer = "ok";
   } else if (cmd == "file-offer") {
-    size_t at = line.find("file-offer") + 10;
-    at = line.find_first_not_of(" \t", at);
     std::u16string path;
     bool ascii = true;
-    for (size_t i = at == std::string::npos ? line.size() : at; i < line.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(line[i]);
+    for (char ch : RestOfLine(line, 1)) {
+      unsigned char c = static_cast<unsigned char>(ch);
       ascii = ascii && c >= 0x20 && c < 0x7F;
       path += static_cast<char16_t>(c);
     }
-    while (!path.empty() && path.back() == u' ') path.pop_back();
     if (path.empty() || !ascii || path.size() >= kRequestAnswerBytes / 2) {
       *answer = "error file-offer PATH (printable ASCII, at most 1023 characters)";
     } else {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "connection/commands.h"
 #include "connection/marshal.h"
@@ -12,6 +11,7 @@
 #include "tools/tdhost/describe.h"
 #include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
@@ -35,13 +35,6 @@ constexpr int kAlarmTries = 40;
 constexpr int kAlarmStateWaitMs = 200;
 // The command that writes an item's value: "set ITEM VALUE" is its form.
 constexpr uint16_t kItemWrite = 3;
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
 
 bool Int(const std::string& s, long* out) {
   if (s.empty()) return false;
@@ -523,13 +516,7 @@ std::string CHost::Preset(const std::vector<std::string>& w, const std::string& 
       case td::ReqOp::kText:
       case td::ReqOp::kTextField: {
         // The rest of the line, as it was typed.
-        size_t at = 0;
-        for (size_t n = 0; n <= first + i; ++n) {
-          at = line.find_first_not_of(" \t", at);
-          if (n < first + i) at = line.find_first_of(" \t", at);
-        }
-        std::string text = line.substr(at);
-        text.erase(text.find_last_not_of(" \t\r") + 1);
+        const std::string text = RestOfLine(line, first + i);
         for (char c : text) r.text[f.arg].push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
         if (f.op == td::ReqOp::kTextField && 2 * r.text[f.arg].size() + 2 > f.size)
           return "error " + name + " holds at most " + std::to_string(f.size / 2 - 1) + " characters";

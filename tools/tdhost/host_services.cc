@@ -5,6 +5,7 @@
 #include "api/hostsvc/dir_record.h"
 #include "platform/dir_search.h"
 #include "platform/text.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/numbers.h"
 
 namespace tdhost {
@@ -27,19 +28,6 @@ std::vector<uint8_t> Bytes64(uint64_t v) {
 std::vector<uint8_t> TextCutTo(const std::u16string& text, int32_t capacity) {
   if (capacity <= 0) return {};
   return TextBytes(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(capacity) - 1)), true);
-}
-
-// The rest of the line after its first `skip` words, as typed.
-std::string RestOfLine(const std::string& line, size_t skip) {
-  size_t at = 0;
-  for (size_t n = 0; n <= skip; ++n) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string::npos) return "";
-    if (n < skip) at = line.find_first_of(" \t", at);
-  }
-  std::string text = line.substr(at);
-  text.erase(text.find_last_not_of(" \t\r") + 1);
-  return text;
 }
 
 std::u16string Utf16(const std::string& s) {

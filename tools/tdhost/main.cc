@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/thread.h"
 #include "tools/tdhost/discovery.h"
 #include "tools/tdhost/group.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/listen_words.h"
 #include "tools/tdhost/numbers.h"
 #include "transport/endpoint.h"
@@ -91,9 +91,7 @@ struct Session {
 
   // The answer to one control line; "quit" asks the program to end.
   std::string Control(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    const std::vector<std::string> words = tdhost::Words(line);
     if (words.size() == 1 && words[0] == "quit") {
       quitAsked = true;
       return "ok";
