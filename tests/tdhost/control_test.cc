@@ -266,5 +266,27 @@ TEST(NumbersTest, DecimalOrHexOnly) {
   EXPECT_FALSE(ParseWord32("-2147483649", &word));
 }
 
+// A subdirectory of the listed directory is found by its name as the caller
+// sent it, whatever its characters.
+TEST_F(CommandServiceTest, ASubdirectoryIsListedWhateverItsName) {
+  for (const std::u16string sub : {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c"}) {
+    const std::filesystem::path dir = dir_ / std::filesystem::path(sub);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    WriteFile(dir / "a.nc", Bytes{1, 2, 3});
+  }
+  ASSERT_EQ(Control("host-listing " + dir_.string()), "ok");
+  for (const std::u16string sub : {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c", u"./\u65e5\u672c/"}) {
+    Bytes request = Join(Join(Words({177, 0, 64}), Utf16(sub, true)), Words({0}));
+    request[4] = static_cast<uint8_t>(request.size());
+    const RawFrame r = Call(177, request);
+    const Bytes expected = Utf16(u"|a.nc", true);
+    ASSERT_GE(r.payload.size(), 4 + expected.size()) << ToHex(r.payload);
+    EXPECT_EQ(Le32(r.payload, 0), 0u) << ToHex(r.payload);
+    EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
+              expected)
+        << ToHex(r.payload);
+  }
+}
+
 }  // namespace
 }  // namespace tdhost::test
