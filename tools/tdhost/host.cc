@@ -12,6 +12,7 @@
 #include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
 #include "tools/tdhost/line_words.h"
+#include "tools/tdhost/listener.h"
 #include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
@@ -177,16 +178,8 @@ CHost::~CHost() { Stop(); }
 
 td::Status CHost::Start() {
   if (!p::ParseIPv4(options_.address.c_str(), &ownAddress_)) return TCP_BAD_ADDRESS;
-  listener_ = p::CreateStreamSocket();
-  if (listener_ == p::kInvalidSocket) return TCP_NO_SOCKET;
-  if (p::SetReuseAddress(listener_, true) != 0 ||
-      p::Bind(listener_, ownAddress_, static_cast<uint16_t>(options_.port)) != 0 ||
-      p::Listen(listener_, -1) != 0) {
-    td::Status s = td::CTCPFunction::LastSocketStatus();
-    p::CloseSocket(listener_);
-    listener_ = p::kInvalidSocket;
-    return s ? s : static_cast<td::Status>(TCP_FAILED);
-  }
+  const td::Status listening = ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_);
+  if (listening != TCP_OK) return listening;
   uint16_t bound = 0;
   p::LocalAddress(listener_, nullptr, &bound);
   port_ = bound;

@@ -20,6 +20,7 @@
 #include "tools/tdhost/group.h"
 #include "tools/tdhost/line_words.h"
 #include "tools/tdhost/listen_words.h"
+#include "tools/tdhost/listener.h"
 #include "tools/tdhost/numbers.h"
 #include "transport/endpoint.h"
 
@@ -191,16 +192,11 @@ p::SocketHandle OpenControl(const std::string& endpoint) {
   if (colon == std::string::npos) Refuse("--control: " + endpoint + " is not ADDR:PORT");
   uint32_t address = AddressOf("--control", endpoint.substr(0, colon));
   uint16_t port = PortOf("--control", endpoint.substr(colon + 1));
-  p::SocketHandle s = p::CreateStreamSocket();
-  td::Status status = TCP_NO_SOCKET;
-  if (s != p::kInvalidSocket) {
-    if (p::SetReuseAddress(s, true) == 0 && p::Bind(s, address, port) == 0 && p::Listen(s, -1) == 0)
-      return s;
-    status = td::CTCPFunction::LastSocketStatus();
-    p::CloseSocket(s);
-  }
+  p::SocketHandle s = p::kInvalidSocket;
+  const td::Status status = tdhost::ListenOn(address, port, &s);
+  if (status == TCP_OK) return s;
   std::fprintf(stderr, "tdhost: cannot listen for control lines on %s: %s\n", endpoint.c_str(),
-               tdhost::ListenFailureWords(status ? status : static_cast<td::Status>(TCP_FAILED)).c_str());
+               tdhost::ListenFailureWords(status).c_str());
   std::exit(1);
 }
 
