@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/thread.h"
+#include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/endpoint.h"
@@ -139,22 +140,33 @@ void CDiscoveryResponder::Answer(uint32_t to, uint16_t port, std::string text, b
 
 void CDiscoveryResponder::Reap(bool all) { ReapFinished(lock_, workers_, all); }
 
-std::string CDiscoveryResponder::ControlHelp() {
-  return "  discovery                  the responder's state: serial, mode, datagrams heard,\n"
-         "                             answers sent, answers refused, the last datagram\n"
-         "  discovery answer|silent    answer each datagram / answer none\n"
-         "  discovery serial TEXT      answer with TEXT (up to 128 bytes)\n"
-         "  discovery terminator on|off  send a zero byte after the text (default off)\n"
-         "  discovery late N           answer the next N datagrams after the searcher's\n"
-         "                             listener closed (1.5 s late)\n"
-         "  discovery twice on|off     answer each datagram on two connections\n"
-         "  discovery reset            the defaults again, counters at 0\n";
-}
+namespace {
 
-std::string CDiscoveryResponder::ControlSummary() {
-  return "discovery; discovery answer|silent; discovery serial TEXT; discovery terminator on|off; "
-         "discovery late N; discovery twice on|off; discovery reset";
-}
+// The responder's control lines.
+constexpr ControlLine kDiscoveryLines[] = {
+    {"discovery",
+     "                  the responder's state: serial, mode, datagrams heard,\n"
+     "                             answers sent, answers refused, the last datagram\n"},
+    {"discovery answer|silent",
+     "    answer each datagram / answer none\n"},
+    {"discovery serial TEXT",
+     "      answer with TEXT (up to 128 bytes)\n"},
+    {"discovery terminator on|off",
+     "  send a zero byte after the text (default off)\n"},
+    {"discovery late N",
+     "           answer the next N datagrams after the searcher's\n"
+     "                             listener closed (1.5 s late)\n"},
+    {"discovery twice on|off",
+     "     answer each datagram on two connections\n"},
+    {"discovery reset",
+     "            the defaults again, counters at 0\n"},
+};
+
+}  // namespace
+
+std::string CDiscoveryResponder::ControlHelp() { return ControlLinesHelp("", kDiscoveryLines); }
+
+std::string CDiscoveryResponder::ControlSummary() { return ControlLinesSummary(kDiscoveryLines); }
 
 std::string CDiscoveryResponder::Control(const std::vector<std::string>& w) {
   std::lock_guard<std::mutex> hold(lock_);

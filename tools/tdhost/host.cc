@@ -8,6 +8,7 @@
 #include "connection/commands.h"
 #include "connection/marshal.h"
 #include "platform/thread.h"
+#include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/describe.h"
 #include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
@@ -107,25 +108,20 @@ bool SendRawFrame(td::CTCPFunction& ep, uint16_t type, const std::vector<uint8_t
 
 namespace {
 
-struct ControlLine {
-  const char* usage;
-  const char* details;  // indented lines, each ending in a newline
-};
-
 // The control lines of a host; the file transfer service adds its own.
 constexpr ControlLine kControlLines[] = {
     {"alarm KIND WPARAM LPARAM [to ADDR] [tries N]",
-     "      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
+     "\n      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
      "      connecting from this host's address to ADDR (default: the client of the\n"
      "      latest command connection) port 5568 first; kind 1 waits for the\n"
      "      acknowledgement: ok ack=V connects=C\n"},
     {"alarm-raw HEX [wait MS] [to ADDR] [tries N]",
-     "      send HEX as an alarm frame's payload; with wait, report the\n"
+     "\n      send HEX as an alarm frame's payload; with wait, report the\n"
      "      acknowledgement or noack after MS ms\n"},
-    {"alarm-state", "      open or closed: whether the client still holds the alarm connection\n"},
-    {"alarm-close", "      close the alarm connection\n"},
+    {"alarm-state", "\n      open or closed: whether the client still holds the alarm connection\n"},
+    {"alarm-close", "\n      close the alarm connection\n"},
     {"fault CODE|*|ordinal N KIND [ARG] [conn N] [once]",
-     "      misbehave on command CODE, on every command, or on the command that the\n"
+     "\n      misbehave on command CODE, on every command, or on the command that the\n"
      "      export with ordinal N sends (every export sending that command meets it),\n"
      "      on connection N (1 = first accepted) or on all; KIND: interim N (N frames\n"
      "      of param 3 first), wrong-code, oversize (one byte above the library's\n"
@@ -134,37 +130,33 @@ constexpr ControlLine kControlLines[] = {
      "      reset (an abortive close: the client's next receive fails with a reset),\n"
      "      reply HEX (this payload instead), delay MS (0 to 600000)\n"},
     {"set ITEM VALUE",
-     "      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
+     "\n      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
      "      back), as if command 3 had written it\n"},
     {"set command CODE ARG...",
-     "      as if the writing command CODE had come with these arguments of the\n"
+     "\n      as if the writing command CODE had come with these arguments of the\n"
      "      calling function, a1 first (numbers; records as hex, zero-padded; a text\n"
      "      as the rest of the line); its reading command answers with them (help\n"
      "      lists the writing commands)\n"},
-    {"clear", "      remove every fault\n"},
-    {"reset", "      clear faults, log and the controller model's state\n"},
-    {"drop", "      close every command connection\n"},
+    {"clear", "\n      remove every fault\n"},
+    {"reset", "\n      clear faults, log and the controller model's state\n"},
+    {"drop", "\n      close every command connection\n"},
     {"log on|off|get|clear",
-     "      request log (code:sequence:length:connection); on also prints each\n"
+     "\n      request log (code:sequence:length:connection); on also prints each\n"
      "      request's arguments and the reply's values on standard error (--log)\n"},
-    {"last CODE", "      hex payload of the latest request of command CODE\n"},
-    {"stats", "      connections, open connections, requests, malformed requests\n"},
-    {"help", "      the control lines on one line\n"},
+    {"last CODE", "\n      hex payload of the latest request of command CODE\n"},
+    {"stats", "\n      connections, open connections, requests, malformed requests\n"},
+    {"help", "\n      the control lines on one line\n"},
 };
 
 }  // namespace
 
 std::string CHost::ControlHelp() {
-  std::string out = "Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n";
-  for (const ControlLine& l : kControlLines) out += std::string("  ") + l.usage + "\n" + l.details;
-  return out;
+  return ControlLinesHelp("Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n", kControlLines);
 }
 
 std::string CHost::ControlSummary() {
-  std::string out;
-  for (const ControlLine& l : kControlLines) out += std::string(out.empty() ? "" : "; ") + l.usage;
-  return out + "; " + CFileService::ControlUsages() + "; " + CHostServices::ControlUsages() +
-         "; writing commands for set: " + CControllerModel::PresetCodes() +
+  return ControlLinesSummary(kControlLines) + "; " + CFileService::ControlUsages() + "; " +
+         CHostServices::ControlUsages() + "; writing commands for set: " + CControllerModel::PresetCodes() +
          "; a line beginning with @ADDR goes to the host on ADDR";
 }
 

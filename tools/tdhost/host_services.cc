@@ -5,6 +5,7 @@
 #include "api/hostsvc/dir_record.h"
 #include "platform/dir_search.h"
 #include "platform/text.h"
+#include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/line_words.h"
 #include "tools/tdhost/numbers.h"
 
@@ -267,26 +268,39 @@ bool CHostServices::Control(const std::vector<std::string>& w, const std::string
   return true;
 }
 
-std::string CHostServices::ControlHelp() {
-  return "Host services (the machine of the controller):\n"
-         "  Until its line sets it, each command gets the controller model's answer.\n"
-         "  host-process none|never|MS   the controller host process that 87 waits for:\n"
-         "      not running (87 answers 0 at once), running for ever, or ending MS ms\n"
-         "      from now; 87 answers 0 when it ends within the request's time, else\n"
-         "      0x80004005 (a negative time waits without limit)\n"
-         "  host-restarts   restart requests (163) so far, the last one's d, t, force\n"
-         "      (163 always gets the model's answer)\n"
-         "  host-os MAJOR MINOR NAME   what 164 answers (the name cut to the capacity)\n"
-         "  host-dir NAME PATH   a directory of the host's registry for 176 (other names\n"
-         "      answer 0x80004005)\n"
-         "  host-free BYTES   the free bytes that 181 answers\n"
-         "  host-listing DIR   the directory that 177 and 182 list, requested\n"
-         "      directories below it (.. refused); as --listing DIR\n";
-}
+namespace {
 
-std::string CHostServices::ControlUsages() {
-  return "host-process none|never|MS; host-restarts; host-os MAJOR MINOR NAME; host-dir NAME PATH; "
-         "host-free BYTES; host-listing DIR";
-}
+// What --help says of the host services before their control lines.
+constexpr const char* kHostServicesHeading =
+    "Host services (the machine of the controller):\n"
+    "  Until its line sets it, each command gets the controller model's answer.\n";
+
+// The host services' control lines.
+constexpr ControlLine kHostServiceLines[] = {
+    {"host-process none|never|MS",
+     "   the controller host process that 87 waits for:\n"
+     "      not running (87 answers 0 at once), running for ever, or ending MS ms\n"
+     "      from now; 87 answers 0 when it ends within the request's time, else\n"
+     "      0x80004005 (a negative time waits without limit)\n"},
+    {"host-restarts",
+     "   restart requests (163) so far, the last one's d, t, force\n"
+     "      (163 always gets the model's answer)\n"},
+    {"host-os MAJOR MINOR NAME",
+     "   what 164 answers (the name cut to the capacity)\n"},
+    {"host-dir NAME PATH",
+     "   a directory of the host's registry for 176 (other names\n"
+     "      answer 0x80004005)\n"},
+    {"host-free BYTES",
+     "   the free bytes that 181 answers\n"},
+    {"host-listing DIR",
+     "   the directory that 177 and 182 list, requested\n"
+     "      directories below it (.. refused); as --listing DIR\n"},
+};
+
+}  // namespace
+
+std::string CHostServices::ControlHelp() { return ControlLinesHelp(kHostServicesHeading, kHostServiceLines); }
+
+std::string CHostServices::ControlUsages() { return ControlLinesSummary(kHostServiceLines); }
 
 }  // namespace tdhost
