@@ -288,5 +288,19 @@ TEST_F(CommandServiceTest, ASubdirectoryIsListedWhateverItsName) {
   }
 }
 
+// The numbers of the other control lines are read the same way: a leading
+// zero is no octal, a word that is not wholly a number is refused.
+TEST_F(CommandServiceTest, OtherControlLinesReadDecimalOrHex) {
+  Call(10, Words({10}));
+  EXPECT_EQ(Control("last 010"), "ok 0a000000") << "ten, not eight";
+  EXPECT_EQ(Control("last 0xA"), "ok 0a000000");
+  for (const char* line : {"last 10x", "last +10", "last 65546"})
+    EXPECT_EQ(Control(line), "error last CODE") << line;
+  for (const char* line : {"alarm 1 2 x", "alarm 1 2 4294967296", "alarm 1 2 -2147483649"})
+    EXPECT_EQ(Control(line), "error alarm KIND WPARAM LPARAM [to ADDR] [tries N]") << line;
+  for (const char* line : {"alarm 1 2 3 tries 0", "alarm 1 2 3 tries 1e3", "alarm-raw 00 wait -1"})
+    EXPECT_EQ(Control(line).rfind("error unexpected ", 0), 0u) << line;
+}
+
 }  // namespace
 }  // namespace tdhost::test

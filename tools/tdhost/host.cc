@@ -38,13 +38,6 @@ constexpr int kAlarmStateWaitMs = 200;
 // The command that writes an item's value: "set ITEM VALUE" is its form.
 constexpr uint16_t kItemWrite = 3;
 
-bool Int(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  *out = std::strtol(s.c_str(), &end, 0);
-  return *end == 0;
-}
-
 std::vector<uint8_t> Word32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
           static_cast<uint8_t>(v >> 24)};
@@ -525,13 +518,13 @@ std::string CHost::Control(const std::string& line) {
   // Options "to ADDR", "tries N", "wait MS" of the alarm lines.
   auto alarmOptions = [&](size_t from, uint32_t* to, int* tries, int* wait) -> std::string {
     for (size_t i = from; i < w.size(); i += 2) {
-      long n = 0;
+      uint64_t n = 0;
       if (i + 1 >= w.size()) return "missing value of " + w[i];
       if (w[i] == "to") {
         if (!p::ParseIPv4(w[i + 1].c_str(), to)) return "bad address " + w[i + 1];
-      } else if (w[i] == "tries" && Int(w[i + 1], &n) && n > 0) {
+      } else if (w[i] == "tries" && ParseUnsigned(w[i + 1], INT32_MAX, &n) && n > 0) {
         *tries = static_cast<int>(n);
-      } else if (w[i] == "wait" && Int(w[i + 1], &n) && n >= 0) {
+      } else if (w[i] == "wait" && ParseUnsigned(w[i + 1], INT32_MAX, &n)) {
         *wait = static_cast<int>(n);
       } else {
         return "unexpected " + w[i];
@@ -541,16 +534,16 @@ std::string CHost::Control(const std::string& line) {
   };
 
   if (cmd == "alarm") {
-    long kind, wp, lp;
-    if (w.size() < 4 || !Int(w[1], &kind) || !Int(w[2], &wp) || !Int(w[3], &lp))
+    uint32_t kind = 0, wp = 0, lp = 0;
+    if (w.size() < 4 || !ParseWord32(w[1], &kind) || !ParseWord32(w[2], &wp) || !ParseWord32(w[3], &lp))
       return "error alarm KIND WPARAM LPARAM [to ADDR] [tries N]";
     uint32_t to = 0;
     int tries = kAlarmTries, wait = 0;
     std::string bad = alarmOptions(4, &to, &tries, &wait);
     if (!bad.empty()) return "error " + bad;
-    std::vector<uint8_t> payload = Word32(static_cast<uint32_t>(kind));
-    for (long v : {wp, lp}) {
-      std::vector<uint8_t> b = Word32(static_cast<uint32_t>(v));
+    std::vector<uint8_t> payload = Word32(kind);
+    for (uint32_t v : {wp, lp}) {
+      std::vector<uint8_t> b = Word32(v);
       payload.insert(payload.end(), b.begin(), b.end());
     }
     return Alarm(payload, kind == 1, wait, to, tries);
@@ -625,8 +618,8 @@ std::string CHost::Control(const std::string& line) {
     return "error log on|off|get|clear";
   }
   if (cmd == "last") {
-    long code;
-    if (w.size() != 2 || !Int(w[1], &code)) return "error last CODE";
+    uint64_t code = 0;
+    if (w.size() != 2 || !ParseUnsigned(w[1], 0xFFFF, &code)) return "error last CODE";
     std::lock_guard<std::mutex> lock(logLock_);
     auto it = lastRequest_.find(static_cast<uint16_t>(code));
     if (it == lastRequest_.end()) return "error no request of command " + w[1];
