@@ -11,7 +11,9 @@
 #include "tools/tdhost/describe.h"
 #include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/model.h"
+#include "tools/tdhost/numbers.h"
 #include "transport/frame.h"
 
 namespace tdhost::test {
@@ -184,6 +186,116 @@ TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
   const td::CommandRow& get4 = *td::FindCommandRow(4);
   EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0x80070057})), "result=0x80070057 (short: 4 bytes)");
   EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0, 1, 2})), "result=0 *a2=1 (4 bytes more)");
+}
+
+// White space other than spaces and tabs between the words of a line whose
+// last argument is text: the text still starts at its own word.
+TEST_F(CommandServiceTest, ATextArgumentAfterOddWhiteSpaceIsStillTheRestOfTheLine) {
+  struct Case {
+    const char* line;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"set command\v44 part", u"part"},  {"set\fcommand 44 part", u"part"},
+      {"set\vcommand 44 part one", u"part one"}, {"set command 44\vpart one", u"part one"},
+      {"\fset command 44 part one\r", u"part one"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Control(c.line), "ok") << c.line;
+    const Bytes expected = Utf16(c.text, true);
+    RawFrame r = Call(45, Words({45, 12}));
+    ASSERT_GE(r.payload.size(), 4 + expected.size()) << c.line;
+    EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
+              expected)
+        << c.line;
+  }
+  EXPECT_EQ(Control("help").rfind("ok ", 0), 0u) << "the simulator still answers";
+}
+
+TEST(LineWordsTest, WordsAndTheRestOfTheLineSplitAlike) {
+  EXPECT_EQ(tdhost::Words(" a\tb\vc\fd\re\n"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_TRUE(tdhost::Words(" \t\v").empty());
+  struct Case {
+    const char* line;
+    size_t skip;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"os-name 1 2 Any  OS \t\r", 3, "Any  OS"},
+      {"a\vb\fc d", 2, "c d"},
+      {"a b", 2, ""},
+      {"a b ", 5, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RestOfLine(c.line, c.skip), c.rest) << c.line << " after " << c.skip;
+}
+
+// Numbers on control lines and options: decimal or 0x hex, never octal.
+TEST(NumbersTest, DecimalOrHexOnly) {
+  struct Case {
+    const char* word;
+    uint64_t max;
+    bool ok;
+    uint64_t value;
+  };
+  const Case cases[] = {
+      {"010", 100, true, 10},      {"08000", 65535, true, 8000}, {"09", 100, true, 9},
+      {"0x10", 100, true, 16},     {"0X1f", 100, true, 31},      {"0", 100, true, 0},
+      {"101", 100, false, 0},      {"0x", 100, false, 0},        {"", 100, false, 0},
+      {"-1", 100, false, 0},       {"+1", 100, false, 0},        {" 1", 100, false, 0},
+      {"1 ", 100, false, 0},       {"0x1g", 100, false, 0},      {"1e3", 5000, false, 0},
+      {"99999999999999999999", UINT64_MAX, false, 0},
+      {"4294967295", 0xFFFFFFFF, true, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    uint64_t v = 0;
+    EXPECT_EQ(ParseUnsigned(c.word, c.max, &v), c.ok) << c.word;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.word;
+    }
+  }
+  uint32_t word = 0;
+  ASSERT_TRUE(ParseWord32("-010", &word));
+  EXPECT_EQ(word, static_cast<uint32_t>(-10));
+  ASSERT_TRUE(ParseWord32("-2147483648", &word));
+  EXPECT_EQ(word, 0x80000000u);
+  EXPECT_FALSE(ParseWord32("-2147483649", &word));
+}
+
+// A subdirectory of the listed directory is found by its name as the caller
+// sent it, whatever its characters.
+TEST_F(CommandServiceTest, ASubdirectoryIsListedWhateverItsName) {
+  for (const std::u16string sub : {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c"}) {
+    const std::filesystem::path dir = dir_ / std::filesystem::path(sub);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    WriteFile(dir / "a.nc", Bytes{1, 2, 3});
+  }
+  ASSERT_EQ(Control("host-listing " + dir_.string()), "ok");
+  for (const std::u16string sub : {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c", u"./\u65e5\u672c/"}) {
+    Bytes request = Join(Join(Words({177, 0, 64}), Utf16(sub, true)), Words({0}));
+    request[4] = static_cast<uint8_t>(request.size());
+    const RawFrame r = Call(177, request);
+    const Bytes expected = Utf16(u"|a.nc", true);
+    ASSERT_GE(r.payload.size(), 4 + expected.size()) << ToHex(r.payload);
+    EXPECT_EQ(Le32(r.payload, 0), 0u) << ToHex(r.payload);
+    EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
+              expected)
+        << ToHex(r.payload);
+  }
+}
+
+// The numbers of the other control lines are read the same way: a leading
+// zero is no octal, a word that is not wholly a number is refused.
+TEST_F(CommandServiceTest, OtherControlLinesReadDecimalOrHex) {
+  Call(10, Words({10}));
+  EXPECT_EQ(Control("last 010"), "ok 0a000000") << "ten, not eight";
+  EXPECT_EQ(Control("last 0xA"), "ok 0a000000");
+  for (const char* line : {"last 10x", "last +10", "last 65546"})
+    EXPECT_EQ(Control(line), "error last CODE") << line;
+  for (const char* line : {"alarm 1 2 x", "alarm 1 2 4294967296", "alarm 1 2 -2147483649"})
+    EXPECT_EQ(Control(line), "error alarm KIND WPARAM LPARAM [to ADDR] [tries N]") << line;
+  for (const char* line : {"alarm 1 2 3 tries 0", "alarm 1 2 3 tries 1e3", "alarm-raw 00 wait -1"})
+    EXPECT_EQ(Control(line).rfind("error unexpected ", 0), 0u) << line;
 }
 
 }  // namespace

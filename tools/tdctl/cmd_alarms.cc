@@ -76,10 +76,8 @@ const char* EndName(End end) {
 }  // namespace
 
 int RunAlarms(const Options& o) {
-  int exitCode = kExitOk;
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "alarms takes no arguments (see tdctl help alarms)");
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
   std::string error;
   if (!AlarmPortFree(&error)) return Refuse(o, kExitFailed, error);
   CRemoteSession session;

@@ -84,7 +84,6 @@ int RunCall(const Options& o) {
   const ExportCall call = ExportFor(row->ordinal);
   if (!call) return Refuse(o, kExitUsage, RowTitle(*row) + " has no function in this program");
   int exitCode = kExitOk;
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
 
   CRemoteSession session;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tdapi/tdapi.h"
+#include "tools/tdctl/progress.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/service_session.h"
 #include "tools/tdctl/subcommands.h"
@@ -24,7 +25,7 @@ int RunDf(const Options& o) {
                   .Text("result", ResultWords(result))
                   .Text("freeBytes", std::to_string(free)));
   } else if (result == TD_S_OK) {
-    PrintLine("NcFiles: " + HumanBytes(free) + " free (" + std::to_string(free) + " bytes)");
+    PrintLine("NcFiles: " + SizeText(free) + " free (" + std::to_string(free) + " bytes)");
   }
   if (result == TD_S_OK) return kExitOk;
   PrintReason("df: the free space of NcFiles is not known: " + ResultWords(result));

@@ -15,10 +15,8 @@ constexpr int32_t kMaxAddressLength = 64;
 }  // namespace
 
 int RunInfo(const Options& o) {
-  int exitCode = kExitOk;
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "info takes no arguments (see tdctl help info)");
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
   CRemoteSession session;
   std::string error;
   if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);

@@ -1,6 +1,8 @@
 #include <ctime>
 #include <vector>
 
+#include "api/hostsvc/dir_record.h"
+#include "platform/dir_search.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/service_session.h"
@@ -11,19 +13,10 @@ namespace tdctl {
 
 namespace {
 
-// A directory entry as the library fills it: attributes, the write time low
-// half first, the size high half first, 260 characters of name.
-struct DirRecord {
-  uint32_t attributes, timeLow, timeHigh, sizeHigh, sizeLow;
-  TDCHAR name[260];
-};
-static_assert(sizeof(DirRecord) == 540, "the library's record");
-
 // Entries listed at most: as many as one reply can carry, since the
 // connection's 1 MiB buffer holds 1,941 records and a larger reply would be
 // refused and asked for again.
 constexpr int32_t kMaxEntries = 1900;
-constexpr uint32_t kDirectoryAttribute = 0x10;
 // 100-ns intervals per second, and seconds from 1601 to 1970.
 constexpr uint64_t kIntervalsPerSecond = 10000000ull;
 constexpr uint64_t kEpochDifference = 11644473600ull;
@@ -50,26 +43,25 @@ int RunLs(const Options& o) {
   int exitCode = kExitOk;
   if (!session.Open(o, false, &exitCode)) return exitCode;
 
-  std::vector<DirRecord> records(kMaxEntries);
+  std::vector<td::DirEntryRecord> records(kMaxEntries);
   int32_t count = 0;
   const int32_t result = o.local ? ListLocalDirRecords(wide.c_str(), kMaxEntries, records.data(), &count)
                                  : ListDirRecords(wide.c_str(), kMaxEntries, records.data(), &count);
   if (count < 0 || count > kMaxEntries) count = 0;  // a count the host made up
-  std::string entries;
+  std::vector<std::string> entries;
   for (int32_t i = 0; i < count; ++i) {
-    const DirRecord& r = records[static_cast<size_t>(i)];
-    const bool directory = (r.attributes & kDirectoryAttribute) != 0;
+    const td::DirEntryRecord& r = records[static_cast<size_t>(i)];
+    const bool directory = (r.attributes & td::platform::kAttributeDirectory) != 0;
     const uint64_t size = static_cast<uint64_t>(r.sizeHigh) << 32 | r.sizeLow;
-    const std::string time = TimeText(static_cast<uint64_t>(r.timeHigh) << 32 | r.timeLow);
-    const std::string name = TerminatedToUtf8(r.name, 260);
+    const std::string time = TimeText(static_cast<uint64_t>(r.writeTimeHigh) << 32 | r.writeTimeLow);
+    const std::string name = TerminatedToUtf8(reinterpret_cast<const TDCHAR*>(r.name), td::kDirRecordNameChars);
     if (o.json) {
-      entries += std::string(entries.empty() ? "" : ",") +
-                 CJsonObject()
-                     .Text("type", directory ? "dir" : "file")
-                     .Number("size", static_cast<int64_t>(size))
-                     .Text("time", time)
-                     .Text("name", name)
-                     .str();
+      entries.push_back(CJsonObject()
+                            .Text("type", directory ? "dir" : "file")
+                            .Number("size", static_cast<int64_t>(size))
+                            .Text("time", time)
+                            .Text("name", name)
+                            .str());
     } else {
       char line[64];
       std::snprintf(line, sizeof line, "%-4s %15llu  %s  ", directory ? "dir" : "file",
@@ -84,7 +76,7 @@ int RunLs(const Options& o) {
                   .Flag("ok", result == TD_S_OK)
                   .Text("directory", dir)
                   .Text("result", ResultWords(result))
-                  .Raw("entries", "[" + entries + "]"));
+                  .Raw("entries", JsonArray(entries)));
   if (result == TD_S_OK) return kExitOk;
   PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) + " entries; there may be more"
                    : "ls: " + dir + " cannot be listed: " + ResultWords(result));

@@ -7,10 +7,8 @@
 namespace tdctl {
 
 int RunProbe(const Options& o) {
-  int exitCode = kExitOk;
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "probe takes no arguments (see tdctl help probe)");
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
   const ProbeAnswer answer = Probe(o.host, o.timeoutMs);
   const bool answers = answer.result == TD_S_OK;
   const std::string where = o.host + ":" + std::to_string(kHostPort);

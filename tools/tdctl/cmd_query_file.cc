@@ -54,8 +54,6 @@ int RunQueryFile(const Options& o) {
   FileQuery q;
   std::string error;
   if (!ParseFileQuery(o.operands, &q, &error)) return Refuse(o, kExitUsage, error);
-  int exitCode = kExitOk;
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
   CBoundExports exports;
   if (!exports.Bind({q.ordinal}, o.handle, &error))
     return Refuse(o, kExitFailed, error + " (host file query)");

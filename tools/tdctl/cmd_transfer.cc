@@ -156,8 +156,6 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   if (!ParseTransfer(direction, o.operands, &r, &error)) return Refuse(o, kExitUsage, error);
   const bool up = direction == TransferDirection::kUpload;
   const int32_t startOrdinal = up ? kUploadFileOrdinal : kDownloadFileOrdinal;
-  int exitCode = kExitOk;
-  if (!HostIsUsable(o, &exitCode)) return exitCode;
   CBoundExports exports;
   if (!exports.Bind({startOrdinal, kDestroyTransferOrdinal, kTransferDoneOrdinal,
                      kTransferTotalOrdinal, kWaitTransferOrdinal},

@@ -1,38 +1,20 @@
 #include "tools/tdctl/parse.h"
 
+#include "tools/tdhost/numbers.h"
+
 namespace tdctl {
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool HasHexPrefix(const std::string& text, size_t at) {
-  return text.size() >= at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
-}
-
-}  // namespace
+using tdhost::HasHexPrefix;
+using tdhost::HexDigit;
 
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
   size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-  const bool hex = HasHexPrefix(text, at);
-  if (hex) at += 2;
-  if (at == text.size()) return false;
-  // Above every range asked for; stops the accumulation from overflowing.
+  // Above every range asked for.
   constexpr uint64_t kCeiling = uint64_t{1} << 40;
   uint64_t magnitude = 0;
-  for (; at < text.size(); ++at) {
-    const int d = hex ? HexDigit(text[at]) : (text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1);
-    if (d < 0) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-    if (magnitude > kCeiling) return false;
-  }
+  if (!tdhost::ParseDigits(text, at, kCeiling, &magnitude)) return false;
   const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (v < low || v > high) return false;
   *value = v;

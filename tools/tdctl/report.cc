@@ -27,12 +27,6 @@ int Refuse(const Options& options, int exitCode, const std::string& reason) {
   return exitCode;
 }
 
-bool HostIsUsable(const Options& options, int* exitCode) {
-  if (IsHostAddress(options.host)) return true;
-  *exitCode = Refuse(options, kExitUsage, options.host + ": not a dotted IPv4 address");
-  return false;
-}
-
 namespace {
 
 std::string HandleHex(int64_t value) {

@@ -22,9 +22,6 @@ void PrintReason(const std::string& reason);
 // output; returns `exitCode`.
 int Refuse(const Options& options, int exitCode, const std::string& reason);
 
-// Refuses a host that is not a dotted IPv4 address; true when it is one.
-bool HostIsUsable(const Options& options, int* exitCode);
-
 // One output for people: "a2 &i32 = 42 (0x0000002A)".
 std::string OutputText(const OutputValue& output);
 // One output as a JSON object.

@@ -15,7 +15,6 @@ CServiceSession::~CServiceSession() {
 bool CServiceSession::Open(const Options& o, bool localInit, int* exitCode) {
   std::string error;
   if (!o.local) {
-    if (!HostIsUsable(o, exitCode)) return false;
     if (remote_.Open(o.host, o.timeoutMs, &error)) return true;
     *exitCode = Refuse(o, kExitFailed, error);
     return false;
@@ -26,20 +25,6 @@ bool CServiceSession::Open(const Options& o, bool localInit, int* exitCode) {
   if (InitLocal() == TD_S_OK) return true;
   *exitCode = Refuse(o, kExitFailed, "the library cannot be initialised on this machine (no controller component)");
   return false;
-}
-
-std::string HumanBytes(uint64_t bytes) {
-  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024.0 && unit < 6) {
-    value /= 1024.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
 }
 
 }  // namespace tdctl

@@ -27,7 +27,4 @@ class CServiceSession {
   bool local_ = false;
 };
 
-// "1.5 GiB": bytes in binary units with one decimal, "512 B" below 1 KiB.
-std::string HumanBytes(uint64_t bytes);
-
 }  // namespace tdctl

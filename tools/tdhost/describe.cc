@@ -106,10 +106,6 @@ std::string DescribeReply(const td::CommandRow& row, const DecodedRequest& r,
   const size_t size = payload.size();
   std::string out;
   auto add = [&out](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
-  auto sent = [&r](uint8_t k) -> uint64_t {
-    int32_t v = static_cast<int32_t>(r.value[k]);
-    return v < 0 ? 0 : static_cast<uint64_t>(v);
-  };
   // A row without reply fields answers with the result word alone.
   const td::RepField resultOnly{RepOp::kResult, 0, 0, 4};
   const td::RepField* fields = row.replyCount ? row.reply : &resultOnly;
@@ -121,7 +117,7 @@ std::string DescribeReply(const td::CommandRow& row, const DecodedRequest& r,
     uint64_t need = 4;
     if (f.op == RepOp::kSkip || f.op == RepOp::kBytes || f.op == RepOp::kCharsField) need = f.size;
     if (f.op == RepOp::kRecords) need = static_cast<uint64_t>(records) * f.size;
-    if (f.op == RepOp::kTimes) need = sent(f.count) * f.size;
+    if (f.op == RepOp::kTimes) need = SentCount(r, f.count) * f.size;
     if (f.op == RepOp::kTextPadded || f.op == RepOp::kTextCut) need = 0;
     if (at + need > size) {
       add("(short: " + std::to_string(size) + " bytes)");

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "platform/thread.h"
+#include "tools/tdhost/control_lines.h"
+#include "tools/tdhost/numbers.h"
+#include "tools/tdhost/reap.h"
+#include "transport/endpoint.h"
 
 namespace tdhost {
 
@@ -57,8 +61,8 @@ td::Status CDiscoveryResponder::Start() {
   stop_ = p::CreateEvent(true, false);
   if (!readable_ || !stop_ || p::SetReuseAddress(udp_, true) != 0 || p::Bind(udp_, 0, options_.port) != 0 ||
       p::EventSelect(udp_, readable_, p::kFdRead) != 0) {
-    const td::Status s = td::platform::LastSocketError() == 10048 ? static_cast<td::Status>(TCP_ADDRESS_IN_USE)
-                                                                 : static_cast<td::Status>(TCP_FAILED);
+    const td::Status last = td::CTCPFunction::LastSocketStatus();
+    const td::Status s = last ? last : static_cast<td::Status>(TCP_FAILED);
     Stop();
     return s;
   }
@@ -109,11 +113,11 @@ void CDiscoveryResponder::Handle(const char* data, int length) {
   if (late) --behaviour_.late;
   const int copies = behaviour_.twice ? 2 : 1;
   for (int i = 0; i < copies; ++i) {
-    workers_.emplace_back();
-    Worker& w = workers_.back();
-    w.thread = std::thread([this, &w, to, port, text, late] {
+    workers_.push_back(std::make_unique<Worker>());
+    Worker* w = workers_.back().get();
+    w->thread = std::thread([this, w, to, port, text, late] {
       Answer(to, port, text, late);
-      w.done = true;
+      w->done = true;
     });
   }
 }
@@ -134,35 +138,35 @@ void CDiscoveryResponder::Answer(uint32_t to, uint16_t port, std::string text, b
   ++(ok ? answers_ : refused_);
 }
 
-void CDiscoveryResponder::Reap(bool all) {
-  std::list<Worker> ended;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      auto next = std::next(it);
-      if (all || it->done) ended.splice(ended.end(), workers_, it);
-      it = next;
-    }
-  }
-  for (Worker& w : ended) w.thread.join();
-}
+void CDiscoveryResponder::Reap(bool all) { ReapFinished(lock_, workers_, all); }
 
-std::string CDiscoveryResponder::ControlHelp() {
-  return "  discovery                  the responder's state: serial, mode, datagrams heard,\n"
-         "                             answers sent, answers refused, the last datagram\n"
-         "  discovery answer|silent    answer each datagram / answer none\n"
-         "  discovery serial TEXT      answer with TEXT (up to 128 bytes)\n"
-         "  discovery terminator on|off  send a zero byte after the text (default off)\n"
-         "  discovery late N           answer the next N datagrams after the searcher's\n"
-         "                             listener closed (1.5 s late)\n"
-         "  discovery twice on|off     answer each datagram on two connections\n"
-         "  discovery reset            the defaults again, counters at 0\n";
-}
+namespace {
 
-std::string CDiscoveryResponder::ControlSummary() {
-  return "discovery; discovery answer|silent; discovery serial TEXT; discovery terminator on|off; "
-         "discovery late N; discovery twice on|off; discovery reset";
-}
+// The responder's control lines.
+constexpr ControlLine kDiscoveryLines[] = {
+    {"discovery",
+     "                  the responder's state: serial, mode, datagrams heard,\n"
+     "                             answers sent, answers refused, the last datagram\n"},
+    {"discovery answer|silent",
+     "    answer each datagram / answer none\n"},
+    {"discovery serial TEXT",
+     "      answer with TEXT (up to 128 bytes)\n"},
+    {"discovery terminator on|off",
+     "  send a zero byte after the text (default off)\n"},
+    {"discovery late N",
+     "           answer the next N datagrams after the searcher's\n"
+     "                             listener closed (1.5 s late)\n"},
+    {"discovery twice on|off",
+     "     answer each datagram on two connections\n"},
+    {"discovery reset",
+     "            the defaults again, counters at 0\n"},
+};
+
+}  // namespace
+
+std::string CDiscoveryResponder::ControlHelp() { return ControlLinesHelp("", kDiscoveryLines); }
+
+std::string CDiscoveryResponder::ControlSummary() { return ControlLinesSummary(kDiscoveryLines); }
 
 std::string CDiscoveryResponder::Control(const std::vector<std::string>& w) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -192,10 +196,9 @@ std::string CDiscoveryResponder::Control(const std::vector<std::string>& w) {
   if (w.size() == 3 && cmd == "terminator" && OnOff(w[2], &behaviour_.terminator)) return "ok";
   if (w.size() == 3 && cmd == "twice" && OnOff(w[2], &behaviour_.twice)) return "ok";
   if (w.size() == 3 && cmd == "late") {
-    const std::string& n = w[2];
-    if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos)
-      return "error discovery late: a count from 0 to 9999";
-    behaviour_.late = std::stoi(n);
+    uint64_t count = 0;
+    if (!ParseUnsigned(w[2], 9999, &count)) return "error discovery late: a count from 0 to 9999";
+    behaviour_.late = static_cast<int>(count);
     return "ok";
   }
   return "error discovery: unknown line (see help)";

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "discovery/search.h"
 #include "platform/event.h"
 #include "platform/socket.h"
 #include "transport/status.h"
@@ -23,7 +25,7 @@ namespace tdhost {
 struct ResponderOptions {
   std::string address = "127.0.0.1";  // where the answers come from
   std::string serial;
-  uint16_t port = 8000;
+  uint16_t port = td::kDiscoveryPort;
   // How long a late answer waits: longer than the searcher's 1,001 ms.
   int lateMs = 1500;
 };
@@ -76,7 +78,7 @@ class CDiscoveryResponder {
     std::thread thread;
     std::atomic<bool> done{false};
   };
-  std::list<Worker> workers_;
+  std::list<std::unique_ptr<Worker>> workers_;
 };
 
 }  // namespace tdhost

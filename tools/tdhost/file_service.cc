@@ -6,8 +6,10 @@
 #include <random>
 #include <system_error>
 
+#include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/file_paths.h"
 #include "tools/tdhost/file_stream.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/reap.h"
 #include "tools/tdhost/wire.h"
 #include "transport/crc32.h"
@@ -460,56 +462,69 @@ void CFileService::RunDownload(td::CTCPFunction& ep, Job& job) {
          "download length=" + std::to_string(count) + (received ? " received" : " not confirmed"), job.remote);
 }
 
-const char* CFileService::ControlHelp() {
-  return "File transfer service (files under the directory of --files):\n"
-         "  A remote path (\\DiskC\\NcFiles\\part.nc, C:\\Data\\part.nc, / or \\ between names)\n"
-         "  names DIR/DiskC/NcFiles/part.nc or DIR/C/Data/part.nc. Refused: . and .. names,\n"
-         "  empty names (UNC \\\\server, doubled separators), C:name, names ending in a dot\n"
-         "  or space, <>:\"|?* and control characters, device names (CON, NUL, COM1...),\n"
-         "  more than 1024 characters, anything that resolves outside DIR.\n"
-         "  32/33 PATH   upload/download set-up; reply param bits 16-31: the transfer port\n"
-         "               (one connection, accepted within --transfer-wait ms); bits 0-7:\n"
-         "               0 accepted, 1 bad path, 2 no such file, 3 cannot open or create,\n"
-         "               4 no transfer port, 5 larger than 4 GiB - 1, 255 refuse fault\n"
-         "  upload       the answer's length field: 0 done, 1 cannot write, 4 no space,\n"
-         "               0x6000 bad CRC, 0x8000 not a file frame (type 33)\n"
-         "  download     header (length and param = file size) at once, the payload and\n"
-         "               trailer after the go frame (type 32, param 1)\n"
-         "  48           param: the number of offered paths waiting for 49 (the\n"
-         "               application's value is logged)\n"
-         "  49           the oldest offered path (UTF-16 with terminator), param 0;\n"
-         "               param 1 and no payload when none is offered\n"
-         "  2 PATH       first frame on a fresh connection: 1 a file, 2 a directory, 0 none\n"
-         "  3 PATH       the file's size (low 32 bits), 0xFFFFFFFF when no file\n"
-         "  4 PATH       the CRC-32 of the file's bytes, 0 when no file\n"
-         "  file-fault KIND [ARG] [once]   a fault is taken by the set-up (or the 49, or\n"
-         "      the query) that comes next; without once it stays until file-clear. KIND:\n"
-         "      refuse [CODE]    set-ups are refused with CODE (1-255, default 255)\n"
-         "      corrupt [OFFSET] that payload byte flips (default the last; none in an\n"
-         "                       empty file): a download sends the CRC of the true bytes,\n"
-         "                       an upload takes the flipped byte (answer 0x6000)\n"
-         "      cut [BYTES]      the transfer connection closes after BYTES payload bytes\n"
-         "                       (default half the file), both ways; an upload gets no\n"
-         "                       answer, the partial file stays\n"
-         "      slow RATE        the payload moves at most RATE bytes a second, both ways\n"
-         "      space BYTES      the host has BYTES free: a larger upload is read, its\n"
-         "                       bytes discarded (the file stays empty) and answered 4\n"
-         "      announce BYTES   a download's header says BYTES (length and param); more\n"
-         "                       than the file: its bytes, then the close without trailer;\n"
-         "                       less: a whole frame of the first BYTES bytes\n"
-         "      unterminated     49 answers 2048 bytes of text without a terminator\n"
-         "      wrong-type       a query's answer has the next packet type\n"
-         "  file-clear     remove every file fault (clear and reset do too)\n"
-         "  file-offer PATH   queue a remote path for 49 (printable ASCII)\n"
-         "  file-log get|clear   file requests: type:param:connection:outcome[:path]\n"
-         "  file-dir       the file directory\n"
-         "  file-stats     uploads, downloads, failed, open transfers, offers\n";
-}
+namespace {
 
-const char* CFileService::ControlUsages() {
-  return "file-fault KIND [ARG] [once]; file-clear; file-offer PATH; file-log get|clear; "
-         "file-dir; file-stats";
-}
+// What --help says of the file transfer service before its control lines.
+constexpr const char* kFileHeading =
+    "File transfer service (files under the directory of --files):\n"
+    "  A remote path (\\DiskC\\NcFiles\\part.nc, C:\\Data\\part.nc, / or \\ between names)\n"
+    "  names DIR/DiskC/NcFiles/part.nc or DIR/C/Data/part.nc. Refused: . and .. names,\n"
+    "  empty names (UNC \\\\server, doubled separators), C:name, names ending in a dot\n"
+    "  or space, <>:\"|?* and control characters, device names (CON, NUL, COM1...),\n"
+    "  more than 1024 characters, anything that resolves outside DIR.\n"
+    "  32/33 PATH   upload/download set-up; reply param bits 16-31: the transfer port\n"
+    "               (one connection, accepted within --transfer-wait ms); bits 0-7:\n"
+    "               0 accepted, 1 bad path, 2 no such file, 3 cannot open or create,\n"
+    "               4 no transfer port, 5 larger than 4 GiB - 1, 255 refuse fault\n"
+    "  upload       the answer's length field: 0 done, 1 cannot write, 4 no space,\n"
+    "               0x6000 bad CRC, 0x8000 not a file frame (type 33)\n"
+    "  download     header (length and param = file size) at once, the payload and\n"
+    "               trailer after the go frame (type 32, param 1)\n"
+    "  48           param: the number of offered paths waiting for 49 (the\n"
+    "               application's value is logged)\n"
+    "  49           the oldest offered path (UTF-16 with terminator), param 0;\n"
+    "               param 1 and no payload when none is offered\n"
+    "  2 PATH       first frame on a fresh connection: 1 a file, 2 a directory, 0 none\n"
+    "  3 PATH       the file's size (low 32 bits), 0xFFFFFFFF when no file\n"
+    "  4 PATH       the CRC-32 of the file's bytes, 0 when no file\n";
+
+// The file transfer service's control lines.
+constexpr ControlLine kFileControlLines[] = {
+    {"file-fault KIND [ARG] [once]",
+     "   a fault is taken by the set-up (or the 49, or\n"
+     "      the query) that comes next; without once it stays until file-clear. KIND:\n"
+     "      refuse [CODE]    set-ups are refused with CODE (1-255, default 255)\n"
+     "      corrupt [OFFSET] that payload byte flips (default the last; none in an\n"
+     "                       empty file): a download sends the CRC of the true bytes,\n"
+     "                       an upload takes the flipped byte (answer 0x6000)\n"
+     "      cut [BYTES]      the transfer connection closes after BYTES payload bytes\n"
+     "                       (default half the file), both ways; an upload gets no\n"
+     "                       answer, the partial file stays\n"
+     "      slow RATE        the payload moves at most RATE bytes a second, both ways\n"
+     "      space BYTES      the host has BYTES free: a larger upload is read, its\n"
+     "                       bytes discarded (the file stays empty) and answered 4\n"
+     "      announce BYTES   a download's header says BYTES (length and param); more\n"
+     "                       than the file: its bytes, then the close without trailer;\n"
+     "                       less: a whole frame of the first BYTES bytes\n"
+     "      unterminated     49 answers 2048 bytes of text without a terminator\n"
+     "      wrong-type       a query's answer has the next packet type\n"},
+    {"file-clear",
+     "     remove every file fault (clear and reset do too)\n"},
+    {"file-offer PATH",
+     "   queue a remote path for 49 (printable ASCII)\n"},
+    {"file-log get|clear",
+     "   file requests: type:param:connection:outcome[:path]\n"},
+    {"file-dir",
+     "       the file directory\n"},
+    {"file-stats",
+     "     uploads, downloads, failed, open transfers, offers\n"},
+};
+
+}  // namespace
+
+std::string CFileService::ControlHelp() { return ControlLinesHelp(kFileHeading, kFileControlLines); }
+
+std::string CFileService::ControlUsages() { return ControlLinesSummary(kFileControlLines); }
 
 bool CFileService::Control(const std::vector<std::string>& w, const std::string& line,
                            std::string* answer) {
@@ -527,16 +542,13 @@ bool CFileService::Control(const std::vector<std::string>& w, const std::string&
     faults_.Clear();
     *answer = "ok";
   } else if (cmd == "file-offer") {
-    size_t at = line.find("file-offer") + 10;
-    at = line.find_first_not_of(" \t", at);
     std::u16string path;
     bool ascii = true;
-    for (size_t i = at == std::string::npos ? line.size() : at; i < line.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(line[i]);
+    for (char ch : RestOfLine(line, 1)) {
+      unsigned char c = static_cast<unsigned char>(ch);
       ascii = ascii && c >= 0x20 && c < 0x7F;
       path += static_cast<char16_t>(c);
     }
-    while (!path.empty() && path.back() == u' ') path.pop_back();
     if (path.empty() || !ascii || path.size() >= kRequestAnswerBytes / 2) {
       *answer = "error file-offer PATH (printable ASCII, at most 1023 characters)";
     } else {

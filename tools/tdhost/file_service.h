@@ -85,9 +85,9 @@ class CFileService {
   bool Control(const std::vector<std::string>& words, const std::string& line, std::string* answer);
   // Removes every file fault.
   void ClearFaults() { faults_.Clear(); }
-  static const char* ControlHelp();
+  static std::string ControlHelp();
   // The usages of the control lines above, separated by "; ".
-  static const char* ControlUsages();
+  static std::string ControlUsages();
 
   // The file directory; a temporary one is made here on first use. Empty
   // when it cannot be made.

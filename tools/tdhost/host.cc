@@ -4,14 +4,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "connection/commands.h"
 #include "connection/marshal.h"
 #include "platform/thread.h"
+#include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/describe.h"
 #include "tools/tdhost/export_commands.h"
 #include "tools/tdhost/hex.h"
+#include "tools/tdhost/line_words.h"
+#include "tools/tdhost/listener.h"
 #include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/crc32.h"
@@ -35,20 +37,6 @@ constexpr int kAlarmTries = 40;
 constexpr int kAlarmStateWaitMs = 200;
 // The command that writes an item's value: "set ITEM VALUE" is its form.
 constexpr uint16_t kItemWrite = 3;
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
-
-bool Int(const std::string& s, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  *out = std::strtol(s.c_str(), &end, 0);
-  return *end == 0;
-}
 
 std::vector<uint8_t> Word32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -113,25 +101,20 @@ bool SendRawFrame(td::CTCPFunction& ep, uint16_t type, const std::vector<uint8_t
 
 namespace {
 
-struct ControlLine {
-  const char* usage;
-  const char* details;  // indented lines, each ending in a newline
-};
-
 // The control lines of a host; the file transfer service adds its own.
 constexpr ControlLine kControlLines[] = {
     {"alarm KIND WPARAM LPARAM [to ADDR] [tries N]",
-     "      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
+     "\n      send an alarm frame (kind, wparam, lparam) on the alarm connection,\n"
      "      connecting from this host's address to ADDR (default: the client of the\n"
      "      latest command connection) port 5568 first; kind 1 waits for the\n"
      "      acknowledgement: ok ack=V connects=C\n"},
     {"alarm-raw HEX [wait MS] [to ADDR] [tries N]",
-     "      send HEX as an alarm frame's payload; with wait, report the\n"
+     "\n      send HEX as an alarm frame's payload; with wait, report the\n"
      "      acknowledgement or noack after MS ms\n"},
-    {"alarm-state", "      open or closed: whether the client still holds the alarm connection\n"},
-    {"alarm-close", "      close the alarm connection\n"},
+    {"alarm-state", "\n      open or closed: whether the client still holds the alarm connection\n"},
+    {"alarm-close", "\n      close the alarm connection\n"},
     {"fault CODE|*|ordinal N KIND [ARG] [conn N] [once]",
-     "      misbehave on command CODE, on every command, or on the command that the\n"
+     "\n      misbehave on command CODE, on every command, or on the command that the\n"
      "      export with ordinal N sends (every export sending that command meets it),\n"
      "      on connection N (1 = first accepted) or on all; KIND: interim N (N frames\n"
      "      of param 3 first), wrong-code, oversize (one byte above the library's\n"
@@ -140,37 +123,33 @@ constexpr ControlLine kControlLines[] = {
      "      reset (an abortive close: the client's next receive fails with a reset),\n"
      "      reply HEX (this payload instead), delay MS (0 to 600000)\n"},
     {"set ITEM VALUE",
-     "      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
+     "\n      the controller's item ITEM holds VALUE (what ordinal 10, command 4, reads\n"
      "      back), as if command 3 had written it\n"},
     {"set command CODE ARG...",
-     "      as if the writing command CODE had come with these arguments of the\n"
+     "\n      as if the writing command CODE had come with these arguments of the\n"
      "      calling function, a1 first (numbers; records as hex, zero-padded; a text\n"
      "      as the rest of the line); its reading command answers with them (help\n"
      "      lists the writing commands)\n"},
-    {"clear", "      remove every fault\n"},
-    {"reset", "      clear faults, log and the controller model's state\n"},
-    {"drop", "      close every command connection\n"},
+    {"clear", "\n      remove every fault\n"},
+    {"reset", "\n      clear faults, log and the controller model's state\n"},
+    {"drop", "\n      close every command connection\n"},
     {"log on|off|get|clear",
-     "      request log (code:sequence:length:connection); on also prints each\n"
+     "\n      request log (code:sequence:length:connection); on also prints each\n"
      "      request's arguments and the reply's values on standard error (--log)\n"},
-    {"last CODE", "      hex payload of the latest request of command CODE\n"},
-    {"stats", "      connections, open connections, requests, malformed requests\n"},
-    {"help", "      the control lines on one line\n"},
+    {"last CODE", "\n      hex payload of the latest request of command CODE\n"},
+    {"stats", "\n      connections, open connections, requests, malformed requests\n"},
+    {"help", "\n      the control lines on one line\n"},
 };
 
 }  // namespace
 
 std::string CHost::ControlHelp() {
-  std::string out = "Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n";
-  for (const ControlLine& l : kControlLines) out += std::string("  ") + l.usage + "\n" + l.details;
-  return out;
+  return ControlLinesHelp("Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n", kControlLines);
 }
 
 std::string CHost::ControlSummary() {
-  std::string out;
-  for (const ControlLine& l : kControlLines) out += std::string(out.empty() ? "" : "; ") + l.usage;
-  return out + "; " + CFileService::ControlUsages() + "; " + CHostServices::ControlUsages() +
-         "; writing commands for set: " + CControllerModel::PresetCodes() +
+  return ControlLinesSummary(kControlLines) + "; " + CFileService::ControlUsages() + "; " +
+         CHostServices::ControlUsages() + "; writing commands for set: " + CControllerModel::PresetCodes() +
          "; a line beginning with @ADDR goes to the host on ADDR";
 }
 
@@ -184,16 +163,8 @@ CHost::~CHost() { Stop(); }
 
 td::Status CHost::Start() {
   if (!p::ParseIPv4(options_.address.c_str(), &ownAddress_)) return TCP_BAD_ADDRESS;
-  listener_ = p::CreateStreamSocket();
-  if (listener_ == p::kInvalidSocket) return TCP_NO_SOCKET;
-  if (p::SetReuseAddress(listener_, true) != 0 ||
-      p::Bind(listener_, ownAddress_, static_cast<uint16_t>(options_.port)) != 0 ||
-      p::Listen(listener_, -1) != 0) {
-    td::Status s = td::CTCPFunction::LastSocketStatus();
-    p::CloseSocket(listener_);
-    listener_ = p::kInvalidSocket;
-    return s ? s : static_cast<td::Status>(TCP_FAILED);
-  }
+  const td::Status listening = ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_);
+  if (listening != TCP_OK) return listening;
   uint16_t bound = 0;
   p::LocalAddress(listener_, nullptr, &bound);
   port_ = bound;
@@ -523,13 +494,7 @@ std::string CHost::Preset(const std::vector<std::string>& w, const std::string& 
       case td::ReqOp::kText:
       case td::ReqOp::kTextField: {
         // The rest of the line, as it was typed.
-        size_t at = 0;
-        for (size_t n = 0; n <= first + i; ++n) {
-          at = line.find_first_not_of(" \t", at);
-          if (n < first + i) at = line.find_first_of(" \t", at);
-        }
-        std::string text = line.substr(at);
-        text.erase(text.find_last_not_of(" \t\r") + 1);
+        const std::string text = RestOfLine(line, first + i);
         for (char c : text) r.text[f.arg].push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
         if (f.op == td::ReqOp::kTextField && 2 * r.text[f.arg].size() + 2 > f.size)
           return "error " + name + " holds at most " + std::to_string(f.size / 2 - 1) + " characters";
@@ -553,13 +518,13 @@ std::string CHost::Control(const std::string& line) {
   // Options "to ADDR", "tries N", "wait MS" of the alarm lines.
   auto alarmOptions = [&](size_t from, uint32_t* to, int* tries, int* wait) -> std::string {
     for (size_t i = from; i < w.size(); i += 2) {
-      long n = 0;
+      uint64_t n = 0;
       if (i + 1 >= w.size()) return "missing value of " + w[i];
       if (w[i] == "to") {
         if (!p::ParseIPv4(w[i + 1].c_str(), to)) return "bad address " + w[i + 1];
-      } else if (w[i] == "tries" && Int(w[i + 1], &n) && n > 0) {
+      } else if (w[i] == "tries" && ParseUnsigned(w[i + 1], INT32_MAX, &n) && n > 0) {
         *tries = static_cast<int>(n);
-      } else if (w[i] == "wait" && Int(w[i + 1], &n) && n >= 0) {
+      } else if (w[i] == "wait" && ParseUnsigned(w[i + 1], INT32_MAX, &n)) {
         *wait = static_cast<int>(n);
       } else {
         return "unexpected " + w[i];
@@ -569,16 +534,16 @@ std::string CHost::Control(const std::string& line) {
   };
 
   if (cmd == "alarm") {
-    long kind, wp, lp;
-    if (w.size() < 4 || !Int(w[1], &kind) || !Int(w[2], &wp) || !Int(w[3], &lp))
+    uint32_t kind = 0, wp = 0, lp = 0;
+    if (w.size() < 4 || !ParseWord32(w[1], &kind) || !ParseWord32(w[2], &wp) || !ParseWord32(w[3], &lp))
       return "error alarm KIND WPARAM LPARAM [to ADDR] [tries N]";
     uint32_t to = 0;
     int tries = kAlarmTries, wait = 0;
     std::string bad = alarmOptions(4, &to, &tries, &wait);
     if (!bad.empty()) return "error " + bad;
-    std::vector<uint8_t> payload = Word32(static_cast<uint32_t>(kind));
-    for (long v : {wp, lp}) {
-      std::vector<uint8_t> b = Word32(static_cast<uint32_t>(v));
+    std::vector<uint8_t> payload = Word32(kind);
+    for (uint32_t v : {wp, lp}) {
+      std::vector<uint8_t> b = Word32(v);
       payload.insert(payload.end(), b.begin(), b.end());
     }
     return Alarm(payload, kind == 1, wait, to, tries);
@@ -653,8 +618,8 @@ std::string CHost::Control(const std::string& line) {
     return "error log on|off|get|clear";
   }
   if (cmd == "last") {
-    long code;
-    if (w.size() != 2 || !Int(w[1], &code)) return "error last CODE";
+    uint64_t code = 0;
+    if (w.size() != 2 || !ParseUnsigned(w[1], 0xFFFF, &code)) return "error last CODE";
     std::lock_guard<std::mutex> lock(logLock_);
     auto it = lastRequest_.find(static_cast<uint16_t>(code));
     if (it == lastRequest_.end()) return "error no request of command " + w[1];

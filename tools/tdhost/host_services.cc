@@ -5,6 +5,8 @@
 #include "api/hostsvc/dir_record.h"
 #include "platform/dir_search.h"
 #include "platform/text.h"
+#include "tools/tdhost/control_lines.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/numbers.h"
 
 namespace tdhost {
@@ -14,8 +16,6 @@ namespace {
 // The commands of this service.
 constexpr uint16_t kWait = 87, kRestart = 163, kVersion = 164, kControllerDir = 176, kListText = 177,
                    kFreeSpace = 181, kListRecords = 182;
-constexpr int32_t kOk = 0;
-constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
 
 std::vector<uint8_t> Bytes64(uint64_t v) {
   std::vector<uint8_t> out(8);
@@ -27,19 +27,6 @@ std::vector<uint8_t> Bytes64(uint64_t v) {
 std::vector<uint8_t> TextCutTo(const std::u16string& text, int32_t capacity) {
   if (capacity <= 0) return {};
   return TextBytes(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(capacity) - 1)), true);
-}
-
-// The rest of the line after its first `skip` words, as typed.
-std::string RestOfLine(const std::string& line, size_t skip) {
-  size_t at = 0;
-  for (size_t n = 0; n <= skip; ++n) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string::npos) return "";
-    if (n < skip) at = line.find_first_of(" \t", at);
-  }
-  std::string text = line.substr(at);
-  text.erase(text.find_last_not_of(" \t\r") + 1);
-  return text;
 }
 
 std::u16string Utf16(const std::string& s) {
@@ -90,24 +77,27 @@ int32_t CHostServices::WaitForProcess(int32_t milliseconds) {
   while (!ended()) {
     Clock::time_point next = process_ == Process::kEndsAt ? endsAt_ : Clock::time_point::max();
     if (!forever) next = std::min(next, until);
-    if (!forever && Clock::now() >= until) return kFail;
+    if (!forever && Clock::now() >= until) return td::kE_FAIL;
     if (next == Clock::time_point::max()) {
       changed_.wait(lock);
     } else {
       changed_.wait_until(lock, next);
     }
   }
-  return stopping_ && process_ != Process::kNone ? kFail : kOk;
+  return stopping_ && process_ != Process::kNone ? td::kE_FAIL : td::kS_OK;
 }
 
-bool CHostServices::ListingPath(const std::u16string& requested, std::string* path) {
+bool CHostServices::ListingPath(const std::u16string& requested, td::tdstring* path) {
   std::lock_guard<std::mutex> lock(lock_);
-  if (listing_.empty()) return false;
-  *path = listing_;
-  std::string name;
+  *path = td::platform::AnsiToWide(listing_.c_str());
+  const td::tdstring dot(1, '.'), dots(2, '.');
+  td::tdstring name;
   auto addName = [&]() -> bool {
-    if (name == "..") return false;
-    if (!name.empty() && name != ".") *path += "/" + name;
+    if (name == dots) return false;
+    if (!name.empty() && name != dot) {
+      path->push_back('/');
+      *path += name;
+    }
     name.clear();
     return true;
   };
@@ -115,7 +105,7 @@ bool CHostServices::ListingPath(const std::u16string& requested, std::string* pa
     if (c == u'\\' || c == u'/') {
       if (!addName()) return false;
     } else {
-      name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+      name.push_back(static_cast<td::tdchar>(c));
     }
   }
   return addName();
@@ -143,14 +133,14 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
       plan->value[1] = major_;
       plan->value[2] = minor_;
       plan->bytes[3] = TextCutTo(osName_, static_cast<int32_t>(r.value[4]));
-      plan->result = kOk;
+      plan->result = td::kS_OK;
       return true;
     }
     case kFreeSpace: {
       std::lock_guard<std::mutex> lock(lock_);
       if (!freeSet_) return false;
       plan->bytes[1] = Bytes64(freeBytes_);
-      plan->result = kOk;
+      plan->result = td::kS_OK;
       return true;
     }
     case kControllerDir: {
@@ -159,11 +149,11 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
       auto it = dirs_.find(r.text[1]);
       const int32_t cap = static_cast<int32_t>(r.value[3]);
       if (it == dirs_.end() || cap < 0 || it->second.size() + 1 > static_cast<size_t>(cap)) {
-        plan->result = kFail;
+        plan->result = td::kE_FAIL;
         return true;
       }
       plan->bytes[2] = TextBytes(it->second, true);
-      plan->result = kOk;
+      plan->result = td::kS_OK;
       return true;
     }
     case kListText:
@@ -172,19 +162,19 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
     default:
       return false;
   }
-  std::string dir;
+  td::tdstring pattern;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (listing_.empty()) return false;
   }
   const bool records = row.code == kListRecords;
   const int32_t limit = static_cast<int32_t>(r.value[records ? 2 : 3]);
-  plan->result = kFail;
-  if (!ListingPath(r.text[1], &dir) || limit < 1) return true;
-  const std::u16string pattern = Utf16(dir) + u"\\*";
-  const td::tdstring wide(pattern.begin(), pattern.end());
+  plan->result = td::kE_FAIL;
+  if (!ListingPath(r.text[1], &pattern) || limit < 1) return true;
+  pattern.push_back('\\');
+  pattern.push_back('*');
   td::platform::DirEntry entry;
-  td::platform::DirSearchHandle search = td::platform::FindFirstEntry(wide.c_str(), &entry);
+  td::platform::DirSearchHandle search = td::platform::FindFirstEntry(pattern.c_str(), &entry);
   if (!search) return true;
   std::u16string text;
   uint32_t count = 0;
@@ -203,7 +193,7 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
     }
     bool noMore = false;
     if (!td::platform::FindNextEntry(search, &entry, &noMore)) {
-      if (noMore) plan->result = kOk;
+      if (noMore) plan->result = td::kS_OK;
       break;
     }
   }
@@ -278,26 +268,39 @@ bool CHostServices::Control(const std::vector<std::string>& w, const std::string
   return true;
 }
 
-std::string CHostServices::ControlHelp() {
-  return "Host services (the machine of the controller):\n"
-         "  Until its line sets it, each command gets the controller model's answer.\n"
-         "  host-process none|never|MS   the controller host process that 87 waits for:\n"
-         "      not running (87 answers 0 at once), running for ever, or ending MS ms\n"
-         "      from now; 87 answers 0 when it ends within the request's time, else\n"
-         "      0x80004005 (a negative time waits without limit)\n"
-         "  host-restarts   restart requests (163) so far, the last one's d, t, force\n"
-         "      (163 always gets the model's answer)\n"
-         "  host-os MAJOR MINOR NAME   what 164 answers (the name cut to the capacity)\n"
-         "  host-dir NAME PATH   a directory of the host's registry for 176 (other names\n"
-         "      answer 0x80004005)\n"
-         "  host-free BYTES   the free bytes that 181 answers\n"
-         "  host-listing DIR   the directory that 177 and 182 list, requested\n"
-         "      directories below it (.. refused); as --listing DIR\n";
-}
+namespace {
 
-std::string CHostServices::ControlUsages() {
-  return "host-process none|never|MS; host-restarts; host-os MAJOR MINOR NAME; host-dir NAME PATH; "
-         "host-free BYTES; host-listing DIR";
-}
+// What --help says of the host services before their control lines.
+constexpr const char* kHostServicesHeading =
+    "Host services (the machine of the controller):\n"
+    "  Until its line sets it, each command gets the controller model's answer.\n";
+
+// The host services' control lines.
+constexpr ControlLine kHostServiceLines[] = {
+    {"host-process none|never|MS",
+     "   the controller host process that 87 waits for:\n"
+     "      not running (87 answers 0 at once), running for ever, or ending MS ms\n"
+     "      from now; 87 answers 0 when it ends within the request's time, else\n"
+     "      0x80004005 (a negative time waits without limit)\n"},
+    {"host-restarts",
+     "   restart requests (163) so far, the last one's d, t, force\n"
+     "      (163 always gets the model's answer)\n"},
+    {"host-os MAJOR MINOR NAME",
+     "   what 164 answers (the name cut to the capacity)\n"},
+    {"host-dir NAME PATH",
+     "   a directory of the host's registry for 176 (other names\n"
+     "      answer 0x80004005)\n"},
+    {"host-free BYTES",
+     "   the free bytes that 181 answers\n"},
+    {"host-listing DIR",
+     "   the directory that 177 and 182 list, requested\n"
+     "      directories below it (.. refused); as --listing DIR\n"},
+};
+
+}  // namespace
+
+std::string CHostServices::ControlHelp() { return ControlLinesHelp(kHostServicesHeading, kHostServiceLines); }
+
+std::string CHostServices::ControlUsages() { return ControlLinesSummary(kHostServiceLines); }
 
 }  // namespace tdhost

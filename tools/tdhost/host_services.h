@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "connection/command_row.h"
+#include "platform/types.h"
 #include "tools/tdhost/wire.h"
 
 namespace tdhost {
@@ -51,7 +52,7 @@ class CHostServices {
   enum class Process { kNone, kEndsAt, kNever };
 
   int32_t WaitForProcess(int32_t milliseconds);
-  bool ListingPath(const std::u16string& requested, std::string* path);
+  bool ListingPath(const std::u16string& requested, td::tdstring* path);
 
   std::mutex lock_;
   std::condition_variable changed_;

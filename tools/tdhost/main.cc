@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +18,9 @@
 #include "platform/thread.h"
 #include "tools/tdhost/discovery.h"
 #include "tools/tdhost/group.h"
+#include "tools/tdhost/line_words.h"
 #include "tools/tdhost/listen_words.h"
+#include "tools/tdhost/listener.h"
 #include "tools/tdhost/numbers.h"
 #include "transport/endpoint.h"
 
@@ -91,9 +92,7 @@ struct Session {
 
   // The answer to one control line; "quit" asks the program to end.
   std::string Control(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    const std::vector<std::string> words = tdhost::Words(line);
     if (words.size() == 1 && words[0] == "quit") {
       quitAsked = true;
       return "ok";
@@ -193,16 +192,11 @@ p::SocketHandle OpenControl(const std::string& endpoint) {
   if (colon == std::string::npos) Refuse("--control: " + endpoint + " is not ADDR:PORT");
   uint32_t address = AddressOf("--control", endpoint.substr(0, colon));
   uint16_t port = PortOf("--control", endpoint.substr(colon + 1));
-  p::SocketHandle s = p::CreateStreamSocket();
-  td::Status status = TCP_NO_SOCKET;
-  if (s != p::kInvalidSocket) {
-    if (p::SetReuseAddress(s, true) == 0 && p::Bind(s, address, port) == 0 && p::Listen(s, -1) == 0)
-      return s;
-    status = td::CTCPFunction::LastSocketStatus();
-    p::CloseSocket(s);
-  }
+  p::SocketHandle s = p::kInvalidSocket;
+  const td::Status status = tdhost::ListenOn(address, port, &s);
+  if (status == TCP_OK) return s;
   std::fprintf(stderr, "tdhost: cannot listen for control lines on %s: %s\n", endpoint.c_str(),
-               tdhost::ListenFailureWords(status ? status : static_cast<td::Status>(TCP_FAILED)).c_str());
+               tdhost::ListenFailureWords(status).c_str());
   std::exit(1);
 }
 

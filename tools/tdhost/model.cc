@@ -45,11 +45,6 @@ std::string Key(uint16_t group, const uint8_t (&keys)[2], const DecodedRequest& 
   return key;
 }
 
-uint64_t SentCount(const DecodedRequest& r, uint8_t k) {
-  int32_t v = static_cast<int32_t>(r.value[k]);
-  return v < 0 ? 0 : static_cast<uint64_t>(v);
-}
-
 std::vector<uint8_t> Word(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
           static_cast<uint8_t>(v >> 24)};

@@ -26,11 +26,6 @@ void PutExactly(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, ui
   out.insert(out.end(), size - n, 0);
 }
 
-uint64_t SentCount(const DecodedRequest& r, uint8_t k) {
-  int32_t v = static_cast<int32_t>(r.value[k]);
-  return v < 0 ? 0 : static_cast<uint64_t>(v);
-}
-
 // Reads a terminated UTF-16 text at `at`, no further than `end`.
 bool ReadText(const uint8_t* p, uint64_t at, uint64_t end, std::u16string* text, uint64_t* next) {
   text->clear();
@@ -201,6 +196,11 @@ std::vector<uint8_t> EncodeReply(const td::CommandRow& row, const DecodedRequest
     }
   }
   return out;
+}
+
+uint64_t SentCount(const DecodedRequest& r, uint8_t k) {
+  const int32_t v = static_cast<int32_t>(r.value[k]);
+  return v < 0 ? 0 : static_cast<uint64_t>(v);
 }
 
 }  // namespace tdhost

@@ -47,6 +47,10 @@ constexpr uint8_t kFiller = 0xA5;
 std::vector<uint8_t> EncodeReply(const td::CommandRow& row, const DecodedRequest& request,
                                  const ReplyPlan& plan);
 
+// The count a request sent in its value `k`, for sizing what the reply
+// carries: a negative count is 0.
+uint64_t SentCount(const DecodedRequest& r, uint8_t k);
+
 // UTF-16 bytes of `text`, with a terminator when `terminate`.
 std::vector<uint8_t> TextBytes(const std::u16string& text, bool terminate);
 
