@@ -25,6 +25,9 @@ else()
   set(TD_TDHOST $<TARGET_FILE:tdhost>)
 endif()
 
+# Every test labelled "threads": what the tsan preset builds and runs.
+add_custom_target(td_threads_tests)
+
 # td_add_test(<name> SOURCES … [LIBS …] [LABELS …] [NETNS] [HOSTS] [WRAP …]):
 # one CTest test per GoogleTest program. Under the cross build the program
 # runs through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run).
@@ -58,6 +61,9 @@ function(td_add_test name)
     set(cmd ${T_WRAP} ${cmd})
   endif()
   add_test(NAME ${name} COMMAND ${cmd})
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(td_threads_tests ${name})
+  endif()
   # A filter or a registration that selects no test is a failure, not a pass.
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}"
                        FAIL_REGULAR_EXPRESSION "Running 0 tests from")
