@@ -389,23 +389,13 @@ class WithHost(unittest.TestCase):
         self.assertEqual(out.splitlines()[-1], "0 alarms received")
 
 
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run")
+
+
 def private_wine_prefix():
     """A copy of the tests' Wine prefix whose wineserver starts in this namespace."""
-    base = os.environ.get("TD_WINEPREFIX") or f"/tmp/tdapi-wine-{os.getuid()}"
     prefix = tempfile.mkdtemp(prefix="tdctl-wine.")
-    if os.path.exists(os.path.join(base, "system.reg")):
-        # Tests running meanwhile in the shared prefix create and remove their
-        # temporary files there: one that vanishes during the copy is no loss
-        # (cp goes on with the rest); the registry files are copied below.
-        subprocess.run(["cp", "-al", base + "/.", prefix + "/"], stderr=subprocess.DEVNULL)
-        for name in ("wineserver",):
-            path = os.path.join(prefix, name)
-            if os.path.lexists(path):
-                os.remove(path)
-        for name in ("system.reg", "user.reg", "userdef.reg"):
-            if os.path.exists(os.path.join(base, name)):
-                subprocess.run(["cp", "--remove-destination", os.path.join(base, name),
-                                os.path.join(prefix, name)], check=True)
+    subprocess.run([WINE_RUN, "--copy-prefix", prefix], check=True)
     return prefix
 
 
