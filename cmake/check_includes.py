@@ -33,7 +33,9 @@ def owner(path):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     ap.add_argument("--layer", required=True)
     ap.add_argument("--depends", nargs="*", default=[])
     ap.add_argument("--root", required=True, help="the folder the layers' includes start from")
@@ -53,13 +55,18 @@ def main():
                     continue  # a system or library header
                 target = owner(path)
                 if target is not None and target not in allowed:
-                    faults.append(f"{name}:{number}: includes \"{path}\" of {target}, "
-                                  f"which {opts.layer} does not depend on")
+                    faults.append(
+                        f'{name}:{number}: includes "{path}" of {target}, '
+                        f"which {opts.layer} does not depend on"
+                    )
     if faults:
         declared = " ".join(sorted(opts.depends)) or "nothing"
         print("\n".join(faults), file=sys.stderr)
-        print(f"check_includes.py: {opts.layer} depends on {declared}; declare the dependency "
-              f"where the layer is added, or move the code", file=sys.stderr)
+        print(
+            f"check_includes.py: {opts.layer} depends on {declared}; declare the dependency "
+            f"where the layer is added, or move the code",
+            file=sys.stderr,
+        )
         return 1
     pathlib.Path(opts.stamp).touch()
     return 0

@@ -21,10 +21,18 @@ def generate_rows():
         if os.path.exists(ROWS):
             return  # built from a copy that already carries the rows
         sys.exit("tdapi: no tools/gen/python_rows.py beside python/ to generate tdapi/_rows.py")
-    subprocess.check_call([sys.executable, generator,
-                           "--table", os.path.join(ROOT, "src", "api", "exports.tbl"),
-                           "--include", os.path.join(ROOT, "include", "tdapi"),
-                           "--out", ROWS])
+    subprocess.check_call(
+        [
+            sys.executable,
+            generator,
+            "--table",
+            os.path.join(ROOT, "src", "api", "exports.tbl"),
+            "--include",
+            os.path.join(ROOT, "include", "tdapi"),
+            "--out",
+            ROWS,
+        ]
+    )
 
 
 class BuildWithRows(build_py):

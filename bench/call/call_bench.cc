@@ -73,7 +73,8 @@ struct Exports {
   // Remote mode on the host, with the stand-in user-extension library loaded
   // first when the machine has none of its own.
   bool Open() {
-    return td::bench::OpenRemoteWithStandIn(init, "127.0.0.1", kConnectWaitMs, TD_BENCH_EXTENSION_PATH);
+    return td::bench::OpenRemoteWithStandIn(init, "127.0.0.1", kConnectWaitMs,
+                                            TD_BENCH_EXTENSION_PATH);
   }
 };
 
@@ -106,8 +107,8 @@ double CallRatio(Exports& api, td::bench::RawCommandCaller& raw) {
     return 0;
   }
   const double r = Median(rawTimes), l = Median(libTimes);
-  std::fprintf(stderr, "%s: raw %.1f us, library %.1f us (median of %d)\n", kFigure, r * 1e6, l * 1e6,
-               kSamples);
+  std::fprintf(stderr, "%s: raw %.1f us, library %.1f us (median of %d)\n", kFigure, r * 1e6,
+               l * 1e6, kSamples);
   return l / r;
 }
 

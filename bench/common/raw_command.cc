@@ -83,7 +83,11 @@ bool RawCommandCaller::Call(int32_t* value) {
   return LoadLe32(in + kFrameHeaderSize) == 0;
 }
 
-bool RawCommandCaller::SendAll(const unsigned char* at, size_t n) { return Whole(socket_, &p::Send, at, n); }
-bool RawCommandCaller::ReceiveAll(unsigned char* at, size_t n) { return Whole(socket_, &p::Receive, at, n); }
+bool RawCommandCaller::SendAll(const unsigned char* at, size_t n) {
+  return Whole(socket_, &p::Send, at, n);
+}
+bool RawCommandCaller::ReceiveAll(unsigned char* at, size_t n) {
+  return Whole(socket_, &p::Receive, at, n);
+}
 
 }  // namespace td::bench

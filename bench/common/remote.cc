@@ -7,7 +7,8 @@
 
 namespace td::bench {
 
-bool OpenRemoteWithStandIn(InitRemoteFn init, const char* host, int32_t timeoutMs, const char* standInPath) {
+bool OpenRemoteWithStandIn(InitRemoteFn init, const char* host, int32_t timeoutMs,
+                           const char* standInPath) {
   const std::string ascii = host;
   const std::basic_string<TDCHAR> text(ascii.begin(), ascii.end());
   if (init(text.c_str(), timeoutMs) == 0) return true;

@@ -14,6 +14,7 @@ using InitRemoteFn = int32_t(TDAPI_CALL*)(const TDCHAR* host, int32_t timeoutMs)
 // user-extension library at the build path `standInPath` (it stays loaded
 // for the rest of the process) and calls `init` once more. True when remote
 // mode is on.
-bool OpenRemoteWithStandIn(InitRemoteFn init, const char* host, int32_t timeoutMs, const char* standInPath);
+bool OpenRemoteWithStandIn(InitRemoteFn init, const char* host, int32_t timeoutMs,
+                           const char* standInPath);
 
 }  // namespace td::bench

@@ -47,8 +47,9 @@ int main() {
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  std::fprintf(stderr, "discovery: %d searches found %s: fastest %.2f ms, median %.2f ms, slowest %.2f ms\n",
-               kSearches, kSerial, ms.front(), ms[ms.size() / 2], ms.back());
+  std::fprintf(
+      stderr, "discovery: %d searches found %s: fastest %.2f ms, median %.2f ms, slowest %.2f ms\n",
+      kSearches, kSerial, ms.front(), ms[ms.size() / 2], ms.back());
   std::printf("discovery_first_attempt_ms: %.2f\n", ms[ms.size() / 2]);
   return 0;
 }

@@ -10,10 +10,10 @@
 // Files live on tmpfs so that the disk does not set the pace.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,7 +89,8 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
   while (fa && fb) {
     fa.read(ba.get(), 1 << 20);
     fb.read(bb.get(), 1 << 20);
-    if (fa.gcount() != fb.gcount() || std::memcmp(ba.get(), bb.get(), fa.gcount()) != 0) return false;
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba.get(), bb.get(), fa.gcount()) != 0)
+      return false;
   }
   return true;
 }
@@ -165,7 +166,8 @@ class ExportDriver {
   // InitRemote, with the stand-in user-extension library loaded first when
   // the machine has none of its own.
   bool Open() {
-    open_ = td::bench::OpenRemoteWithStandIn(init_, "127.0.0.1", kConnectWaitMs, TD_BENCH_EXTENSION_PATH);
+    open_ = td::bench::OpenRemoteWithStandIn(init_, "127.0.0.1", kConnectWaitMs,
+                                             TD_BENCH_EXTENSION_PATH);
     return open_;
   }
   ~ExportDriver() {
@@ -235,7 +237,9 @@ class LibrarySide {
     }
     return host_.Start() == TCP_OK && exports_->Open();
   }
-  double UploadSeconds(const fs::path& local, const std::string& remote) { return exports_->Upload(local, remote); }
+  double UploadSeconds(const fs::path& local, const std::string& remote) {
+    return exports_->Upload(local, remote);
+  }
   double DownloadSeconds(const std::string& remote, const fs::path& local) {
     return exports_->Download(remote, local);
   }
@@ -255,7 +259,8 @@ long StatusKib(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::stol(line.substr(field.size() + 1));
   }
   return -1;
 }
@@ -331,13 +336,15 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
   fs::remove(copy);
   fs::remove(dir / "host" / "small.bin");
   std::fprintf(stderr, "filexfer: a %llu-byte file: upload %.2f ms, download %.2f ms\n",
-               static_cast<unsigned long long>(kWarmUpBytes), smallUp.wall * 1e3, smallDown.wall * 1e3);
+               static_cast<unsigned long long>(kWarmUpBytes), smallUp.wall * 1e3,
+               smallDown.wall * 1e3);
   const double mb = kThroughputBytes / 1e6;
-  std::fprintf(stderr,
-               "filexfer: %llu MiB, best of %d: raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s; "
-               "processor time raw %.0f ms, upload %.0f ms, download %.0f ms\n",
-               static_cast<unsigned long long>(kThroughputBytes >> 20), kPasses, mb / raw.wall,
-               mb / up.wall, mb / down.wall, raw.cpu * 1e3, up.cpu * 1e3, down.cpu * 1e3);
+  std::fprintf(
+      stderr,
+      "filexfer: %llu MiB, best of %d: raw %.0f MB/s, upload %.0f MB/s, download %.0f MB/s; "
+      "processor time raw %.0f ms, upload %.0f ms, download %.0f ms\n",
+      static_cast<unsigned long long>(kThroughputBytes >> 20), kPasses, mb / raw.wall, mb / up.wall,
+      mb / down.wall, raw.cpu * 1e3, up.cpu * 1e3, down.cpu * 1e3);
   out->upload = raw.wall / up.wall;
   out->download = raw.wall / down.wall;
   return true;
@@ -358,7 +365,8 @@ int MemoryChild(const std::string& direction, bool warm, const fs::path& dir) {
     if (ready && warm) {
       const fs::path small = dir / "small.bin";
       WriteRandomFile(small, kWarmUpBytes);
-      ready = lib.UploadSeconds(small, "small.bin") >= 0 && lib.DownloadSeconds("small.bin", small) >= 0;
+      ready = lib.UploadSeconds(small, "small.bin") >= 0 &&
+              lib.DownloadSeconds("small.bin", small) >= 0;
       fs::remove(small);
       fs::remove(dir / "host" / "small.bin");
     }
@@ -380,7 +388,8 @@ int MemoryChild(const std::string& direction, bool warm, const fs::path& dir) {
 // memory.
 bool RunChild(const std::string& arguments, const fs::path& answer) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string command = "'" + self.string() + "' " + arguments + " > '" + answer.string() + "'";
+  const std::string command =
+      "'" + self.string() + "' " + arguments + " > '" + answer.string() + "'";
   return std::system(command.c_str()) == 0;
 }
 
@@ -388,7 +397,8 @@ bool RunChild(const std::string& arguments, const fs::path& answer) {
 long ChildGrowthKib(const std::string& direction, bool warm, const fs::path& dir) {
   const fs::path answer = dir / ("rss-" + direction + ".txt");
   long kib = -1;
-  if (RunChild("--memory " + direction + (warm ? " warm '" : " cold '") + dir.string() + "'", answer))
+  if (RunChild("--memory " + direction + (warm ? " warm '" : " cold '") + dir.string() + "'",
+               answer))
     std::ifstream(answer) >> kib;
   fs::remove(answer);
   return kib;
@@ -413,9 +423,11 @@ bool MeasureMemory(const fs::path& dir, bool warm, MemoryGrowth* out) {
   const bool downloaded = fs::exists(local) && fs::file_size(local) == kMemoryBytes;
   fs::remove(local);
   fs::remove(remote);
-  std::fprintf(stderr, "filexfer: peak memory growth over 1 GiB after %s: upload %ld KiB%s, download %ld KiB%s\n",
-               warm ? "a 1000-byte transfer each way" : "the set-up only", out->upload,
-               uploaded ? "" : " (incomplete)", out->download, downloaded ? "" : " (incomplete)");
+  std::fprintf(
+      stderr,
+      "filexfer: peak memory growth over 1 GiB after %s: upload %ld KiB%s, download %ld KiB%s\n",
+      warm ? "a 1000-byte transfer each way" : "the set-up only", out->upload,
+      uploaded ? "" : " (incomplete)", out->download, downloaded ? "" : " (incomplete)");
   return out->upload >= 0 && out->download >= 0 && uploaded && downloaded;
 }
 
@@ -426,7 +438,8 @@ int ThroughputChild(const fs::path& dir) {
   {
     LibrarySide lib(dir / "host");
     if (!lib.Start()) {
-      std::fprintf(stderr, "filexfer: the simulator did not start, or the library did not connect\n");
+      std::fprintf(stderr,
+                   "filexfer: the simulator did not start, or the library did not connect\n");
     } else {
       ok = MeasureThroughput(dir, lib, &t);
     }
@@ -455,7 +468,8 @@ int main(int argc, char** argv) {
     // The cold one (code, tables and thread pools of a first transfer
     // included) goes to the details.
     MemoryGrowth warm, cold;
-    if (!MeasureMemory(scratch.dir, false, &cold) || !MeasureMemory(scratch.dir, true, &warm)) status = 1;
+    if (!MeasureMemory(scratch.dir, false, &cold) || !MeasureMemory(scratch.dir, true, &warm))
+      status = 1;
     std::printf("upload_vs_raw: %.2f\n", t.upload);
     std::printf("download_vs_raw: %.2f\n", t.download);
     std::printf("transfer_rss_kib: %ld\n", std::max(warm.upload, warm.download));

@@ -108,7 +108,8 @@ double Scaling(const Exports& x, const std::vector<void*>& handles) {
   // connect fails its calls, and the figure with them.
   std::vector<std::unique_ptr<td::bench::RawCommandCaller>> raw;
   for (int i = 0; i < kHosts; ++i) {
-    raw.push_back(std::make_unique<td::bench::RawCommandCaller>(kItem, td::bench::RawChecks::kNone));
+    raw.push_back(
+        std::make_unique<td::bench::RawCommandCaller>(kItem, td::bench::RawChecks::kNone));
     uint32_t address = 0;
     p::ParseIPv4(HostAddress(i).c_str(), &address);
     raw.back()->Connect(address, kHostPort, 0);
@@ -126,14 +127,17 @@ double Scaling(const Exports& x, const std::vector<void*>& handles) {
     raw8.push_back(CallsPerSecond(kHosts, socketLoop));
   }
   const double l1 = Median(lib1), l8 = Median(lib8), r1 = Median(raw1), r8 = Median(raw8);
-  std::fprintf(stderr, "handles: library %.0f calls/s with 1 thread, %.0f with %d (%.2fx); raw %.0f, %.0f (%.2fx)\n",
-               l1, l8, kHosts, l8 / l1, r1, r8, r8 / r1);
+  std::fprintf(
+      stderr,
+      "handles: library %.0f calls/s with 1 thread, %.0f with %d (%.2fx); raw %.0f, %.0f (%.2fx)\n",
+      l1, l8, kHosts, l8 / l1, r1, r8, r8 / r1);
   if (l1 <= 0 || l8 <= 0 || r1 <= 0 || r8 <= 0) return -1;
   return (l8 / l1) / (r8 / r1);
 }
 
 // The p99 figure; -1 when something failed.
-double LiveP99WithSilentHost(const Exports& x, tdhost::CHostGroup& hosts, const std::vector<void*>& handles) {
+double LiveP99WithSilentHost(const Exports& x, tdhost::CHostGroup& hosts,
+                             const std::vector<void*>& handles) {
   // The 8th handle: a failed step ends its call, so that it keeps calling
   // into the silence, one wait limit after the other.
   void* silent = nullptr;
@@ -171,8 +175,11 @@ double LiveP99WithSilentHost(const Exports& x, tdhost::CHostGroup& hosts, const 
   x.close(silent);
   std::vector<double> all;
   for (const auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
-  std::fprintf(stderr, "handles: %zu live calls during the silence, p50 %.3f ms, p99 %.3f ms, max %.3f ms; %ld calls into the silence\n",
-               all.size(), Percentile(all, 0.5), Percentile(all, 0.99), Percentile(all, 1.0), silentCalls.load());
+  std::fprintf(stderr,
+               "handles: %zu live calls during the silence, p50 %.3f ms, p99 %.3f ms, max %.3f ms; "
+               "%ld calls into the silence\n",
+               all.size(), Percentile(all, 0.5), Percentile(all, 0.99), Percentile(all, 1.0),
+               silentCalls.load());
   if (failed || all.empty()) return -1;
   return Percentile(all, 0.99);
 }
@@ -199,7 +206,8 @@ int main() {
     }
     std::vector<void*> handles(kHosts, nullptr);
     for (int i = 0; i < kHosts; ++i) {
-      if (x.open(Text(HostAddress(i)).c_str(), &handles[static_cast<size_t>(i)], kLiveWaitMs) != 0) {
+      if (x.open(Text(HostAddress(i)).c_str(), &handles[static_cast<size_t>(i)], kLiveWaitMs) !=
+          0) {
         std::fprintf(stderr, "handles: no handle to %s\n", HostAddress(i).c_str());
         return 1;
       }

@@ -51,14 +51,16 @@ double CrcRatio() {
   std::mt19937 rng(7);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   volatile uint32_t sink = 0;
-  double zlib = BestPass([&] { sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes)); });
+  double zlib =
+      BestPass([&] { sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes)); });
   double ours = BestPass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); });
   if (td::Crc32Update(0, data.data(), kCrcBytes) != crc32(0L, data.data(), kCrcBytes)) {
     std::fprintf(stderr, "crc32: results differ from zlib\n");
     return 0;
   }
-  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ours %.2f GB/s (folding %s)\n", kCrcBytes / zlib / 1e9,
-               kCrcBytes / ours / 1e9, td::Crc32UsesFolding() ? "on" : "off");
+  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ours %.2f GB/s (folding %s)\n",
+               kCrcBytes / zlib / 1e9, kCrcBytes / ours / 1e9,
+               td::Crc32UsesFolding() ? "on" : "off");
   return zlib / ours;
 }
 
@@ -121,7 +123,10 @@ double RoundTripRatio() {
   uint32_t replyLength = 0;
   unsigned char frame[kFrameBytes] = {};
   bool ok = true;
-  auto lib = [&] { ok = ok && client.Command(4, request, kRequestBytes, reply, sizeof reply, &replyLength) == TCP_OK; };
+  auto lib = [&] {
+    ok = ok &&
+         client.Command(4, request, kRequestBytes, reply, sizeof reply, &replyLength) == TCP_OK;
+  };
   auto rawTrip = [&] { ok = ok && RawRoundTrip(raw, frame); };
 
   for (int i = 0; i < kWarmup; ++i) {

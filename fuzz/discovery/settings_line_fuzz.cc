@@ -16,7 +16,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool Terminated(const char* field, size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+bool Terminated(const char* field, size_t size) {
+  return std::memchr(field, '\0', size) != nullptr;
+}
 
 }  // namespace
 

@@ -47,8 +47,8 @@ td::platform::SocketHandle Listener(uint16_t* port) {
 // Every failed step (and every accepted connection that is not ours, left
 // over from a connect that failed half-way) costs one of kSetupAttempts and
 // a pause; the connection is made again when the connect failed.
-bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port, td::platform::SocketHandle* mine,
-                   td::platform::SocketHandle* peer) {
+bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port,
+                   td::platform::SocketHandle* mine, td::platform::SocketHandle* peer) {
   namespace p = td::platform;
   p::SocketHandle s = p::kInvalidSocket;
   uint16_t ownPort = 0;
@@ -57,7 +57,8 @@ bool ConnectedPair(td::platform::SocketHandle listener, uint16_t port, td::platf
     if (s == p::kInvalidSocket) {
       s = p::CreateStreamSocket();
       if (s == p::kInvalidSocket) continue;
-      if (p::Connect(s, p::LoopbackAddress(), port) != 0 || p::LocalAddress(s, nullptr, &ownPort) != 0) {
+      if (p::Connect(s, p::LoopbackAddress(), port) != 0 ||
+          p::LocalAddress(s, nullptr, &ownPort) != 0) {
         p::CloseSocket(s);
         s = p::kInvalidSocket;
         continue;
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kMaxCalls; ++i) {
     uint16_t type = 0;
     uint32_t length = 0, param = 0;
-    td::Status s = ep.ReceiveFrame(&type, peek ? nullptr : buffer.data(), capacity, &length, &param, nullptr);
+    td::Status s =
+        ep.ReceiveFrame(&type, peek ? nullptr : buffer.data(), capacity, &length, &param, nullptr);
     // Nothing is ever written past the capacity.
     Check(buffer[capacity] == 0xA5);
     if (s == TCP_OK && peek && length > 0) {

@@ -68,10 +68,10 @@ typedef void* TDLINK;
  *
  * TdConfirmRetryFn: the command connection as a call finds it: `state` 1 is
  * up, 0 is down (a reconnection follows). */
-typedef void (TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,
-                                        int32_t* abortFlag);
-typedef void (TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);
-typedef void (TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);
+typedef void(TDAPI_CALL* TdRetryingFn)(void* client, uint32_t status, const TDCHAR* text,
+                                       int32_t* abortFlag);
+typedef void(TDAPI_CALL* TdRetriedFn)(void* client, const TDCHAR* text);
+typedef void(TDAPI_CALL* TdConfirmRetryFn)(void* client, int32_t state);
 
 /* A file transfer running in the background, started by UploadFile,
  * DownloadFile or DownloadRequestedFile and owned by the application until it
@@ -87,7 +87,7 @@ typedef void* TDTRANSFER;
  * there. It may call DestroyTransfer on its own transfer (the library frees it
  * once the function has returned to the worker) and any other function of the
  * library; it must not wait for its own transfer. Its result is not used. */
-typedef void (TDAPI_CALL* TdTransferDoneFn)(TDTRANSFER transfer, int32_t result);
+typedef void(TDAPI_CALL* TdTransferDoneFn)(TDTRANSFER transfer, int32_t result);
 
 #if !defined(_WIN32)
 /* The export with the given ordinal, or null when the library has none. */

@@ -19,8 +19,8 @@
 
 /* Results: signed 32-bit, in the COM manner. */
 typedef int32_t TDRESULT;
-#define TD_S_OK ((TDRESULT)0)                   /* success */
-#define TD_E_FAIL ((TDRESULT)0x80004005u)       /* any failure without a code of its own */
+#define TD_S_OK ((TDRESULT)0)                    /* success */
+#define TD_E_FAIL ((TDRESULT)0x80004005u)        /* any failure without a code of its own */
 #define TD_E_OUTOFMEMORY ((TDRESULT)0x8007000Eu) /* a temporary buffer could not be allocated */
 #define TD_E_INVALIDARG ((TDRESULT)0x80070057u)  /* an argument the function refuses */
 

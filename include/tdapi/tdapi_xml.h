@@ -36,7 +36,7 @@
 #define TDAPI_TDAPI_XML_H
 
 #ifndef __cplusplus
-#error "tdapi_xml.h declares C++ classes; C programs use tdapi.h"
+#  error "tdapi_xml.h declares C++ classes; C programs use tdapi.h"
 #endif
 
 #include "tdapi/tdapi.h"
@@ -68,27 +68,27 @@ class TDAPI_XML_CLASS CTdXmlTextReader {
   CTdXmlTextReader(const CTdXmlTextReader&) = delete;
 
   /* Without object: TD_E_FAIL. */
-  TDLONG loadFile(const TDCHAR* fileName, int flags);           /* 114, slot 0 */
-  TDLONG loadXML(const TDCHAR* xml, int flags, int options);     /* 115, slot 1 */
+  TDLONG loadFile(const TDCHAR* fileName, int flags);        /* 114, slot 0 */
+  TDLONG loadXML(const TDCHAR* xml, int flags, int options); /* 115, slot 1 */
   /* Without object: nothing happens. */
-  void rewind();                                                 /* 127, slot 2 */
+  void rewind(); /* 127, slot 2 */
   /* Without object: 0. */
-  int isEmptyElement();                                          /* 111, slot 3 */
-  int isStartElement();                                          /* 113, slot 4 */
-  int isStartElement(const TDCHAR* name, int flags);             /* 112, slot 5 */
-  int hasAttributes();                                           /* 110, slot 6 */
-  int moveToNextAttribute();                                     /* 118, slot 7 */
-  int moveToAttribute(const TDCHAR* name);                       /* 116, slot 8 */
-  void moveToElement();                                          /* 117, slot 9; nothing */
-  int read();                                                    /* 122, slot 10 */
-  void skip();                                                   /* 128, slot 11; nothing */
-  int readString(TDCHAR* buffer, unsigned capacity);             /* 126, slot 12 */
-  int readElementString(TDCHAR* buffer, unsigned capacity);      /* 123, slot 13 */
-  int readOuterXml(TDCHAR* buffer, unsigned capacity);           /* 125, slot 14 */
-  int readInnerXml(TDCHAR* buffer, unsigned capacity);           /* 124, slot 15 */
+  int isEmptyElement();                                     /* 111, slot 3 */
+  int isStartElement();                                     /* 113, slot 4 */
+  int isStartElement(const TDCHAR* name, int flags);        /* 112, slot 5 */
+  int hasAttributes();                                      /* 110, slot 6 */
+  int moveToNextAttribute();                                /* 118, slot 7 */
+  int moveToAttribute(const TDCHAR* name);                  /* 116, slot 8 */
+  void moveToElement();                                     /* 117, slot 9; nothing */
+  int read();                                               /* 122, slot 10 */
+  void skip();                                              /* 128, slot 11; nothing */
+  int readString(TDCHAR* buffer, unsigned capacity);        /* 126, slot 12 */
+  int readElementString(TDCHAR* buffer, unsigned capacity); /* 123, slot 13 */
+  int readOuterXml(TDCHAR* buffer, unsigned capacity);      /* 125, slot 14 */
+  int readInnerXml(TDCHAR* buffer, unsigned capacity);      /* 124, slot 15 */
   /* Without object: the buffer is left as it is. */
-  void get_Name(TDCHAR* buffer, unsigned capacity);              /* 105, slot 16 */
-  void get_Value(TDCHAR* buffer, unsigned capacity);             /* 107, slot 17 */
+  void get_Name(TDCHAR* buffer, unsigned capacity);  /* 105, slot 16 */
+  void get_Value(TDCHAR* buffer, unsigned capacity); /* 107, slot 17 */
 
  private:
   void* inner_; /* the library's record of the extension's object, or null */
@@ -108,21 +108,21 @@ class TDAPI_XML_CLASS CTdXmlTextWriter {
 
   /* Without object the getters answer 0 and leave their outputs as they
    * are; the other members do nothing. */
-  int get_Indented();                                            /* 104, slot 0 */
-  void put_Indented(int indented);                               /* 120, slot 1 */
-  int get_SaveToFile();                                          /* 106, slot 2 */
-  void put_SaveToFile(int saveToFile);                           /* 121, slot 3 */
-  void get_FileName(TDCHAR* buffer, unsigned capacity);          /* 103, slot 4 */
-  void put_FileName(const TDCHAR* fileName);                     /* 119, slot 5 */
+  int get_Indented();                                   /* 104, slot 0 */
+  void put_Indented(int indented);                      /* 120, slot 1 */
+  int get_SaveToFile();                                 /* 106, slot 2 */
+  void put_SaveToFile(int saveToFile);                  /* 121, slot 3 */
+  void get_FileName(TDCHAR* buffer, unsigned capacity); /* 103, slot 4 */
+  void put_FileName(const TDCHAR* fileName);            /* 119, slot 5 */
   /* The text written so far, held by the writer object, and its length. */
-  void get_Xml(const TDCHAR** text, TDULONG* length);            /* 108, slot 6 */
-  void get_XmlUTF8(const unsigned char** bytes, TDULONG* length); /* 109, slot 7 */
-  void WriteStartDocument(int standalone);                       /* 101, slot 8 */
-  void WriteStartElement(const TDCHAR* name);                    /* 102, slot 9 */
+  void get_Xml(const TDCHAR** text, TDULONG* length);                 /* 108, slot 6 */
+  void get_XmlUTF8(const unsigned char** bytes, TDULONG* length);     /* 109, slot 7 */
+  void WriteStartDocument(int standalone);                            /* 101, slot 8 */
+  void WriteStartElement(const TDCHAR* name);                         /* 102, slot 9 */
   void WriteAttributeString(const TDCHAR* name, const TDCHAR* value); /* 97, slot 10 */
   void WriteElementString(const TDCHAR* name, const TDCHAR* value);   /* 98, slot 11 */
-  void WriteEndElement();                                        /* 100, slot 13 */
-  void WriteEndDocument();                                       /* 99, slot 14 */
+  void WriteEndElement();                                             /* 100, slot 13 */
+  void WriteEndDocument();                                            /* 99, slot 14 */
 
  private:
   void* inner_; /* the library's record of the extension's object, or null */

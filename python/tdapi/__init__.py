@@ -34,16 +34,44 @@ and raise TdError for a failed one, its ``result`` the transport status
 int, a completion function is a ctypes function of the (transfer, result) type.
 """
 
-from ._library import (EXPORTS, EXTENSION_VARIABLE, LIBRARY_VARIABLE, Export, Library, Probe,
-                       TdError, find_export, library, result_name, status_name, use_library)
+from ._library import (
+    EXPORTS,
+    EXTENSION_VARIABLE,
+    LIBRARY_VARIABLE,
+    Export,
+    Library,
+    Probe,
+    TdError,
+    find_export,
+    library,
+    result_name,
+    status_name,
+    use_library,
+)
 from ._session import Alarm, Alarms, Link, Remote, probe
 from ._transfer import FILE_CRC, FILE_EXISTS, FILE_SIZE
 
 __version__ = "1.0.0"
 
 __all__ = [
-    "Alarm", "Alarms", "EXPORTS", "EXTENSION_VARIABLE", "Export", "FILE_CRC", "FILE_EXISTS",
-    "FILE_SIZE", "LIBRARY_VARIABLE", "Library",
-    "Link", "Probe", "Remote", "TdError", "find_export", "library", "probe", "result_name",
-    "status_name", "use_library",
+    "Alarm",
+    "Alarms",
+    "EXPORTS",
+    "EXTENSION_VARIABLE",
+    "Export",
+    "FILE_CRC",
+    "FILE_EXISTS",
+    "FILE_SIZE",
+    "LIBRARY_VARIABLE",
+    "Library",
+    "Link",
+    "Probe",
+    "Remote",
+    "TdError",
+    "find_export",
+    "library",
+    "probe",
+    "result_name",
+    "status_name",
+    "use_library",
 ]

@@ -15,8 +15,10 @@ from . import EXPORTS, LIBRARY_VARIABLE, Library, Link, TdError
 
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="python -m tdapi", description="TDAPI from Python")
-    parser.add_argument("--library", help=f"the library file (default: ${LIBRARY_VARIABLE}, "
-                                          "else the installed one)")
+    parser.add_argument(
+        "--library",
+        help=f"the library file (default: ${LIBRARY_VARIABLE}, " "else the installed one)",
+    )
     sub = parser.add_subparsers(dest="command", required=True)
     p = sub.add_parser("probe", help="whether a controller host answers")
     p.add_argument("host", help="dotted IPv4 address")
@@ -33,13 +35,18 @@ def _parser() -> argparse.ArgumentParser:
 def _transfer(lib: Library, args: argparse.Namespace) -> int:
     try:
         with Link(args.host, library=lib) as link:
-            size = (link.upload(args.local, args.remote) if args.command == "upload"
-                    else link.download(args.remote, args.local))
+            size = (
+                link.upload(args.local, args.remote)
+                if args.command == "upload"
+                else link.download(args.remote, args.local)
+            )
     except TdError as error:
         print(f"python -m tdapi: {error}", file=sys.stderr)
         return 1
-    print(f"{args.host}: {size} bytes {'sent to' if args.command == 'upload' else 'received from'} "
-          f"{args.remote}")
+    print(
+        f"{args.host}: {size} bytes {'sent to' if args.command == 'upload' else 'received from'} "
+        f"{args.remote}"
+    )
     return 0
 
 
@@ -58,7 +65,9 @@ def main(argv: Optional[List[str]] = None) -> int:
         return _transfer(lib, args)
     answer = lib.probe(args.host, args.timeout)
     if answer.answered:
-        print(f"{args.host}: a controller host answers (param {answer.param}, {answer.status_name})")
+        print(
+            f"{args.host}: a controller host answers (param {answer.param}, {answer.status_name})"
+        )
         return 0
     print(f"{args.host}: no controller host answers ({answer.status_name})")
     return 1

@@ -59,6 +59,7 @@ class Export:
     """One export: ordinal, code name, items of the table's notation, result
     kind ("result" or "count"), section, and for a handle twin the ordinal of
     its row (else 0)."""
+
     ordinal: int
     name: str
     items: Tuple[Tuple[str, int], ...]
@@ -94,6 +95,7 @@ def find_export(key: Key) -> Export:
 class Probe:
     """A probe's answer: ``result`` (0 when a host answered), the host's
     ``param`` and the transport ``status`` with its name."""
+
     result: int
     param: int
     status: int
@@ -123,8 +125,10 @@ def _open_library(path: Optional[str]) -> Tuple[Any, str]:
             return loader(candidate), candidate
         except OSError as error:
             errors.append(f"{candidate}: {error}")
-    raise OSError("TDAPI library not found (pass its path or set "
-                  f"{LIBRARY_VARIABLE}): " + "; ".join(errors))
+    raise OSError(
+        "TDAPI library not found (pass its path or set "
+        f"{LIBRARY_VARIABLE}): " + "; ".join(errors)
+    )
 
 
 class Library:
@@ -171,7 +175,9 @@ class Library:
                 self._functions[export.ordinal] = bound
         return bound
 
-    def invoke(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Tuple[int, List[Any]]:
+    def invoke(
+        self, key: Key, *inputs: Any, capacity: Optional[int] = None
+    ) -> Tuple[int, List[Any]]:
         """Calls the export with the Python inputs; (result, outputs) whatever
         the result."""
         export = find_export(key)

@@ -26,8 +26,9 @@ MAX_BUFFER_BYTES = 1 << 20
 
 # The application's retry functions of the public header, and the alarm
 # receiver: (data, wparam, lparam).
-RETRYING_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p,
-                       ctypes.POINTER(ctypes.c_int32))
+RETRYING_FN = FUNCTYPE(
+    None, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)
+)
 RETRIED_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p)
 CONFIRM_RETRY_FN = FUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32)
 ALARM_FN = FUNCTYPE(None, ctypes.c_ssize_t, ctypes.c_int32, ctypes.c_int32)
@@ -71,10 +72,18 @@ CTYPES = {
     **FUNCTION_TYPES,
 }
 
-OUT_INTEGERS = {"&i32": ctypes.c_int32, "&u8": ctypes.c_uint8, "&u32": ctypes.c_uint32,
-                "&u16": ctypes.c_uint16}
-INTEGER_RANGES = {"i32": (-(1 << 31), (1 << 32) - 1), "index": (-(1 << 31), (1 << 31) - 1),
-                  "u8": (0, 255), "iptr": (-(1 << 63), (1 << 64) - 1)}
+OUT_INTEGERS = {
+    "&i32": ctypes.c_int32,
+    "&u8": ctypes.c_uint8,
+    "&u32": ctypes.c_uint32,
+    "&u16": ctypes.c_uint16,
+}
+INTEGER_RANGES = {
+    "i32": (-(1 << 31), (1 << 32) - 1),
+    "index": (-(1 << 31), (1 << 31) - 1),
+    "u8": (0, 255),
+    "iptr": (-(1 << 63), (1 << 64) - 1),
+}
 
 
 def text_buffer(text: str) -> ctypes.Array:
@@ -98,11 +107,12 @@ def read_text(address: Optional[int], limit: int) -> str:
             break
         chars.append(unit)
     return bytes(memoryview((ctypes.c_uint16 * len(chars))(*chars)).cast("B")).decode(
-        "utf-16-le", errors="replace")
+        "utf-16-le", errors="replace"
+    )
 
 
 def split_records(data: bytes, size: int) -> List[bytes]:
-    return [data[i:i + size] for i in range(0, len(data), size)]
+    return [data[i : i + size] for i in range(0, len(data), size)]
 
 
 def join_records(value: Any, size: int, what: str) -> bytes:
@@ -126,6 +136,7 @@ def join_records(value: Any, size: int, what: str) -> bytes:
 @dataclass
 class Group:
     """Items of one Python argument or output: kind, first item, items covered."""
+
     kind: str
     first: int
     span: int = 1
@@ -134,13 +145,29 @@ class Group:
 
     @property
     def takes_input(self) -> bool:
-        return self.kind not in ("out", "out_link", "out_record", "sized", "tbuf", "record_list",
-                                 "counted_list")
+        return self.kind not in (
+            "out",
+            "out_link",
+            "out_record",
+            "sized",
+            "tbuf",
+            "record_list",
+            "counted_list",
+        )
 
     @property
     def gives_output(self) -> bool:
-        return self.kind in ("out", "out_link", "inout", "tbuf", "record_list", "counted_list",
-                             "filled", "sized", "out_record")
+        return self.kind in (
+            "out",
+            "out_link",
+            "inout",
+            "tbuf",
+            "record_list",
+            "counted_list",
+            "filled",
+            "sized",
+            "out_record",
+        )
 
 
 # Items that stand for one argument each, and the group kind they make.
@@ -148,9 +175,15 @@ SINGLE_KINDS = {
     **{item: "int" for item in ("i32", "u8", "iptr", "index")},
     **{item: "out" for item in OUT_INTEGERS},
     **{item: "fn" for item in FUNCTION_TYPES},
-    "&link": "out_link", "link": "link", "&i32 in": "in_int", "&i32 in/out": "inout",
-    "&transfer": "out_link", "transfer": "link",
-    "text": "text", "rec": "record", "&rec": "out_record",
+    "&link": "out_link",
+    "link": "link",
+    "&i32 in": "in_int",
+    "&i32 in/out": "inout",
+    "&transfer": "out_link",
+    "transfer": "link",
+    "text": "text",
+    "rec": "record",
+    "&rec": "out_record",
 }
 # An item and the items that follow it as one argument: the first match wins.
 COMPOSITE_KINDS = (
@@ -173,16 +206,18 @@ def plan_groups(items: Sequence[Tuple[str, int]]) -> List[Group]:
         item, size = items[i]
         g = Group(kind=SINGLE_KINDS.get(item, ""), first=i, size=size)
         for head, followers, kind in COMPOSITE_KINDS if not g.kind else ():
-            if item == head and tuple(names[i + 1:i + 1 + len(followers)]) == followers:
+            if item == head and tuple(names[i + 1 : i + 1 + len(followers)]) == followers:
                 g.kind, g.span = kind, 1 + len(followers)
                 if kind == "counted_list":
                     g.size = items[i + 1][1]
                 break
-        if not g.kind and item == "arr" and names[i + 1:i + 2] == ["arr"]:
+        if not g.kind and item == "arr" and names[i + 1 : i + 2] == ["arr"]:
             g.kind = "lone_array"  # counted by the array after it
         elif not g.kind and item == "buf":
             g.kind = "sized"  # sized by the next &i32 in/out
-            g.sized_by = next((k for k in range(i + 1, len(items)) if names[k] == "&i32 in/out"), -1)
+            g.sized_by = next(
+                (k for k in range(i + 1, len(items)) if names[k] == "&i32 in/out"), -1
+            )
             if g.sized_by < 0:
                 raise ValueError(f"item {i + 1}: buf<{size}> with nothing that sizes it")
         if not g.kind:
@@ -195,6 +230,7 @@ def plan_groups(items: Sequence[Tuple[str, int]]) -> List[Group]:
 @dataclass
 class Call:
     """The ctypes arguments of one call, with the buffers they point into."""
+
     args: List[Any]
     keep: List[Any] = field(default_factory=list)  # buffers alive during the call
     functions: List[Any] = field(default_factory=list)  # callbacks the library may keep
@@ -221,8 +257,10 @@ class Plan:
 
     def build(self, values: Sequence[Any], capacity: Optional[int]) -> Call:
         if len(values) != len(self.inputs):
-            raise TypeError(f"{self.name} takes {len(self.inputs)} argument(s) "
-                            f"({self.describe()}), got {len(values)}")
+            raise TypeError(
+                f"{self.name} takes {len(self.inputs)} argument(s) "
+                f"({self.describe()}), got {len(values)}"
+            )
         given = {g.first: v for g, v in zip(self.inputs, values)}
         args: List[Any] = [None] * len(self.items)
         call = Call(args)
@@ -259,15 +297,21 @@ class Plan:
                 buffer = ctypes.create_string_buffer(max(records * g.size, 1))
                 count = ctypes.c_int32(0)
                 call.cells[i] = (buffer, records, count)
-                args[i], args[i + 1], args[i + 2] = (ctypes.cast(buffer, ctypes.c_void_p), records,
-                                                     ctypes.pointer(count))
+                args[i], args[i + 1], args[i + 2] = (
+                    ctypes.cast(buffer, ctypes.c_void_p),
+                    records,
+                    ctypes.pointer(count),
+                )
             elif g.kind == "counted_list":
                 records = self._capacity(capacity, DEFAULT_RECORDS, g.size, what)
                 buffer = ctypes.create_string_buffer(max(records * g.size, 1))
                 count = ctypes.c_int32(0)
                 call.cells[i] = (buffer, records, count)
-                args[i], args[i + 1], args[i + 2] = (records, ctypes.cast(buffer, ctypes.c_void_p),
-                                                     ctypes.pointer(count))
+                args[i], args[i + 1], args[i + 2] = (
+                    records,
+                    ctypes.cast(buffer, ctypes.c_void_p),
+                    ctypes.pointer(count),
+                )
             elif g.kind == "filled":
                 records = self._integer(value, "i32", what)
                 self._capacity(records, 0, g.size, what)
@@ -307,14 +351,17 @@ class Plan:
                     raise TypeError(f"{what}: bytes")
                 data = bytes(value)
                 if len(data) > MAX_BUFFER_BYTES:
-                    raise ValueError(f"{what}: {len(data)} bytes are more than a connection carries")
+                    raise ValueError(
+                        f"{what}: {len(data)} bytes are more than a connection carries"
+                    )
                 buffer = ctypes.create_string_buffer(data, max(len(data), 1))
                 call.keep.append(buffer)
                 args[i], args[i + 1] = ctypes.cast(buffer, ctypes.c_void_p), len(data)
             elif g.kind == "fn":
                 args[i] = self._function(value, self.items[i][0], what, call)
-        self._check_lone_arrays(args, {g.first: ctypes.sizeof(call.keep[k]) // g.size
-                                       for g, k in lone})
+        self._check_lone_arrays(
+            args, {g.first: ctypes.sizeof(call.keep[k]) // g.size for g, k in lone}
+        )
         return call
 
     def results(self, call: Call) -> List[Any]:
@@ -333,16 +380,16 @@ class Plan:
                 buffer, records, count = cell
                 # Never more than the buffer holds, whatever the count says.
                 n = min(max(count.value, 0), records)
-                out.append(split_records(buffer.raw[:n * g.size], g.size))
+                out.append(split_records(buffer.raw[: n * g.size], g.size))
             elif g.kind == "filled":
                 buffer, records = cell
-                out.append(split_records(buffer.raw[:records * g.size], g.size))
+                out.append(split_records(buffer.raw[: records * g.size], g.size))
             elif g.kind == "sized":
                 buffer, records = cell
                 n = min(max(call.cells[g.sized_by].value, 0), records)
-                out.append(split_records(buffer.raw[:n * g.size], g.size))
+                out.append(split_records(buffer.raw[: n * g.size], g.size))
             elif g.kind == "out_record":
-                out.append(cell.raw[:g.size])
+                out.append(cell.raw[: g.size])
         return out
 
     @staticmethod
@@ -370,8 +417,10 @@ class Plan:
             after = next(h for h in self.groups if h.first > first and h.kind == "array")
             need = args[after.first + 1]
             if have < need:
-                raise ValueError(f"{self.name} argument {first + 1}: {have} record(s), "
-                                 f"the array after it counts {need}")
+                raise ValueError(
+                    f"{self.name} argument {first + 1}: {have} record(s), "
+                    f"the array after it counts {need}"
+                )
 
     @staticmethod
     def _function(value: Any, item: str, what: str, call: Call) -> Any:

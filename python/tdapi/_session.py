@@ -20,6 +20,7 @@ DEFAULT_TIMEOUT_MS = 3000
 class Alarm:
     """One alarm from the host: ``wparam`` and ``lparam`` as it sent them,
     ``time`` when it arrived (time.time())."""
+
     wparam: int
     lparam: int
     time: float
@@ -150,8 +151,9 @@ class _Session:
         an interrupted one leaves the local file as far as it came."""
         return self._transfer("DownloadFile", local, remote, progress)
 
-    def _transfer(self, start: str, local: LocalPath, remote: str,
-                  progress: Optional[Progress]) -> int:
+    def _transfer(
+        self, start: str, local: LocalPath, remote: str, progress: Optional[Progress]
+    ) -> int:
         # Both exports take the local path first, then the remote one.
         return _transfer.run(self, start, _transfer.local_path(local), remote, progress)
 
@@ -165,7 +167,9 @@ class _Session:
         self._check_open()
         export = _transfer.QUERY_EXPORTS.get(query)
         if export is None:
-            raise ValueError(f"a file query is one of {sorted(_transfer.QUERY_EXPORTS)}, got {query!r}")
+            raise ValueError(
+                f"a file query is one of {sorted(_transfer.QUERY_EXPORTS)}, got {query!r}"
+            )
         result, (answer, status) = self._invoke_export(export, path)
         if result < 0:
             raise TdError(export, status, status=True) if status else TdError(export, result)
@@ -188,8 +192,9 @@ class Remote(_Session):
     The remote mode is one per process: Remote sessions nest (each one
     counts), the last one closed disconnects."""
 
-    def __init__(self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS,
-                 library: Optional[Library] = None):
+    def __init__(
+        self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS, library: Optional[Library] = None
+    ):
         super().__init__(host, timeout_ms, library)
         self.library.call("InitRemote", host, timeout_ms)
         self.open = True
@@ -212,8 +217,9 @@ class Link(_Session):
     the remote mode and of other links: ``call(10, 3219)`` calls the handle
     twin of ordinal 10 (1010) on this connection."""
 
-    def __init__(self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS,
-                 library: Optional[Library] = None):
+    def __init__(
+        self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS, library: Optional[Library] = None
+    ):
         super().__init__(host, timeout_ms, library)
         self.handle: int = self.library.call("OpenLink", host, timeout_ms)
         self.open = True

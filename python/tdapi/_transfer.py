@@ -23,10 +23,13 @@ PROGRESS_INTERVAL_S = 0.2
 # The file queries by their packet type: the export that asks and what the
 # host answers.
 FILE_EXISTS = 2  # 1 a file, 2 a directory, 0 none
-FILE_SIZE = 3    # the file's size (low 32 bits), 0xFFFFFFFF when there is no file
-FILE_CRC = 4     # the CRC-32 of the file's bytes, 0 when there is no file
-QUERY_EXPORTS = {FILE_EXISTS: "QueryHostFileType2", FILE_SIZE: "QueryHostFileType3",
-                 FILE_CRC: "QueryHostFileType4"}
+FILE_SIZE = 3  # the file's size (low 32 bits), 0xFFFFFFFF when there is no file
+FILE_CRC = 4  # the CRC-32 of the file's bytes, 0 when there is no file
+QUERY_EXPORTS = {
+    FILE_EXISTS: "QueryHostFileType2",
+    FILE_SIZE: "QueryHostFileType3",
+    FILE_CRC: "QueryHostFileType4",
+}
 
 Progress = Callable[[int, int], None]
 LocalPath = Union[str, "os.PathLike[str]"]
@@ -40,8 +43,9 @@ def local_path(path: LocalPath) -> str:
     return text
 
 
-def run(session: "_Session", start: Key, local: str, remote: str,
-        progress: Optional[Progress]) -> int:
+def run(
+    session: "_Session", start: Key, local: str, remote: str, progress: Optional[Progress]
+) -> int:
     """Starts a transfer with export ``start`` (UploadFile or DownloadFile)
     on ``session``, waits for its end and destroys it; the file's size
     in bytes, or TdError with the transport status of a failed transfer."""

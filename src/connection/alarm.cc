@@ -21,8 +21,9 @@ int32_t Read32(const uint8_t* at) {
   return v;
 }
 
-const tdchar kListenFailedText[] = {'L', 'i', 's', 't', 'e', 'n', ' ', 't', 'o', ' ', 'a', 'l', 'a',
-                                    'r', 'm', ' ', 'p', 'o', 'r', 't', ' ', 'f', 'a', 'l', 's', 'e', 0};
+const tdchar kListenFailedText[] = {'L', 'i', 's', 't', 'e', 'n', ' ', 't', 'o',
+                                    ' ', 'a', 'l', 'a', 'r', 'm', ' ', 'p', 'o',
+                                    'r', 't', ' ', 'f', 'a', 'l', 's', 'e', 0};
 const tdchar kAcceptFailedText[] = {'a', 'l', 'a', 'r', 'm', ' ', 'a', 'c', 'c', 'e',
                                     'p', 't', ' ', 'f', 'a', 'l', 's', 'e', 0};
 
@@ -106,8 +107,8 @@ void CTCPClientLink::ServeAlarmConnection() {
   while (alarmStop.load() == 0) {
     uint16_t type = 0;
     uint32_t length = 0;
-    Status status =
-        alarmConnection.ReceiveFrame(&type, frame.get(), kAlarmFrameCapacity, &length, nullptr, nullptr);
+    Status status = alarmConnection.ReceiveFrame(&type, frame.get(), kAlarmFrameCapacity, &length,
+                                                 nullptr, nullptr);
     if (status == TCP_RECV_TIMEOUT) continue;
     if (status != TCP_OK) break;
     // A frame too short to carry kind, wparam and lparam is no alarm: nobody

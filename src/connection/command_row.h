@@ -171,7 +171,9 @@ constexpr RepField Chars(uint8_t k, uint8_t count) { return Times(k, 2, count); 
 constexpr RepField CharsField(uint8_t k, uint8_t count, uint32_t bytes) {
   return {RepOp::kCharsField, k, count, bytes};
 }
-constexpr RepField TextPadded(uint8_t k, uint8_t count) { return {RepOp::kTextPadded, k, count, 0}; }
+constexpr RepField TextPadded(uint8_t k, uint8_t count) {
+  return {RepOp::kTextPadded, k, count, 0};
+}
 constexpr RepField TextCut(uint8_t k, uint8_t count) { return {RepOp::kTextCut, k, count, 0}; }
 
 }  // namespace td

@@ -41,9 +41,9 @@ constexpr int kAlarmServeTimeoutMs = 3000;
 // Receivers are application functions with the calling convention of the
 // library's exports.
 #if defined(_WIN32)
-#define TD_RECEIVER_CALL __stdcall
+#  define TD_RECEIVER_CALL __stdcall
 #else
-#define TD_RECEIVER_CALL
+#  define TD_RECEIVER_CALL
 #endif
 
 // A notification function of an alarm receiver: (data, wparam, lparam).

@@ -38,7 +38,9 @@ uint64_t SentCount(const SentValues& sent, uint8_t k) {
 uint64_t RequestCount(const uintptr_t* args, uint8_t k) { return Low32(args, k); }
 
 // Whether the count argument k of an array says it holds a record at all.
-bool HasRecords(const uintptr_t* args, uint8_t k) { return static_cast<int32_t>(Low32(args, k)) > 0; }
+bool HasRecords(const uintptr_t* args, uint8_t k) {
+  return static_cast<int32_t>(Low32(args, k)) > 0;
+}
 
 // Characters of a reply text at `at` before its terminator, within `avail` bytes.
 uint32_t ReplyTextLength(const uint8_t* at, uint64_t avail) {

@@ -159,7 +159,8 @@ bool OpenListener(SearchHold& hold, uint16_t* port) {
   if (hold.listener == platform::kInvalidSocket) return false;
   hold.acceptEvent = platform::CreateEvent(false, false);
   if (!hold.acceptEvent) return false;
-  if (platform::EventSelect(hold.listener, hold.acceptEvent, platform::kFdAccept) != 0) return false;
+  if (platform::EventSelect(hold.listener, hold.acceptEvent, platform::kFdAccept) != 0)
+    return false;
   if (platform::SetLinger(hold.listener, kListenerLingerS) != 0) return false;
   if (!BindSearchListener(hold.listener, RandomSearchPort(), port)) return false;
   return platform::Listen(hold.listener, -1) == 0;
@@ -174,13 +175,20 @@ int WaitFactor(CTCPFunctionClient& client) {
 
 int SearchResult(Status status) {
   switch (status) {
-    case TCP_OK: return 0;
-    case TCP_SEARCH_MISMATCH: return -2;
-    case TCP_SEARCH_AMBIGUOUS: return -3;
-    case TCP_SEARCH_CANCELLED: return -4;
-    case TCP_SEARCH_NOT_FOUND: return -5;
-    case TCP_SEARCH_BAD_FACTOR: return -6;
-    default: return -1;
+    case TCP_OK:
+      return 0;
+    case TCP_SEARCH_MISMATCH:
+      return -2;
+    case TCP_SEARCH_AMBIGUOUS:
+      return -3;
+    case TCP_SEARCH_CANCELLED:
+      return -4;
+    case TCP_SEARCH_NOT_FOUND:
+      return -5;
+    case TCP_SEARCH_BAD_FACTOR:
+      return -6;
+    default:
+      return -1;
   }
 }
 
@@ -192,7 +200,8 @@ Status SearchLan(CTCPFunctionClient& client, char* serverAddress, const char* se
   *cancelBox = platform::OpenQuestionBox(kSearchBoxText, kSearchBoxCaption, OnBoxAnswer, &client);
   SearchHold hold;
   hold.udp = platform::CreateDatagramSocket();
-  if (hold.udp == platform::kInvalidSocket || platform::SetBroadcast(hold.udp, true) != 0) return TCP_NOT_STARTED;
+  if (hold.udp == platform::kInvalidSocket || platform::SetBroadcast(hold.udp, true) != 0)
+    return TCP_NOT_STARTED;
   hold.stop = platform::CreateEvent(true, false);
   if (!hold.stop) return TCP_NOT_STARTED;
 
@@ -204,9 +213,11 @@ Status SearchLan(CTCPFunctionClient& client, char* serverAddress, const char* se
     char datagram[kDatagramSize] = {};
     char dotted[kAddressSize];
     platform::FormatIPv4(local, dotted);
-    const int length = std::snprintf(datagram, sizeof datagram, "%s:%u", dotted, static_cast<unsigned>(port)) + 1;
+    const int length =
+        std::snprintf(datagram, sizeof datagram, "%s:%u", dotted, static_cast<unsigned>(port)) + 1;
     const bool sent = hold.udp != platform::kInvalidSocket &&
-                      platform::SendTo(hold.udp, datagram, length, kSearchBroadcastAddress, kDiscoveryPort) == length;
+                      platform::SendTo(hold.udp, datagram, length, kSearchBroadcastAddress,
+                                       kDiscoveryPort) == length;
     if (sent) {
       {
         platform::Lock held(SearchCancelLock());
@@ -217,7 +228,8 @@ Status SearchLan(CTCPFunctionClient& client, char* serverAddress, const char* se
       }
       if (*cancelBox && platform::QuestionBoxAnswer(*cancelBox) == platform::BoxAnswer::kOk) {
         platform::CloseQuestionBox(*cancelBox);  // its thread has ended
-        *cancelBox = platform::OpenQuestionBox(kSearchBoxText, kSearchBoxCaption, OnBoxAnswer, &client);
+        *cancelBox =
+            platform::OpenQuestionBox(kSearchBoxText, kSearchBoxCaption, OnBoxAnswer, &client);
       }
       if (platform::WaitForEvents(&hold.acceptEvent, 1, kConnectWaitMs) == 0) {
         int factor = WaitFactor(client);

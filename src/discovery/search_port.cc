@@ -33,9 +33,11 @@ uint16_t RandomSearchPort() {
 }
 
 bool BindSearchListener(platform::SocketHandle listener, uint16_t port, uint16_t* bound) {
-  if (port < kSearchFirstPort || port >= kSearchFirstPort + kSearchPortCount) port = kSearchFirstPort;
+  if (port < kSearchFirstPort || port >= kSearchFirstPort + kSearchPortCount)
+    port = kSearchFirstPort;
   for (int i = 0; i < kSearchPortCount; ++i) {
-    const uint16_t p = static_cast<uint16_t>(kSearchFirstPort + (port - kSearchFirstPort + i) % kSearchPortCount);
+    const uint16_t p =
+        static_cast<uint16_t>(kSearchFirstPort + (port - kSearchFirstPort + i) % kSearchPortCount);
     if (platform::Bind(listener, 0, p) == 0) {
       *bound = p;
       return true;

@@ -17,9 +17,9 @@ namespace td {
 // Completion functions are application functions with the calling
 // convention of the library's exports.
 #if defined(_WIN32)
-#define TD_TRANSFER_CALL __stdcall
+#  define TD_TRANSFER_CALL __stdcall
 #else
-#define TD_TRANSFER_CALL
+#  define TD_TRANSFER_CALL
 #endif
 
 // Called once when a transfer has ended: (transfer handle, result widened to
@@ -27,10 +27,11 @@ namespace td {
 using TransferCompletion = void(TD_TRANSFER_CALL*)(void* transfer, int32_t result);
 
 // Packet types of the file transfer.
-constexpr uint16_t kPacketUpload = 32;        // set-up of an upload; on the transfer connection: go / received
-constexpr uint16_t kPacketDownload = 33;      // set-up of a download; the file frame itself
-constexpr uint16_t kPacketFileRequest = 48;   // a value for the host, answered in param
-constexpr uint16_t kPacketRequestedFile = 49; // asks the host which file to download
+constexpr uint16_t kPacketUpload =
+    32;  // set-up of an upload; on the transfer connection: go / received
+constexpr uint16_t kPacketDownload = 33;       // set-up of a download; the file frame itself
+constexpr uint16_t kPacketFileRequest = 48;    // a value for the host, answered in param
+constexpr uint16_t kPacketRequestedFile = 49;  // asks the host which file to download
 
 // Param of the library's type-32 frames on a download's connection.
 constexpr uint32_t kDownloadGo = 1;        // send the file now

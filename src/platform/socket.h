@@ -18,12 +18,12 @@ constexpr long kFdWrite = 1 << 1;
 constexpr long kFdAccept = 1 << 3;
 constexpr long kFdConnect = 1 << 4;
 constexpr long kFdClose = 1 << 5;
-constexpr int kFdReadBit = 0, kFdWriteBit = 1, kFdAcceptBit = 3, kFdConnectBit = 4,
-              kFdCloseBit = 5, kFdMaxEvents = 10;
+constexpr int kFdReadBit = 0, kFdWriteBit = 1, kFdAcceptBit = 3, kFdConnectBit = 4, kFdCloseBit = 5,
+              kFdMaxEvents = 10;
 
 struct NetworkEvents {
-  long events;                  // kFd* bits that occurred
-  int errors[kFdMaxEvents];     // error per bit; read only the bits that are set
+  long events;               // kFd* bits that occurred
+  int errors[kFdMaxEvents];  // error per bit; read only the bits that are set
 };
 
 // Winsock error numbers the library names.
@@ -51,8 +51,8 @@ SocketHandle CreateStreamSocket();
 SocketHandle CreateDatagramSocket();
 // Closes the socket and cancels its event selection; 0 or -1.
 int CloseSocket(SocketHandle s);
-int ShutdownSocket(SocketHandle s, int how);     // how: 0 receive, 1 send, 2 both
-int SetSocketTimeouts(SocketHandle s, int ms);   // SO_SNDTIMEO and SO_RCVTIMEO
+int ShutdownSocket(SocketHandle s, int how);    // how: 0 receive, 1 send, 2 both
+int SetSocketTimeouts(SocketHandle s, int ms);  // SO_SNDTIMEO and SO_RCVTIMEO
 int SetReuseAddress(SocketHandle s, bool on);
 int SetBroadcast(SocketHandle s, bool on);
 // SO_LINGER on with `seconds`: a later CloseSocket waits up to that long for
@@ -81,8 +81,8 @@ int Listen(SocketHandle s, int backlog);                       // backlog -1: SO
 // Accepts one connection (a blocking socket); kInvalidSocket on failure.
 SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort);
 int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);  // 0 or -1
-int Send(SocketHandle s, const void* data, int length);        // bytes sent or -1
-int Receive(SocketHandle s, void* buffer, int size);           // bytes, 0 at close, or -1
+int Send(SocketHandle s, const void* data, int length);               // bytes sent or -1
+int Receive(SocketHandle s, void* buffer, int size);                  // bytes, 0 at close, or -1
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);
 
 // Whether ReceiveWaiting can wait in the receive itself. A socket selected

@@ -6,9 +6,9 @@
 
 // A UTF-16 literal of the boundary's character type (tdchar).
 #ifdef _WIN32
-#define TD_TEXT(s) L##s
+#  define TD_TEXT(s) L##s
 #else
-#define TD_TEXT(s) u##s
+#  define TD_TEXT(s) u##s
 #endif
 
 namespace td {
@@ -32,7 +32,8 @@ constexpr Result kE_INVALIDARG = static_cast<Result>(0x80070057u);
 // Length of a zero-terminated UTF-16 text in characters (0 for null).
 inline size_t TextLength(const tdchar* s) {
   size_t n = 0;
-  if (s) while (s[n]) ++n;
+  if (s)
+    while (s[n]) ++n;
   return n;
 }
 

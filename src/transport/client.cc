@@ -137,7 +137,8 @@ Status CTCPFunctionClient::ConnectOnEvents(platform::SocketHandle s, uint32_t ad
   int which = platform::WaitForEvents(events, 2, WaitLimit());
   if (which == 0) {
     platform::NetworkEvents ne;
-    if (platform::EnumNetworkEvents(s, connectEvent, &ne) != 0 || !(ne.events & platform::kFdConnect)) {
+    if (platform::EnumNetworkEvents(s, connectEvent, &ne) != 0 ||
+        !(ne.events & platform::kFdConnect)) {
       result = TCP_FAILED;
     } else if (ne.errors[platform::kFdConnectBit] != 0) {
       result = StatusFromWinsock(ne.errors[platform::kFdConnectBit]);
@@ -269,14 +270,15 @@ uint8_t CTCPFunctionClient::NextSequence() {
 }
 
 Status CTCPFunctionClient::Command(uint16_t code, const void* request, uint32_t length, void* reply,
-                                  uint32_t capacity, uint32_t* replyLength) {
+                                   uint32_t capacity, uint32_t* replyLength) {
   uint8_t seq = NextSequence();
   // Command 3 with sequence 0 would have param exactly 3; a host that echoes
   // the param would answer with what reads as an interim reply, for ever.
   if (code == kInterimParam && seq == 0) seq = NextSequence();
   uint32_t param = static_cast<uint32_t>(code) | static_cast<uint32_t>(seq) << 16;
   uint16_t replyType = 0;
-  Status s = Exchange(kPacketCommand, request, length, &replyType, reply, capacity, replyLength, &param);
+  Status s =
+      Exchange(kPacketCommand, request, length, &replyType, reply, capacity, replyLength, &param);
   if (s != TCP_OK) return s;
   return (param & 0xFFFFu) == code ? TCP_OK : TCP_WRONG_REPLY;
 }

@@ -57,8 +57,7 @@ class CTCPFunctionClient : public CTCPFunction {
                  uint32_t capacity, uint32_t* replyLength);
   // The NotifyFn of Exchange: reports "DoCmd:" + text through OnRetrying and
   // cancels the retry when the application set abortFlag.
-  static void NotifyCommand(CTCPFunction* endpoint, Status status, const tdchar* text,
-                            int* retry);
+  static void NotifyCommand(CTCPFunction* endpoint, Status status, const tdchar* text, int* retry);
   // Stores the LAN search's wait factor under searchLock.
   void SetSearchWaitFactor(int factor);
 

@@ -11,14 +11,14 @@
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define TD_CRC_FOLDING 1
-#include <immintrin.h>
+#  define TD_CRC_FOLDING 1
+#  include <immintrin.h>
 // The 512-bit kernel is built for x86-64 only: in 32-bit code there are eight
 // vector registers and the stack is not kept aligned for 64-byte spills, so
 // the i686 build keeps the 128-bit kernel.
-#if defined(__x86_64__)
-#define TD_CRC_WIDE 1
-#endif
+#  if defined(__x86_64__)
+#    define TD_CRC_WIDE 1
+#  endif
 #endif
 
 namespace td {
@@ -111,7 +111,9 @@ constexpr uint32_t XPowModP(unsigned e) {
 // of degree at most 63 + 31 + 32 < 128; so the constant for the low half
 // (which carries x^64 within the lane) is e = D + 32, for the high half
 // e = D - 32.
-constexpr long long FoldConstant(unsigned e) { return static_cast<long long>(uint64_t{XPowModP(e)} << 1); }
+constexpr long long FoldConstant(unsigned e) {
+  return static_cast<long long>(uint64_t{XPowModP(e)} << 1);
+}
 
 // The constants that move a lane forward by a whole number of lanes
 // (lanes * 128 bits of message).
@@ -159,7 +161,7 @@ __attribute__((target("pclmul,sse4.1"), always_inline)) inline uint32_t FoldTail
 // Consumes n bytes (n >= 64, a multiple of 16). The register enters as the
 // first four message bytes' mask: XORing it there is what the byte loop does.
 __attribute__((target("pclmul,sse4.1"))) uint32_t FoldLoop(uint32_t reg, const unsigned char* p,
-                                                             size_t n) {
+                                                           size_t n) {
   const __m128i k4 = _mm_set_epi64x(kFold4High, kFold4Low);
   __m128i x0 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
   __m128i x1 = Load128(p + 16), x2 = Load128(p + 32), x3 = Load128(p + 48);
@@ -194,17 +196,19 @@ constexpr size_t kWideStep = kWideRegisters * kLanesPerRegister * kLaneBits / 8;
 constexpr long long kFold16Low = FoldLow(kWideRegisters * kLanesPerRegister);
 constexpr long long kFold16High = FoldHigh(kWideRegisters * kLanesPerRegister);
 
-#define TD_CRC_WIDE_TARGET "avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1"
+#  define TD_CRC_WIDE_TARGET "avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1"
 
-__attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Broadcast(long long high, long long low) {
+__attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Broadcast(long long high,
+                                                                     long long low) {
   return _mm512_set_epi64(high, low, high, low, high, low, high, low);
 }
 
 // x moved forward by the distance of k, XORed into the data that sits there
 // (0x96 is the truth table of a three-way XOR).
-__attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Fold512(__m512i x, __m512i k, __m512i data) {
-  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11),
-                                   data, 0x96);
+__attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Fold512(__m512i x, __m512i k,
+                                                                   __m512i data) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00),
+                                   _mm512_clmulepi64_epi128(x, k, 0x11), data, 0x96);
 }
 
 __attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Load512(const unsigned char* p) {
@@ -215,8 +219,9 @@ __attribute__((target(TD_CRC_WIDE_TARGET))) inline __m512i Load512(const unsigne
 // bytes on, four registers fold sixteen lanes forward per step and then fold
 // into one register; that register folds 64 bytes per step while they last,
 // and its four lanes go to the 128-bit tail.
-__attribute__((target(TD_CRC_WIDE_TARGET))) uint32_t WideFoldLoop(uint32_t reg, const unsigned char* p,
-                                                                   size_t n) {
+__attribute__((target(TD_CRC_WIDE_TARGET))) uint32_t WideFoldLoop(uint32_t reg,
+                                                                  const unsigned char* p,
+                                                                  size_t n) {
   const __m512i k4 = Broadcast(kFold4High, kFold4Low);
   const __m512i mask = _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg)));
   __m512i z;
@@ -249,7 +254,8 @@ __attribute__((target(TD_CRC_WIDE_TARGET))) uint32_t WideFoldLoop(uint32_t reg, 
   }
   alignas(64) unsigned char lanes[64];
   _mm512_store_si512(lanes, z);
-  return FoldTail(Load128(lanes), Load128(lanes + 16), Load128(lanes + 32), Load128(lanes + 48), p, n);
+  return FoldTail(Load128(lanes), Load128(lanes + 16), Load128(lanes + 32), Load128(lanes + 48), p,
+                  n);
 }
 
 // The processor must have the instructions and the operating system must
@@ -318,21 +324,27 @@ uint32_t Run(Width width, uint32_t crc, const void* data, size_t count) {
 
 }  // namespace
 
-uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count) { return Run(BestWidth(), crc, data, count); }
+uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count) {
+  return Run(BestWidth(), crc, data, count);
+}
 
 uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count) {
   if (count == 0) return crc;
   return ~ByteLoop(~crc, static_cast<const unsigned char*>(data), count);
 }
 
-uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count) { return Run(Width::kSliced, crc, data, count); }
+uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count) {
+  return Run(Width::kSliced, crc, data, count);
+}
 
 uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count) {
   return Run(FoldingAvailable() ? Width::kFold128 : Width::kSliced, crc, data, count);
 }
 
 // BestWidth is the widest kernel the processor has.
-uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count) { return Run(BestWidth(), crc, data, count); }
+uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count) {
+  return Run(BestWidth(), crc, data, count);
+}
 
 bool Crc32UsesFolding() { return FoldingAvailable(); }
 

@@ -22,24 +22,24 @@ struct WinsockRow {
 // (WSAEINPROGRESS 10036 and 0 among them) is the generic failure.
 constexpr WinsockRow kWinsockStatus[] = {
     {10000, TCP_OK},
-    {10014, TCP_FAULT},            // WSAEFAULT
-    {10022, TCP_INVALID},          // WSAEINVAL
-    {10035, TCP_WOULD_BLOCK},      // WSAEWOULDBLOCK
-    {10039, TCP_BAD_ADDRESS},      // WSAEDESTADDRREQ
-    {10040, TCP_MESSAGE_SIZE},     // WSAEMSGSIZE
-    {10048, TCP_ADDRESS_IN_USE},   // WSAEADDRINUSE
-    {10049, TCP_BAD_ADDRESS},      // WSAEADDRNOTAVAIL
-    {10051, TCP_NET_UNREACHABLE},  // WSAENETUNREACH
-    {10052, TCP_NET_RESET},        // WSAENETRESET
-    {10053, TCP_ABORTED},          // WSAECONNABORTED
-    {10054, TCP_RESET},            // WSAECONNRESET
-    {10055, TCP_NO_BUFFERS},       // WSAENOBUFS
-    {10057, TCP_NOT_CONNECTED},    // WSAENOTCONN
-    {10060, TCP_RECV_TIMEOUT},     // WSAETIMEDOUT
-    {10061, TCP_REFUSED},          // WSAECONNREFUSED
-    {10065, TCP_HOST_UNREACHABLE}, // WSAEHOSTUNREACH
-    {11001, TCP_HOST_NOT_FOUND},   // WSAHOST_NOT_FOUND
-    {11002, TCP_TRY_AGAIN},        // WSATRY_AGAIN
+    {10014, TCP_FAULT},             // WSAEFAULT
+    {10022, TCP_INVALID},           // WSAEINVAL
+    {10035, TCP_WOULD_BLOCK},       // WSAEWOULDBLOCK
+    {10039, TCP_BAD_ADDRESS},       // WSAEDESTADDRREQ
+    {10040, TCP_MESSAGE_SIZE},      // WSAEMSGSIZE
+    {10048, TCP_ADDRESS_IN_USE},    // WSAEADDRINUSE
+    {10049, TCP_BAD_ADDRESS},       // WSAEADDRNOTAVAIL
+    {10051, TCP_NET_UNREACHABLE},   // WSAENETUNREACH
+    {10052, TCP_NET_RESET},         // WSAENETRESET
+    {10053, TCP_ABORTED},           // WSAECONNABORTED
+    {10054, TCP_RESET},             // WSAECONNRESET
+    {10055, TCP_NO_BUFFERS},        // WSAENOBUFS
+    {10057, TCP_NOT_CONNECTED},     // WSAENOTCONN
+    {10060, TCP_RECV_TIMEOUT},      // WSAETIMEDOUT
+    {10061, TCP_REFUSED},           // WSAECONNREFUSED
+    {10065, TCP_HOST_UNREACHABLE},  // WSAEHOSTUNREACH
+    {11001, TCP_HOST_NOT_FOUND},    // WSAHOST_NOT_FOUND
+    {11002, TCP_TRY_AGAIN},         // WSATRY_AGAIN
 };
 
 void Notify(const char* prefix, const tdchar* step, CTCPFunction* endpoint, Status status,
@@ -197,7 +197,8 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
       int left = limit;
       if (limit != platform::kWaitInfinite) {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start).count();
+                               std::chrono::steady_clock::now() - start)
+                               .count();
         left = static_cast<int>(std::max<long long>(0, limit - spent));
       }
       const bool lastSlice = limit != platform::kWaitInfinite && left <= kRecordedEventsCheckMs;
@@ -229,7 +230,8 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
         return TCP_PEER_CLOSED;
       }
       if (!(ne.events & platform::kFdRead)) return TCP_OK;
-      if (ne.errors[platform::kFdReadBit] != 0) return StatusFromWinsock(ne.errors[platform::kFdReadBit]);
+      if (ne.errors[platform::kFdReadBit] != 0)
+        return StatusFromWinsock(ne.errors[platform::kFdReadBit]);
       if (ReceiveOnce(buffer, ask, count) < 0) return LastSocketStatus();
       return TCP_OK;
     }
@@ -251,8 +253,7 @@ int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs
     return waitMs > 0 ? platform::ReceiveWaiting(socket, into, n, waitMs)
                       : platform::Receive(socket, into, n);
   };
-  unsigned char* space =
-      ask < static_cast<int>(kReadAheadBytes) ? readAhead.Space() : nullptr;
+  unsigned char* space = ask < static_cast<int>(kReadAheadBytes) ? readAhead.Space() : nullptr;
   int got;
   if (space) {
     got = receive(space, static_cast<int>(kReadAheadBytes));

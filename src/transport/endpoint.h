@@ -97,8 +97,8 @@ class CTCPFunction : public virtual CTCPObject {
   static void NotifySend(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
                          NotifyFn notify);
   // Reports a failed receive step: as NotifySend with "RecvCmd:".
-  static void NotifyReceive(const tdchar* step, CTCPFunction* endpoint, Status status,
-                            int* retry, NotifyFn notify);
+  static void NotifyReceive(const tdchar* step, CTCPFunction* endpoint, Status status, int* retry,
+                            NotifyFn notify);
 
   // Members, in the order of the endpoint's data model.
   platform::EventHandle socketEvent = nullptr;

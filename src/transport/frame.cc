@@ -104,7 +104,8 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
   return TCP_OK;
 }
 
-Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* step, NotifyFn notify) {
+Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* step,
+                                    NotifyFn notify) {
   auto* out = static_cast<unsigned char*>(buffer);
   tdstring text;
   uint32_t have = 0;

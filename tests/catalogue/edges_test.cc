@@ -65,9 +65,10 @@ TEST_F(CatalogueEdges, FixedBufferTextsStayInsideCap) {
     int32_t cap;
     int expectChars;  // -1: the buffer is not touched
   };
-  const Case cases[] = {{36, 38, 5, 4},  {37, 39, 80, 30}, {38, 40, 0, -1}, {320, 124, 1, 0},
-                        {309, 115, 8, 7}, {316, 122, 0, -1}, {332, 131, 3, 2}, {333, 132, 19, 19 - 1},
-                        {334, 133, 2, 1}, {344, 138, 4, 3}};
+  const Case cases[] = {{36, 38, 5, 4},   {37, 39, 80, 30},       {38, 40, 0, -1},
+                        {320, 124, 1, 0}, {309, 115, 8, 7},       {316, 122, 0, -1},
+                        {332, 131, 3, 2}, {333, 132, 19, 19 - 1}, {334, 133, 2, 1},
+                        {344, 138, 4, 3}};
   for (const Case& k : cases) {
     SCOPED_TRACE("ordinal " + std::to_string(k.ordinal) + " cap " + std::to_string(k.cap));
     ForgetCalls();

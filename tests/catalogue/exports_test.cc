@@ -17,8 +17,8 @@ void ExpectArgs(const TdRecordedCall& call, const std::vector<std::optional<int6
     } else {
       EXPECT_NE(call.args[i], 0) << "argument " << i << " is a buffer of the library's own";
       for (int k = 0; k < args.count(); ++k)
-          EXPECT_NE(call.args[i], static_cast<int64_t>(static_cast<uintptr_t>(args.word(k))))
-              << "argument " << i << " must not be the caller's argument " << k;
+        EXPECT_NE(call.args[i], static_cast<int64_t>(static_cast<uintptr_t>(args.word(k))))
+            << "argument " << i << " must not be the caller's argument " << k;
     }
   }
 }
@@ -72,7 +72,8 @@ TEST_F(CatalogueExports, EveryRowReachesItsSlotWithItsArguments) {
         }
         EXPECT_EQ(result, 0x2000 + row.slot);
       } else {
-        EXPECT_EQ(user->calls[0].args[0], static_cast<int64_t>(static_cast<uintptr_t>(call.word(0))));
+        EXPECT_EQ(user->calls[0].args[0],
+                  static_cast<int64_t>(static_cast<uintptr_t>(call.word(0))));
         EXPECT_EQ(result, kS_OK);
       }
     } else {
@@ -81,7 +82,8 @@ TEST_F(CatalogueExports, EveryRowReachesItsSlotWithItsArguments) {
       EXPECT_EQ(result, row.ordinal == 326 ? kS_OK : kE_FAIL);
     }
   }
-  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 6) << "every row but the hand-written ones";
+  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 6)
+      << "every row but the hand-written ones";
 }
 
 TEST_F(CatalogueExports, EveryFunctionFailsWhileUninitialisedWithoutCallingAnything) {

@@ -59,8 +59,7 @@ struct FakeSlot<Slot, void(A...)> {
 template <std::size_t... I>
 void FillSlots(void** table, std::index_sequence<I...>) {
   ((table[I + kFirstSlot] = reinterpret_cast<void*>(
-        &FakeSlot<int(I) + kFirstSlot,
-                  typename ControllerSlot<int(I) + kFirstSlot>::type>::Fn)),
+        &FakeSlot<int(I) + kFirstSlot, typename ControllerSlot<int(I) + kFirstSlot>::type>::Fn)),
    ...);
 }
 

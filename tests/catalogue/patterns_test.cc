@@ -55,7 +55,8 @@ TEST_F(Patterns, CountPresetStoresCapBeforeTheSlotAndDropsIt) {
   };
   uint8_t buf[40];
   int32_t cnt = 0;
-  EXPECT_EQ(CountPresetLocal<7>(fake.get(), int32_t{4}, static_cast<void*>(buf), int32_t{10}, &cnt), 5);
+  EXPECT_EQ(CountPresetLocal<7>(fake.get(), int32_t{4}, static_cast<void*>(buf), int32_t{10}, &cnt),
+            5);
   ASSERT_EQ(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0].slot, 7);
   EXPECT_EQ(fake.calls[0].args, (std::vector<intptr_t>{4, ToWord(buf), ToWord(&cnt)}));
@@ -75,7 +76,8 @@ TEST_F(Patterns, RecordByValuePassesTheFourWords) {
   fake.result = 1;
   EXPECT_EQ(RecordByValueLocal<36>(fake.get(), int32_t{8}, static_cast<const void*>(rec)), 1);
   EXPECT_EQ(fake.calls[0].args, (std::vector<intptr_t>{8, 11, -22, 33, 0x7FFFFFFF}));
-  EXPECT_EQ(RecordByValueLocal<62>(fake.get(), int32_t{1}, int32_t{2}, static_cast<const void*>(rec)), 1);
+  EXPECT_EQ(
+      RecordByValueLocal<62>(fake.get(), int32_t{1}, int32_t{2}, static_cast<const void*>(rec)), 1);
   EXPECT_EQ(fake.calls[1].slot, 62);
   EXPECT_EQ(fake.calls[1].args, (std::vector<intptr_t>{1, 2, 11, -22, 33, 0x7FFFFFFF}));
 }
@@ -132,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 80}),
     [](const auto& info) {
       std::string s;
-      for (const char* p = info.param.what; *p; ++p) s += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.what; *p; ++p)
+        s += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return s;
     });
 
@@ -186,7 +189,8 @@ TEST_F(Patterns, TemporaryBufferArgumentOrder) {
     return 0;
   };
   GuardedText out(8);
-  EXPECT_EQ(TemporaryBufferLocal<77>(fake.get(), name.c_str(), out.data(), out.cap(), int32_t{42}), 0);
+  EXPECT_EQ(TemporaryBufferLocal<77>(fake.get(), name.c_str(), out.data(), out.cap(), int32_t{42}),
+            0);
   const auto& a = fake.calls[0].args;
   ASSERT_EQ(a.size(), 4u);
   EXPECT_EQ(a[0], ToWord(name.c_str()));
@@ -197,7 +201,9 @@ TEST_F(Patterns, TemporaryBufferArgumentOrder) {
   fake.behaviour = nullptr;
   fake.result = -1;
   GuardedText failed(8);
-  EXPECT_EQ(TemporaryBufferLocal<71>(fake.get(), int32_t{0}, int32_t{5}, failed.data(), failed.cap()), -1);
+  EXPECT_EQ(
+      TemporaryBufferLocal<71>(fake.get(), int32_t{0}, int32_t{5}, failed.data(), failed.cap()),
+      -1);
   EXPECT_EQ(fake.calls[1].args[0], 0);
   EXPECT_EQ(fake.calls[1].args[1], 5);
   EXPECT_EQ(failed.text(), tdstring());
@@ -205,7 +211,8 @@ TEST_F(Patterns, TemporaryBufferArgumentOrder) {
 
 TEST_F(Patterns, TemporaryBufferOutOfMemoryCallsNothing) {
   GuardedText out(8);
-  EXPECT_EQ((TemporaryBufferLocal<45, NoMemory>(fake.get(), out.data(), out.cap())), kE_OUTOFMEMORY);
+  EXPECT_EQ((TemporaryBufferLocal<45, NoMemory>(fake.get(), out.data(), out.cap())),
+            kE_OUTOFMEMORY);
   EXPECT_TRUE(fake.calls.empty());
   EXPECT_TRUE(out.untouched());
 }
@@ -236,7 +243,8 @@ TEST_F(Patterns, BoundedCopyFromLocalBuffer) {
     return 0;
   };
   GuardedText wide(200);
-  EXPECT_EQ((BoundedCopyLocal<111, kCopyFromLocal>(fake.get(), query.c_str(), wide.data(), 200)), 0);
+  EXPECT_EQ((BoundedCopyLocal<111, kCopyFromLocal>(fake.get(), query.c_str(), wide.data(), 200)),
+            0);
   EXPECT_EQ(wide.text(), Repeat('w', kBoundedLocalChars));
   for (int i = kBoundedLocalChars; i < 200; ++i) ASSERT_EQ(wide.at(i), 0) << i;
   EXPECT_TRUE(wide.guardIntact());
@@ -286,7 +294,8 @@ TEST_F(Patterns, BoundedCopyCopiesTheReportedCountNeverMoreThanCap) {
 
   report = -2;
   GuardedText negative(4);
-  EXPECT_EQ((BoundedCopyLocal<110, kCopyReported>(fake.get(), query.c_str(), negative.data(), 4)), 0);
+  EXPECT_EQ((BoundedCopyLocal<110, kCopyReported>(fake.get(), query.c_str(), negative.data(), 4)),
+            0);
   EXPECT_TRUE(negative.untouched());
 }
 
@@ -294,7 +303,8 @@ TEST_F(Patterns, BoundedCopyOutOfMemoryCallsNothing) {
   GuardedText out(8);
   EXPECT_EQ((BoundedCopyLocal<108, kCopyCap, NoMemory>(fake.get(), int32_t{1}, out.data(), 8)),
             kE_OUTOFMEMORY);
-  EXPECT_EQ((BoundedCopyLocal<108, kCopyCap>(fake.get(), int32_t{1}, out.data(), -1)), kE_OUTOFMEMORY);
+  EXPECT_EQ((BoundedCopyLocal<108, kCopyCap>(fake.get(), int32_t{1}, out.data(), -1)),
+            kE_OUTOFMEMORY);
   EXPECT_TRUE(fake.calls.empty());
   EXPECT_TRUE(out.untouched());
 }

@@ -55,29 +55,57 @@ RowCall::RowCall(const CatalogueRow& row) : row_(row) {
     const size_t records = static_cast<size_t>(kRecordCap > kArrayCount ? kRecordCap : kArrayCount);
     intptr_t w = 0;
     switch (a.kind) {
-      case kI32: w = value; break;
-      case kU8: w = 0xA0 + i; break;
-      case kIPtr: w = value + 1; break;
-      case kCap: w = row.args[i - 1].kind == kTBuf ? kTextCap : kRecordCap; break;
-      case kCount: w = kArrayCount; break;
-      case kLen: w = kByteLength; break;
+      case kI32:
+        w = value;
+        break;
+      case kU8:
+        w = 0xA0 + i;
+        break;
+      case kIPtr:
+        w = value + 1;
+        break;
+      case kCap:
+        w = row.args[i - 1].kind == kTBuf ? kTextCap : kRecordCap;
+        break;
+      case kCount:
+        w = kArrayCount;
+        break;
+      case kLen:
+        w = kByteLength;
+        break;
       case kText: {
         texts_.push_back(tdstring(1 + i, static_cast<tdchar>('a' + i)));
         w = reinterpret_cast<intptr_t>(texts_.back().c_str());
         break;
       }
-      case kTBuf: w = bytes(sizeof(tdchar) * kTextCap, 0x55); break;
-      case kOutI32: case kInI32: case kInOutI32: case kCnt: w = bytes(4, 0x11 * (i + 1)); break;
-      case kOutU8: w = bytes(1, 0x11 * (i + 1)); break;
-      case kBytes: w = bytes(kByteLength, 0x33); break;
-      case kRec: case kOutRec: {
+      case kTBuf:
+        w = bytes(sizeof(tdchar) * kTextCap, 0x55);
+        break;
+      case kOutI32:
+      case kInI32:
+      case kInOutI32:
+      case kCnt:
+        w = bytes(4, 0x11 * (i + 1));
+        break;
+      case kOutU8:
+        w = bytes(1, 0x11 * (i + 1));
+        break;
+      case kBytes:
+        w = bytes(kByteLength, 0x33);
+        break;
+      case kRec:
+      case kOutRec: {
         w = bytes(static_cast<size_t>(a.size), 0);
         for (int32_t b = 0; b < a.size; ++b)
           reinterpret_cast<uint8_t*>(w)[b] = static_cast<uint8_t>(0x40 + b + 8 * i);
         break;
       }
-      case kBuf: case kArr: w = bytes(static_cast<size_t>(a.size) * records, 0x66); break;
-      default: break;  // the lifecycle and handle kinds occur in no catalogue row
+      case kBuf:
+      case kArr:
+        w = bytes(static_cast<size_t>(a.size) * records, 0x66);
+        break;
+      default:
+        break;  // the lifecycle and handle kinds occur in no catalogue row
     }
     words_.push_back(w);
   }
@@ -110,11 +138,20 @@ std::vector<std::optional<int64_t>> RowCall::expectedSlotArgs() const {
         }
         break;
       case kFixedBuffer:
-        if (a.kind == kTBuf) { out.push_back(own); continue; }
+        if (a.kind == kTBuf) {
+          out.push_back(own);
+          continue;
+        }
         if (a.kind == kCap && !row_.slotGetsCap) continue;
         break;
-      case kTemporaryBuffer: case kBoundedCopyCap: case kBoundedCopyN: case kBoundedCopyLocal:
-        if (a.kind == kTBuf || a.kind == kCap) { out.push_back(own); continue; }
+      case kTemporaryBuffer:
+      case kBoundedCopyCap:
+      case kBoundedCopyN:
+      case kBoundedCopyLocal:
+        if (a.kind == kTBuf || a.kind == kCap) {
+          out.push_back(own);
+          continue;
+        }
         break;
       case kOwnRule:
         break;

@@ -30,10 +30,10 @@ using Invoker = int32_t (*)(void* function, const intptr_t* words);
 Invoker InvokerFor(int32_t ordinal);
 
 // Sizes that the built arguments use.
-constexpr int32_t kTextCap = 6;      // tbuf characters
-constexpr int32_t kRecordCap = 3;    // buf<S>+cap+&cnt records
-constexpr int32_t kArrayCount = 2;   // arr<S>+count and buf<S>+count records
-constexpr int32_t kByteLength = 5;   // bytes+len
+constexpr int32_t kTextCap = 6;     // tbuf characters
+constexpr int32_t kRecordCap = 3;   // buf<S>+cap+&cnt records
+constexpr int32_t kArrayCount = 2;  // arr<S>+count and buf<S>+count records
+constexpr int32_t kByteLength = 5;  // bytes+len
 
 // Storage and words for one call of a row; the words identify the row and
 // the position of each argument.

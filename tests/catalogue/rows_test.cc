@@ -17,12 +17,23 @@ std::set<int> Range(std::initializer_list<std::pair<int, int>> spans) {
 }
 
 TEST(CatalogueRows, CoverTheCatalogueAndTheHandWrittenExports) {
-  std::set<int> want = Range({{1, 65}, {67, 72}, {88, 90}, {219, 228}, {233, 262}, {286, 317},
-                              {320, 328}, {330, 339}, {342, 344}, {350, 353}, {355, 355},
-                              {362, 362}, {367, 375}});
+  std::set<int> want = Range({{1, 65},
+                              {67, 72},
+                              {88, 90},
+                              {219, 228},
+                              {233, 262},
+                              {286, 317},
+                              {320, 328},
+                              {330, 339},
+                              {342, 344},
+                              {350, 353},
+                              {355, 355},
+                              {362, 362},
+                              {367, 375}});
   want.insert({87, 217, 218, 356, 357, 402});
   std::set<int> got;
-  for (const CatalogueRow& row : kCatalogueRows) EXPECT_TRUE(got.insert(row.ordinal).second) << row.ordinal;
+  for (const CatalogueRow& row : kCatalogueRows)
+    EXPECT_TRUE(got.insert(row.ordinal).second) << row.ordinal;
   EXPECT_EQ(got, want);
 }
 
@@ -37,7 +48,8 @@ TEST(CatalogueRows, AliasesAreTheirLowerOrdinal) {
 }
 
 TEST(CatalogueRows, TwinsExistExceptForTheFewWithout) {
-  const std::set<int> without = Range({{87, 87}, {217, 218}, {290, 290}, {355, 357}, {368, 375}, {402, 402}});
+  const std::set<int> without =
+      Range({{87, 87}, {217, 218}, {290, 290}, {355, 357}, {368, 375}, {402, 402}});
   for (const CatalogueRow& row : kCatalogueRows)
     EXPECT_EQ(row.twin, without.count(row.ordinal) == 0) << row.ordinal;
 }

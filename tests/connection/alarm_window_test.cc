@@ -1,7 +1,7 @@
 // Windows only: an alarm reaches a registered window as a synchronous
 // WM_USER with wparam and lparam, before DispatchAlarm returns.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -45,7 +45,8 @@ TEST(AlarmWindow, ReceivesWmUserSynchronously) {
 
   auto link = std::make_unique<CTCPClientLink>();
   int index = 0;
-  ASSERT_EQ(link->RegisterAlarmReceiver(1, reinterpret_cast<intptr_t>(window.load()), &index), kS_OK);
+  ASSERT_EQ(link->RegisterAlarmReceiver(1, reinterpret_cast<intptr_t>(window.load()), &index),
+            kS_OK);
   EXPECT_EQ(link->DispatchAlarm(5, 7), 0);
   EXPECT_EQ(heardCount.load(), 1);  // handled before the dispatch returned
   EXPECT_EQ(heardW.load(), 5);

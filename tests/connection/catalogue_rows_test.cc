@@ -120,17 +120,26 @@ TEST(CatalogueRows, EveryExportRowWithACommandMatchesTheCommandRow) {
     for (int i = 0; i < row->requestCount; ++i) {
       const ReqField& f = row->request[i];
       SCOPED_TRACE("request field " + std::to_string(i + 1));
-      if (f.arg != 0) { EXPECT_EQ(RequestMismatch(f, argument(f.arg)), ""); }
-      if (f.count != 0) { EXPECT_TRUE(IsBound(argument(f.count).kind)) << "count a" << int(f.count); }
+      if (f.arg != 0) {
+        EXPECT_EQ(RequestMismatch(f, argument(f.arg)), "");
+      }
+      if (f.count != 0) {
+        EXPECT_TRUE(IsBound(argument(f.count).kind)) << "count a" << int(f.count);
+      }
     }
     for (int i = 0; i < row->replyCount; ++i) {
       const RepField& f = row->reply[i];
       SCOPED_TRACE("reply field " + std::to_string(i + 1));
-      if (f.arg != 0) { EXPECT_EQ(ReplyMismatch(f, argument(f.arg)), ""); }
-      if (f.count != 0) { EXPECT_TRUE(IsBound(argument(f.count).kind)) << "bound a" << int(f.count); }
+      if (f.arg != 0) {
+        EXPECT_EQ(ReplyMismatch(f, argument(f.arg)), "");
+      }
+      if (f.count != 0) {
+        EXPECT_TRUE(IsBound(argument(f.count).kind)) << "bound a" << int(f.count);
+      }
     }
     // Every argument travels or is filled.
-    for (int k = 1; k <= r.argc; ++k) EXPECT_TRUE(used.count(k)) << "a" << k << " is not on the wire";
+    for (int k = 1; k <= r.argc; ++k)
+      EXPECT_TRUE(used.count(k)) << "a" << k << " is not on the wire";
   }
   EXPECT_GT(checked, 0);
 }
@@ -141,7 +150,8 @@ TEST(CatalogueRows, EveryCommandOfTheTableIsSent) {
     if (HasCommand(r)) used.insert(r.command);
   for (const CommandRow& row : kCommandRows)
     EXPECT_TRUE(used.count(row.code)) << "no export row sends command " << row.code;
-  for (int command : used) EXPECT_NE(FindCommandRow(static_cast<uint16_t>(command)), nullptr) << command;
+  for (int command : used)
+    EXPECT_NE(FindCommandRow(static_cast<uint16_t>(command)), nullptr) << command;
 }
 
 }  // namespace

@@ -276,9 +276,15 @@ struct Call {
     }
     for (Argument& a : args) {
       switch (a.kind) {
-        case Argument::kNumber: words.push_back(static_cast<uintptr_t>(a.number)); break;
-        case Argument::kText: words.push_back(reinterpret_cast<uintptr_t>(a.text.c_str())); break;
-        case Argument::kArea: words.push_back(reinterpret_cast<uintptr_t>(a.area.data())); break;
+        case Argument::kNumber:
+          words.push_back(static_cast<uintptr_t>(a.number));
+          break;
+        case Argument::kText:
+          words.push_back(reinterpret_cast<uintptr_t>(a.text.c_str()));
+          break;
+        case Argument::kArea:
+          words.push_back(reinterpret_cast<uintptr_t>(a.area.data()));
+          break;
       }
     }
     ParseOutputs(line.outputs);
@@ -343,7 +349,8 @@ Bytes LibraryRequest(const CommandRow& row, const Call& call, SentValues* sent) 
 bool HostReads(const CommandRow& row, const Golden& line, tdhost::DecodedRequest* r) {
   Bytes request = Build(line.request);
   std::string why;
-  bool ok = tdhost::DecodeRequest(row, request.data(), static_cast<uint32_t>(request.size()), r, &why);
+  bool ok =
+      tdhost::DecodeRequest(row, request.data(), static_cast<uint32_t>(request.size()), r, &why);
   EXPECT_TRUE(ok) << why;
   return ok;
 }
@@ -367,7 +374,8 @@ TEST(GoldenTable, LibraryStoresEveryReply) {
     SentValues sent;
     LibraryRequest(row, call, &sent);
     Bytes reply = Build(line.reply);
-    EXPECT_EQ(DecodeReply(row, call.words.data(), sent, reply.data(), static_cast<uint32_t>(reply.size())),
+    EXPECT_EQ(DecodeReply(row, call.words.data(), sent, reply.data(),
+                          static_cast<uint32_t>(reply.size())),
               line.result);
     for (size_t i = 0; i < call.args.size(); ++i) {
       const Argument& a = call.args[i];
@@ -416,9 +424,15 @@ TEST(GoldenTable, HostLaysOutEveryReply) {
     for (const auto& [k, out] : call.outputs) {
       switch (out.kind) {
         case 'v':
-        case 'b': plan.value[k] = static_cast<int32_t>(out.number); break;
-        case 'n': plan.count[k] = static_cast<uint32_t>(out.number); break;
-        default: plan.bytes[k] = out.bytes; break;
+        case 'b':
+          plan.value[k] = static_cast<int32_t>(out.number);
+          break;
+        case 'n':
+          plan.count[k] = static_cast<uint32_t>(out.number);
+          break;
+        default:
+          plan.bytes[k] = out.bytes;
+          break;
       }
       if (out.hostOverride) plan.bytes[k] = out.hostBytes;
     }

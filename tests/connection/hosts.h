@@ -25,7 +25,8 @@ void ResetHosts();
 
 // A retrying hook that stops at the first failure, so that a failed call
 // returns at once; counts the notifications.
-void AbortAtOnce(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag);
+void AbortAtOnce(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
+                 int32_t* abortFlag);
 int AbortCount();
 
 // A connection object connected to `host` with AbortAtOnce and a wait limit.

@@ -132,14 +132,20 @@ TEST_F(Link, RequestsOnTheWire) {
   int32_t v = 0;
   uint64_t free = 0;
   link->Cmd<31>(T(empty));
-  EXPECT_EQ(HostOk("last 31"), "ok 1f0000000e0000000000" "00000000");
+  EXPECT_EQ(HostOk("last 31"),
+            "ok 1f0000000e0000000000"
+            "00000000");
   link->Cmd<31>(T(two));
-  EXPECT_EQ(HostOk("last 31"), "ok 1f000000120000006100620000000000" "0000");
+  EXPECT_EQ(HostOk("last 31"),
+            "ok 1f000000120000006100620000000000"
+            "0000");
   link->Cmd<57>(0, 5, T(three));
   EXPECT_EQ(HostOk("last 57"), "ok 390000001c0000000000000005000000780079007a00000000000000");
   link->Cmd<92>(T(a), T(b));
-  EXPECT_EQ(HostOk("last 92"), "ok 5c000000" "4100" + std::string(508, '0') + "4200" +
-                                   std::string(508, '0'));
+  EXPECT_EQ(HostOk("last 92"),
+            "ok 5c000000"
+            "4100" +
+                std::string(508, '0') + "4200" + std::string(508, '0'));
   link->Cmd<179>(1, 2, 3);
   EXPECT_EQ(HostOk("last 179"), "ok b3000000160000000100000002000000030000000000");
   link->Cmd<4>(9, &v);
@@ -162,14 +168,18 @@ TEST_F(Link, RepliesWithRulesOfTheirOwn) {
   static const std::u16string name = u"n";
   tdchar text[6];
   std::fill(text, text + 6, tdchar('#'));
-  HostOk("fault 178 reply 0000000068006500" "6c006c006f000000 once");  // "hello"
+  HostOk(
+      "fault 178 reply 0000000068006500"
+      "6c006c006f000000 once");  // "hello"
   EXPECT_EQ(link->Cmd<178>(T(name), text, 4), 0);
   EXPECT_EQ(text[2], 'l');
   EXPECT_EQ(text[3], 0);
   EXPECT_EQ(text[4], '#');
 
   std::fill(text, text + 6, tdchar('#'));
-  HostOk("fault 101 reply 0000000068006500" "6c006c006f000000 once");
+  HostOk(
+      "fault 101 reply 0000000068006500"
+      "6c006c006f000000 once");
   EXPECT_EQ(link->Cmd<101>(T(name), text, 3), 0);
   EXPECT_EQ(text[2], 'l');
   EXPECT_EQ(text[3], '#');

@@ -50,8 +50,8 @@ Bytes Encode(uint16_t code, const std::vector<uintptr_t>& args, Result* result =
   static uint8_t buffer[kLinkBufferSize];
   uint32_t length = 0;
   SentValues sent;
-  Result r = EncodeRequest(*FindCommandRow(code), args.data(), static_cast<int>(args.size()), buffer,
-                           kLinkBufferSize, &length, &sent);
+  Result r = EncodeRequest(*FindCommandRow(code), args.data(), static_cast<int>(args.size()),
+                           buffer, kLinkBufferSize, &length, &sent);
   if (result) *result = r;
   if (r != kS_OK) return {};
   return Bytes(buffer, buffer + length);
@@ -92,32 +92,54 @@ struct GoldenRequest {
 
 TEST(GoldenRequests, LibraryBuildsThemAndHostReadsThem) {
   static const std::u16string empty, two = U("ab"), three = U("xyz"), a = U("A"), b = U("B");
-  std::string path92 = "5c000000" "4100" + std::string(2 * 254, '0') + "4200" + std::string(2 * 254, '0');
+  std::string path92 =
+      "5c000000"
+      "4100" +
+      std::string(2 * 254, '0') + "4200" + std::string(2 * 254, '0');
   static const uint8_t rec16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   static const uint8_t rec48[48] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   int32_t in1 = 0x11223344, in3 = 7;
   const std::vector<GoldenRequest> cases = {
       {"counted empty text", 31, {P(T(empty))}, "1f000000 0e000000 0000 00000000"},
       {"counted two characters", 31, {P(T(two))}, "1f000000 12000000 6100 6200 0000 00000000"},
-      {"57 with L = 28", 57, {0, 5, P(T(three))},
+      {"57 with L = 28",
+       57,
+       {0, 5, P(T(three))},
        "39000000 1c000000 00000000 05000000 7800 7900 7a00 0000 00000000"},
       {"92 in two fixed fields", 92, {P(T(a)), P(T(b))}, path92},
       {"179 carries 22", 179, Args(1, 2, 3), "b3000000 16000000 01000000 02000000 03000000 0000"},
       {"4 sends 12 bytes", 4, {9, 0}, "04000000 09000000 00000000"},
       {"18 sends 12 bytes", 18, {9, 0}, "12000000 09000000 00000000"},
       {"181 sends 16 bytes", 181, {0}, "b5000000 00000000 00000000 00000000"},
-      {"178: a3, then the text, no L", 178, {P(T(two)), 0, 4}, "b2000000 04000000 6100 6200 0000 00000000"},
-      {"101: L, a3, text", 101, {P(T(two)), 0, 3}, "65000000 16000000 03000000 6100 6200 0000 00000000"},
+      {"178: a3, then the text, no L",
+       178,
+       {P(T(two)), 0, 4},
+       "b2000000 04000000 6100 6200 0000 00000000"},
+      {"101: L, a3, text",
+       101,
+       {P(T(two)), 0, 3},
+       "65000000 16000000 03000000 6100 6200 0000 00000000"},
       {"19: low byte and 3 zero bytes", 19, Args(2, 0x1FF), "13000000 02000000 ff000000"},
-      {"172: *a1, *a3, a4 (u8)", 172, {P(&in1), 0, P(&in3), 0x102},
+      {"172: *a1, *a3, a4 (u8)",
+       172,
+       {P(&in1), 0, P(&in3), 0x102},
        "ac000000 44332211 07000000 02000000"},
-      {"34: a1 and the record", 34, {5, P(rec16)}, "22000000 05000000 0102030405060708090a0b0c0d0e0f10"},
-      {"61: one record whatever the count", 61, {1, P(rec48), 9},
+      {"34: a1 and the record",
+       34,
+       {5, P(rec16)},
+       "22000000 05000000 0102030405060708090a0b0c0d0e0f10"},
+      {"61: one record whatever the count",
+       61,
+       {1, P(rec48), 9},
        std::string("3d000000 01000000 09000000 00000000 0102030405060708090a0b0c0d0e0f10") +
            std::string(64, '0')},
-      {"61 with count 0: a zero record, nothing read", 61, {1, P(rec48), 0},
+      {"61 with count 0: a zero record, nothing read",
+       61,
+       {1, P(rec48), 0},
        "3d000000 01000000 00000000 00000000" + std::string(96, '0')},
-      {"61 with a negative count: a zero record", 61, {1, P(rec48), static_cast<uintptr_t>(-1)},
+      {"61 with a negative count: a zero record",
+       61,
+       {1, P(rec48), static_cast<uintptr_t>(-1)},
        "3d000000 01000000 ffffffff 00000000" + std::string(96, '0')},
   };
   for (const GoldenRequest& c : cases) {
@@ -378,7 +400,8 @@ class ZeroRecords {
     for (auto& [k, role] : roles_) {
       if (role == Role::kArray) args_[k - 1] = NewArray(kind);
       // A count read through its address (172's *a3) is a zero there.
-      if (role == Role::kArea || (role == Role::kCount && Dereferenced(k))) args_[k - 1] = NewArea(0);
+      if (role == Role::kArea || (role == Role::kCount && Dereferenced(k)))
+        args_[k - 1] = NewArea(0);
     }
   }
 
@@ -392,7 +415,8 @@ class ZeroRecords {
   // Whether every marked array still holds nothing but the marker.
   bool ArraysUntouched() const {
     for (const auto& a : marked_)
-      if (std::count(a.get(), a.get() + kRoom, kMarker) != static_cast<std::ptrdiff_t>(kRoom)) return false;
+      if (std::count(a.get(), a.get() + kRoom, kMarker) != static_cast<std::ptrdiff_t>(kRoom))
+        return false;
     return true;
   }
 
@@ -430,8 +454,8 @@ TEST(ZeroRecordsForEveryArrayArgument, NothingReadNothingWritten) {
   static uint8_t request[kLinkBufferSize];
   std::set<uint16_t> walked;
   for (const CommandRow& row : kCommandRows) {
-    for (auto kind : {ZeroRecords::Array::kNull, ZeroRecords::Array::kNoRoom,
-                      ZeroRecords::Array::kMarked}) {
+    for (auto kind :
+         {ZeroRecords::Array::kNull, ZeroRecords::Array::kNoRoom, ZeroRecords::Array::kMarked}) {
       ZeroRecords call(row, kind);
       if (!call.HasArrays()) break;
       SCOPED_TRACE("command " + std::to_string(row.code) + ", array kind " +

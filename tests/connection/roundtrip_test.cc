@@ -132,7 +132,8 @@ void Build(const CommandRow& row, Call* call) {
         Area* c = nullptr;
         if (call->args[countOut - 1] > 0xFFFF) {  // in/out: an area of the request (172)
           for (auto& area : call->areas)
-            if (reinterpret_cast<uintptr_t>(area->data()) == call->args[countOut - 1]) c = area.get();
+            if (reinterpret_cast<uintptr_t>(area->data()) == call->args[countOut - 1])
+              c = area.get();
         } else {
           c = call->NewArea(4);
         }

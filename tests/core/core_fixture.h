@@ -48,7 +48,8 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(controllerServer_.loaded()) << TD_CONTROLLER_FIXTURE_PATH;
-    auto block = reinterpret_cast<TdControllerControlFn>(controllerServer_.ByName(TD_CONTROLLER_CONTROL_EXPORT));
+    auto block = reinterpret_cast<TdControllerControlFn>(
+        controllerServer_.ByName(TD_CONTROLLER_CONTROL_EXPORT));
     ASSERT_NE(block, nullptr);
     controller_ = block();
     std::memset(controller_, 0, sizeof *controller_);
@@ -72,7 +73,9 @@ class CoreTest : public ::testing::Test {
   }
 
   // Registers `dir` as the installation's "System" directory.
-  void RegisterSystemDir(const std::string& dir) { registry_.SetString(kDirsKey, "System", NativePath(dir)); }
+  void RegisterSystemDir(const std::string& dir) {
+    registry_.SetString(kDirsKey, "System", NativePath(dir));
+  }
 
   // Scripts controller slot `slot` to store `value` through its argument `arg`.
   void ScriptIntWrite(int slot, int arg, int32_t value) {
@@ -87,14 +90,16 @@ class CoreTest : public ::testing::Test {
   int CallsOfSlot(int slot) const {
     int n = 0;
     for (int i = 0; i < controller_->callCount && i < TD_MAX_RECORDED_CALLS; ++i) {
-      if (controller_->calls[i].iface == TD_IFACE_CONTROLLER && controller_->calls[i].slot == slot) ++n;
+      if (controller_->calls[i].iface == TD_IFACE_CONTROLLER && controller_->calls[i].slot == slot)
+        ++n;
     }
     return n;
   }
 
   // The extension's control block while the library holds it; null otherwise.
   static TdUserDllControl* Extension() {
-    auto block = reinterpret_cast<TdUserDllControlFn>(ExportOfLoadedModule(kUserDllName, TD_USERDLL_CONTROL_EXPORT));
+    auto block = reinterpret_cast<TdUserDllControlFn>(
+        ExportOfLoadedModule(kUserDllName, TD_USERDLL_CONTROL_EXPORT));
     return block ? block() : nullptr;
   }
 

@@ -15,7 +15,8 @@
 namespace td::test {
 namespace {
 
-constexpr platform::Guid kClassFactoryId = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr platform::Guid kClassFactoryId = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 using GetClassObjectFn = int32_t TDAPI_CALL(const platform::Guid&, const platform::Guid&, void**);
 using CreateInstanceFn = int32_t TDAPI_CALL(void*, void*, const platform::Guid&, void**);
 constexpr int32_t kE_FAIL = static_cast<int32_t>(0x80004005u);
@@ -24,7 +25,8 @@ class ControllerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.loaded());
-    control_ = reinterpret_cast<TdControllerControlFn>(server_.ByName(TD_CONTROLLER_CONTROL_EXPORT))();
+    control_ =
+        reinterpret_cast<TdControllerControlFn>(server_.ByName(TD_CONTROLLER_CONTROL_EXPORT))();
     std::memset(control_, 0, sizeof *control_);
   }
 
@@ -36,7 +38,8 @@ class ControllerFixture : public ::testing::Test {
     if (r < 0) return r;
     auto table = *static_cast<void* const* const*>(factory);
     void* object = nullptr;
-    r = reinterpret_cast<CreateInstanceFn*>(table[3])(factory, nullptr, kControllerInterfaceId, &object);
+    r = reinterpret_cast<CreateInstanceFn*>(table[3])(factory, nullptr, kControllerInterfaceId,
+                                                      &object);
     *out = static_cast<IController*>(object);
     return r;
   }
@@ -94,7 +97,8 @@ TEST_F(ControllerFixture, AnswersWithScriptedResultsWritesAndFailures) {
   int32_t out = 0;
   EXPECT_EQ(CallSlot<6>(controller, int32_t{3219}, &out), 3);
   EXPECT_EQ(out, 0x01020304);
-  EXPECT_EQ(CallSlot<6>(controller, int32_t{3219}, static_cast<int32_t*>(nullptr)), 3);  // no write through null
+  EXPECT_EQ(CallSlot<6>(controller, int32_t{3219}, static_cast<int32_t*>(nullptr)),
+            3);  // no write through null
 
   // A failing slot 72 hands out no object.
   control_->controllerResults[72] = kE_FAIL;
@@ -126,7 +130,9 @@ TEST(UserDllFixture, FactoryAtOrdinalOneAndRecordingSlots) {
   EXPECT_EQ((CallUserSlot<38, const TDCHAR*>(user, question)), nullptr);
 
   control->results[49] = 49;
-  EXPECT_EQ((CallUserSlot<49>(user, intptr_t{1}, intptr_t{2}, intptr_t{3}, intptr_t{4}, intptr_t{5})), 49);
+  EXPECT_EQ(
+      (CallUserSlot<49>(user, intptr_t{1}, intptr_t{2}, intptr_t{3}, intptr_t{4}, intptr_t{5})),
+      49);
   EXPECT_EQ((CallUserSlot<17>(user, int32_t{6}, 1.5, 2.5, 3.5, 4.5)), 0);
   EXPECT_EQ((CallUserSlot<35>(user)), 0);
   ASSERT_EQ(control->callCount, 5);

@@ -24,7 +24,8 @@ class NotOnSearchPath : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    ASSERT_FALSE(IsFoundByName(kUserDllName)) << "the extension must not be on the search path here";
+    ASSERT_FALSE(IsFoundByName(kUserDllName))
+        << "the extension must not be on the search path here";
   }
 };
 

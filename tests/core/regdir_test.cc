@@ -7,7 +7,7 @@ namespace td::test {
 namespace {
 
 constexpr TDRESULT kAccessDenied = static_cast<TDRESULT>(0x80070005u);
-constexpr int kGuard = 16;          // characters watched past the offered capacity
+constexpr int kGuard = 16;  // characters watched past the offered capacity
 constexpr TDCHAR kUntouched = 0x5A5A;
 
 // Every byte of a literal but its terminator, NUL bytes included.
@@ -84,7 +84,8 @@ TEST_F(RegisteredDir, OtherLetterCaseReadsTheDirsKey) {
   auto api = Load();
   for (const char* name : {"ncfiles", "NCFILES", "regdir"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Read(*api, name, 64), name[0] == 'r' ? TD_E_FAIL : TD_S_OK);  // no "regdir" under Dirs
+    EXPECT_EQ(Read(*api, name, 64),
+              name[0] == 'r' ? TD_E_FAIL : TD_S_OK);  // no "regdir" under Dirs
     if (name[0] != 'r') {
       EXPECT_EQ(Result(), "C:\\FromDirs");
     }
@@ -102,14 +103,12 @@ TEST_F(RegisteredDir, OnlyARegSzValueOfTheRightSizeIsAnswered) {
     int32_t capacity;
     TDRESULT result;
   } cases[] = {
-      {"Ten", 11, TD_S_OK},       // exactly the text and its terminator
-      {"Ten", 10, TD_E_FAIL},     // one character short
-      {"Ten", 1, TD_E_FAIL},
-      {"Ten", 0, TD_E_FAIL},
+      {"Ten", 11, TD_S_OK},    // exactly the text and its terminator
+      {"Ten", 10, TD_E_FAIL},  // one character short
+      {"Ten", 1, TD_E_FAIL},      {"Ten", 0, TD_E_FAIL},
       {"Ten", -1, TD_E_FAIL},     // a negative capacity is no capacity
       {"Expand", 64, TD_E_FAIL},  // REG_EXPAND_SZ is not REG_SZ
-      {"Missing", 64, TD_E_FAIL},
-      {"Elsewhere", 64, TD_E_FAIL},  // only the Dirs key is read
+      {"Missing", 64, TD_E_FAIL}, {"Elsewhere", 64, TD_E_FAIL},  // only the Dirs key is read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " capacity " + std::to_string(c.capacity));
@@ -132,7 +131,8 @@ TEST_F(RegisteredDir, NullArgumentsFailWithoutReading) {
 // The registry file is written by people: whatever it holds, a lookup either
 // finds a well-formed value or fails as a missing key does.
 TEST_F(RegisteredDir, AFileThatCannotBeParsedFailsEveryLookup) {
-  const std::string good = "[HKEY_LOCAL_MACHINE\\Software\\Kelmar\\Tandrel\\Dirs]\n\"Shared\"=\"/srv/shared\"\n";
+  const std::string good =
+      "[HKEY_LOCAL_MACHINE\\Software\\Kelmar\\Tandrel\\Dirs]\n\"Shared\"=\"/srv/shared\"\n";
   const std::string bad[] = {
       good + "\"Broken\"=\"no end\n",
       good + "\"Escape\"=\"a\\qb\"\n",
@@ -142,8 +142,8 @@ TEST_F(RegisteredDir, AFileThatCannotBeParsedFailsEveryLookup) {
       good + "\"Number\"=dword:123456789\n",
       good + "\"Trailing\"=\"x\" y\n",
       "\"Shared\"=\"before any section\"\n" + good,
-      good + std::string("\"Bad\"=\"\xC3\x28\"\n"),     // invalid UTF-8
-      good + Bytes("\"Nul\"=\"a\0b\"\n"),  // a NUL byte
+      good + std::string("\"Bad\"=\"\xC3\x28\"\n"),  // invalid UTF-8
+      good + Bytes("\"Nul\"=\"a\0b\"\n"),            // a NUL byte
       Bytes("\xFF\xFE\x00\x00garbage"),
   };
   auto api = Load();

@@ -31,7 +31,8 @@ std::string LanControl(size_t index, const std::string& line) {
   constexpr int kControlTimeoutMs = 5000;
   const std::vector<std::string> hosts = LanHosts();
   if (index >= hosts.size()) return "";
-  ControlConnection connection(hosts[index], static_cast<uint16_t>(std::atoi(Env("TD_LAN_CONTROL_PORT").c_str())),
+  ControlConnection connection(hosts[index],
+                               static_cast<uint16_t>(std::atoi(Env("TD_LAN_CONTROL_PORT").c_str())),
                                kControlTimeoutMs);
   std::string answer;
   connection.Exchange(line, &answer);

@@ -27,7 +27,6 @@ struct SettingsApi : Tdapi {
   TD_BIND(Api76, 76);
 };
 
-
 class LanTest : public CoreTest {
  protected:
   void SetUp() override;

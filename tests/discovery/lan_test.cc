@@ -168,7 +168,8 @@ TEST_F(LanTest, LongOtherAnswerIsCutAndEveryBufferTerminated) {
     std::fill(std::begin(buffer), std::end(buffer), TDCHAR('#'));
     EXPECT_EQ(api->SearchHostSerial(buffer, c.capacity), -2) << c.capacity;
     EXPECT_EQ(Ascii(buffer), text.substr(0, c.length)) << c.capacity;
-    EXPECT_EQ(buffer[c.capacity < 32 ? c.capacity : 32], TDCHAR('#')) << "nothing past the used part";
+    EXPECT_EQ(buffer[c.capacity < 32 ? c.capacity : 32], TDCHAR('#'))
+        << "nothing past the used part";
   }
 }
 
@@ -258,7 +259,8 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
   } cases[] = {
       // 15 characters and the line break of a value without closing tag.
       {"ServerIP of 16", "<TransferMode>1</TransferMode>\n<ServerIP>192.168.100.200\n", TD_E_FAIL},
-      {"ServerIP of 16 naming a host", "<TransferMode>1</TransferMode>\n<ServerIP>" + padded + "\n", TD_E_FAIL},
+      {"ServerIP of 16 naming a host", "<TransferMode>1</TransferMode>\n<ServerIP>" + padded + "\n",
+       TD_E_FAIL},
       {"SerialNo of 32", Settings(2, "", std::string(32, 'S')), -1},
   };
   for (const Case& c : cases) {
@@ -275,7 +277,8 @@ TEST_F(LanTest, ValuesTooLongForTheirFieldsAreNotUsed) {
     EXPECT_EQ(buffer[0], 0);
   }
   EXPECT_FALSE(local.Pending()) << "an address cut to nothing is not 127.0.0.1";
-  EXPECT_EQ(Field(LanControl(0, "stats"), "connections"), connectionsBefore) << "a cut address is not connected";
+  EXPECT_EQ(Field(LanControl(0, "stats"), "connections"), connectionsBefore)
+      << "a cut address is not connected";
   EXPECT_EQ(Field(HostState(0), "datagrams"), 0) << "no search for a cut serial number";
 }
 

@@ -43,8 +43,9 @@ class Responder : public ::testing::Test {
 
   void Send(const std::string& bytes) {
     p::SocketHandle u = p::CreateDatagramSocket();
-    ASSERT_EQ(p::SendTo(u, bytes.data(), static_cast<int>(bytes.size()), p::LoopbackAddress(), 8000),
-              static_cast<int>(bytes.size()));
+    ASSERT_EQ(
+        p::SendTo(u, bytes.data(), static_cast<int>(bytes.size()), p::LoopbackAddress(), 8000),
+        static_cast<int>(bytes.size()));
     p::CloseSocket(u);
   }
   // The texts of the answers that arrive within `ms`.
@@ -57,7 +58,8 @@ class Responder : public ::testing::Test {
         p::SetSocketTimeouts(c, 2000);
         std::string text;
         char buffer[256];
-        for (int n; (n = p::Receive(c, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        for (int n; (n = p::Receive(c, buffer, sizeof buffer)) > 0;)
+          text.append(buffer, static_cast<size_t>(n));
         out.push_back(text);
         p::CloseSocket(c);
       }
@@ -99,20 +101,21 @@ TEST_F(Responder, AnswersEachWellFormedDatagram) {
     Send(kDatagram);
     EXPECT_EQ(Answers(kAnswerWaitMs), c.answers) << c.control;
   }
-  EXPECT_NE(Control("discovery").find("last=127.0.0.1:8123"), std::string::npos) << Control("discovery");
+  EXPECT_NE(Control("discovery").find("last=127.0.0.1:8123"), std::string::npos)
+      << Control("discovery");
 }
 
 TEST_F(Responder, MalformedDatagramsAreCountedAndNotAnswered) {
   const std::string cases[] = {
-      std::string("", 0),                      // nothing at all
-      "127.0.0.1:8123",                        // no zero byte
-      std::string("127.0.0.1:8123\0x", 16),    // something after it
-      std::string("127.0.0.1\0", 10),          // no port
+      std::string("", 0),                    // nothing at all
+      "127.0.0.1:8123",                      // no zero byte
+      std::string("127.0.0.1:8123\0x", 16),  // something after it
+      std::string("127.0.0.1\0", 10),        // no port
       std::string("127.0.0.1:\0", 11),
       std::string("127.0.0.1:0\0", 12),
       std::string("127.0.0.1:65536\0", 16),
       std::string("127.0.0.1:81x3\0", 15),
-      std::string("localhost:8123\0", 15),     // no name lookups
+      std::string("localhost:8123\0", 15),  // no name lookups
   };
   for (const std::string& d : cases) {
     Send(d);

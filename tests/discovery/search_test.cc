@@ -108,7 +108,9 @@ TEST(Search, NoRouteForTheBroadcastEndsNotFoundAndLeavesRandAlone) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SearchLan(client, server, "X", answer, &box), TCP_SEARCH_NOT_FOUND);
   p::CloseQuestionBox(box);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
   EXPECT_GE(ms, 1400);
   EXPECT_LT(ms, 5000);
   std::vector<int> got;

@@ -31,12 +31,12 @@ TEST(SettingsLine, TagTestIsAScatteredSubsequenceInOrder) {
     bool holds;
   } cases[] = {
       {"<TimeOut>5000</TimeOut>", "<TimeOut>", true},
-      {"< TimeOut >5000", "<TimeOut>", true},           // blanks inside the brackets
-      {"x<yTzimeOut>", "<TimeOut>", true},               // characters between the tag's
-      {"TimeOut>5000<", "<TimeOut>", false},            // "<" only after the name
-      {"<TimeOu", "<TimeOut>", false},                   // the line ends first
-      {"", "<TimeOut>", false},                          // an empty line holds nothing
-      {"<timeout>5000", "<TimeOut>", false},             // letter case counts
+      {"< TimeOut >5000", "<TimeOut>", true},  // blanks inside the brackets
+      {"x<yTzimeOut>", "<TimeOut>", true},     // characters between the tag's
+      {"TimeOut>5000<", "<TimeOut>", false},   // "<" only after the name
+      {"<TimeOu", "<TimeOut>", false},         // the line ends first
+      {"", "<TimeOut>", false},                // an empty line holds nothing
+      {"<timeout>5000", "<TimeOut>", false},   // letter case counts
   };
   for (const Case& c : cases) EXPECT_EQ(LineHoldsTag(c.line, c.tag), c.holds) << c.line;
 }
@@ -100,8 +100,12 @@ TEST(SettingsLine, ValuesLongerThanTheirFieldsAreMarkedAndNotKept) {
     EXPECT_EQ(s.serverIPTooLong, c.ipTooLong) << c.line;
     EXPECT_EQ(s.serialNoTooLong, c.serialTooLong) << c.line;
     // A field too small is left empty; nothing is written past it.
-    if (c.ipTooLong) { EXPECT_STREQ(s.serverIP, "") << c.line; }
-    if (c.serialTooLong) { EXPECT_STREQ(s.serialNo, "") << c.line; }
+    if (c.ipTooLong) {
+      EXPECT_STREQ(s.serverIP, "") << c.line;
+    }
+    if (c.serialTooLong) {
+      EXPECT_STREQ(s.serialNo, "") << c.line;
+    }
     EXPECT_EQ(s.serverIP[kServerIPSize - 1], '\0');
     EXPECT_EQ(s.serialNo[kSerialNoSize - 1], '\0');
   }
@@ -151,10 +155,11 @@ TEST_F(SettingsFile, MissingFileKeepsTheDefaults) {
 }
 
 TEST_F(SettingsFile, WholeFileLineByLine) {
-  Write("TDRes",
-        "<?xml version=\"1.0\"?>\n<Settings>\n  <TransferMode>1</TransferMode>\n"
-        "  <ServerIP>10.77.0.11</ServerIP>\n  <TimeOut>0x1F4</TimeOut>\n  <SerialNo>TD-1</SerialNo>\n"
-        "</Settings>\n");
+  Write(
+      "TDRes",
+      "<?xml version=\"1.0\"?>\n<Settings>\n  <TransferMode>1</TransferMode>\n"
+      "  <ServerIP>10.77.0.11</ServerIP>\n  <TimeOut>0x1F4</TimeOut>\n  <SerialNo>TD-1</SerialNo>\n"
+      "</Settings>\n");
   Settings s;
   ASSERT_TRUE(Read(&s));
   EXPECT_EQ(s.transferMode, 1);
@@ -181,7 +186,9 @@ TEST_F(SettingsFile, PathLongerThan255IsNotRead) {
   // A directory whose settings path needs 256 characters or more: never cut
   // into a shorter path, not read at all.
   fs::path deep = root_;
-  while (test::NativePath(deep.string()).size() + std::strlen("\\TDRes\\Common\\VarizeSettings.xml") < 256)
+  while (test::NativePath(deep.string()).size() +
+             std::strlen("\\TDRes\\Common\\VarizeSettings.xml") <
+         256)
     deep /= "d";
   const fs::path saved = root_;
   root_ = deep;
@@ -191,11 +198,12 @@ TEST_F(SettingsFile, PathLongerThan255IsNotRead) {
   // Where a path cut to its 255 characters would lead, a file waits too.
   for (const char* folder : {"TDRes", "StdMMIRes"}) {
     const std::string name = "VarizeSettings.xml";
-    const size_t full = test::NativePath(deep.string()).size() + std::strlen("\\") + std::strlen(folder) +
-                        std::strlen("\\Common\\") + name.size();
+    const size_t full = test::NativePath(deep.string()).size() + std::strlen("\\") +
+                        std::strlen(folder) + std::strlen("\\Common\\") + name.size();
     ASSERT_GT(full, 255u);
     ASSERT_LT(full - 255, name.size()) << "the cut falls inside the file name";
-    std::ofstream(deep / folder / "Common" / name.substr(0, name.size() - (full - 255)), std::ios::binary)
+    std::ofstream(deep / folder / "Common" / name.substr(0, name.size() - (full - 255)),
+                  std::ios::binary)
         << "<TransferMode>1</TransferMode>\n";
   }
   Settings s;

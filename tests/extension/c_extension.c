@@ -8,9 +8,9 @@
 #include "tdapi/tdapi_extension.h"
 
 #ifdef _WIN32
-#define TD_C_EXPORT
+#  define TD_C_EXPORT
 #else
-#define TD_C_EXPORT __attribute__((visibility("default")))
+#  define TD_C_EXPORT __attribute__((visibility("default")))
 #endif
 
 /* Readers made and not yet destroyed. */
@@ -28,7 +28,8 @@ static const TDCHAR* TDAPI_CALL Answer216(IUserDll* self, const TDCHAR* text) {
   return kText;
 }
 
-static int32_t TDAPI_CALL Answer279(IUserDll* self, int32_t a1, double a2, double a3, double a4, double a5) {
+static int32_t TDAPI_CALL Answer279(IUserDll* self, int32_t a1, double a2, double a3, double a4,
+                                    double a5) {
   (void)self;
   return a1 + (int32_t)(a2 + a3 + a4 + a5);
 }

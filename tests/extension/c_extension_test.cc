@@ -11,11 +11,13 @@ class CExtension : public ExtensionTest {};
 TEST_F(CExtension, ItsSlotsAnswerThroughTheExports) {
   auto api = Load();
   ASSERT_EQ(api->InitLocal(), TD_S_OK);
-  auto alive = reinterpret_cast<int32_t (*)()>(ExportOfLoadedModule(kUserDllName, "TdCExtensionReadersAlive"));
+  auto alive = reinterpret_cast<int32_t (*)()>(
+      ExportOfLoadedModule(kUserDllName, "TdCExtensionReadersAlive"));
   ASSERT_NE(alive, nullptr) << "the C extension must be the one on the search path here";
   EXPECT_EQ((api->library.Ordinal<int32_t TDAPI_CALL(int32_t, int32_t, int32_t)>(265)(1, 2, 3)), 6);
   const TDCHAR question[] = {'?', 0};
-  const TDCHAR* text = api->library.Ordinal<const TDCHAR* TDAPI_CALL(const TDCHAR*)>(216)(question);
+  const TDCHAR* text =
+      api->library.Ordinal<const TDCHAR * TDAPI_CALL(const TDCHAR*)>(216)(question);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(Ascii(text), "ok");
   EXPECT_EQ((api->library.Ordinal<int32_t TDAPI_CALL(int32_t, double, double, double, double)>(279)(

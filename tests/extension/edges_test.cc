@@ -9,8 +9,8 @@ namespace {
 
 const TDCHAR kName[] = {'n', 'o', 'd', 'e', 0};
 
-using ForwardFn = int32_t TDAPI_CALL(int32_t, int32_t, int32_t);  // 265
-using TwoFn = int32_t TDAPI_CALL(int32_t, int32_t);               // 268
+using ForwardFn = int32_t TDAPI_CALL(int32_t, int32_t, int32_t);        // 265
+using TwoFn = int32_t TDAPI_CALL(int32_t, int32_t);                     // 268
 using FourFn = int32_t TDAPI_CALL(int32_t, int32_t, int32_t, int32_t);  // 263
 using TextOutFn = int32_t TDAPI_CALL(int32_t, int32_t, TDCHAR*);        // 202
 
@@ -156,7 +156,8 @@ TEST_F(Edges, AssignmentMovesTheInnerObject) {
       {"writer", [](const XmlMembers& x, Wrapper* w) { x.NewWriter(w, 0); },
        [](const XmlMembers& x, Wrapper* w) { x.EndWriter(w); },
        [](const XmlMembers& x, Wrapper* a, Wrapper* b) { return x.AssignWriter(a, b); },
-       [](const XmlMembers& x, Wrapper* w) { x.WriteStartElement(w, kName); }, TD_USER_IFACE_WRITER},
+       [](const XmlMembers& x, Wrapper* w) { x.WriteStartElement(w, kName); },
+       TD_USER_IFACE_WRITER},
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.what);

@@ -21,9 +21,9 @@
 #include "tdapi/tdapi_xml.h"
 
 #ifdef _WIN32
-#define TD_MEMBER_CALL __attribute__((thiscall))
+#  define TD_MEMBER_CALL __attribute__((thiscall))
 #else
-#define TD_MEMBER_CALL
+#  define TD_MEMBER_CALL
 #endif
 
 namespace td::test {
@@ -75,7 +75,9 @@ struct Caller<Ret(Args...)> {
       return fixture::Widen(f(s.At<Args>(static_cast<int>(I))...));
     }
   }
-  static int64_t Export(void* fn, Samples& s) { return Export(fn, s, std::index_sequence_for<Args...>{}); }
+  static int64_t Export(void* fn, Samples& s) {
+    return Export(fn, s, std::index_sequence_for<Args...>{});
+  }
 
   template <std::size_t... I>
   static int64_t Member(void* fn, Wrapper* self, Samples& s, std::index_sequence<I...>) {
@@ -118,7 +120,8 @@ struct XmlMembers {
   }
   void NewReader(Wrapper* w) const { Call<void()>(91, "_ZN16CTdXmlTextReaderC1Ev", w); }
   void NewWriter(Wrapper* w, uint32_t option) const {
-    reinterpret_cast<void(TD_MEMBER_CALL*)(Wrapper*, TDULONG)>(Find(92, "_ZN16CTdXmlTextWriterC1Ej"))(w, option);
+    reinterpret_cast<void(TD_MEMBER_CALL*)(Wrapper*, TDULONG)>(
+        Find(92, "_ZN16CTdXmlTextWriterC1Ej"))(w, option);
   }
   void EndReader(Wrapper* w) const { Call<void()>(93, "_ZN16CTdXmlTextReaderD1Ev", w); }
   void EndWriter(Wrapper* w) const { Call<void()>(94, "_ZN16CTdXmlTextWriterD1Ev", w); }
@@ -136,7 +139,8 @@ struct XmlMembers {
         Find(114, "_ZN16CTdXmlTextReader8loadFileEPKDsi"))(w, name, flags);
   }
   int Read(Wrapper* w) const {
-    return reinterpret_cast<int(TD_MEMBER_CALL*)(Wrapper*)>(Find(122, "_ZN16CTdXmlTextReader4readEv"))(w);
+    return reinterpret_cast<int(TD_MEMBER_CALL*)(Wrapper*)>(
+        Find(122, "_ZN16CTdXmlTextReader4readEv"))(w);
   }
   void WriteStartElement(Wrapper* w, const TDCHAR* name) const {
     reinterpret_cast<void(TD_MEMBER_CALL*)(Wrapper*, const TDCHAR*)>(

@@ -23,9 +23,16 @@ struct ForwardingRow {
   bool (*received)(const TdUserCall& call, Samples& s);
 };
 
-#define TD_EXTENSION_ROW(ordinal, Name, slot, Result, params, absent, value)                        \
-  {ordinal, #Name, slot, absent, static_cast<int32_t>(value), Caller<Result params>::kArgs,         \
-   std::is_pointer_v<Result>, &Caller<Result params>::Export, &Caller<Result params>::Received},
+#define TD_EXTENSION_ROW(ordinal, Name, slot, Result, params, absent, value) \
+  {ordinal,                                                                  \
+   #Name,                                                                    \
+   slot,                                                                     \
+   absent,                                                                   \
+   static_cast<int32_t>(value),                                              \
+   Caller<Result params>::kArgs,                                             \
+   std::is_pointer_v<Result>,                                                \
+   &Caller<Result params>::Export,                                           \
+   &Caller<Result params>::Received},
 const ForwardingRow kForwardingRows[] = {
 #include "extension_rows.inc"
 };
@@ -50,9 +57,15 @@ struct MemberCaller : Caller<F> {};
 template <class R, class A>
 struct MemberCaller<R&(A&)> : Caller<void()> {};
 
-#define TD_XML_MEMBER(ordinal, Class, kind, slot, Result, params, null, msvc, itanium)            \
-  {ordinal, std::is_same_v<Class, CTdXmlTextWriter>, kind, slot, static_cast<int64_t>(null),       \
-   !std::is_void_v<Result>, itanium, &MemberCaller<Result params>::Member,                         \
+#define TD_XML_MEMBER(ordinal, Class, kind, slot, Result, params, null, msvc, itanium) \
+  {ordinal,                                                                            \
+   std::is_same_v<Class, CTdXmlTextWriter>,                                            \
+   kind,                                                                               \
+   slot,                                                                               \
+   static_cast<int64_t>(null),                                                         \
+   !std::is_void_v<Result>,                                                            \
+   itanium,                                                                            \
+   &MemberCaller<Result params>::Member,                                               \
    &MemberCaller<Result params>::Received},
 const MemberRow kMemberRows[] = {
 #include "xml_member_rows.inc"
@@ -75,11 +88,18 @@ class Walk : public ExtensionTest {
       for (auto& buffer : s.scratch) buffer[0] = 'x';
       const int before = control ? control->callCount : 0;
       const int64_t got = row.call(fn, s);
-      if (control) { EXPECT_EQ(control->callCount, before) << "nothing may be called"; }
+      if (control) {
+        EXPECT_EQ(control->callCount, before) << "nothing may be called";
+      }
       switch (row.absent) {
-        case kAbsentValue: EXPECT_EQ(got, row.value); break;
-        case kAbsentNull: EXPECT_EQ(got, 0); break;
-        case kAbsentNothing: break;
+        case kAbsentValue:
+          EXPECT_EQ(got, row.value);
+          break;
+        case kAbsentNull:
+          EXPECT_EQ(got, 0);
+          break;
+        case kAbsentNothing:
+          break;
         case kAbsentEmptyText:
           EXPECT_EQ(got, 1);
           EXPECT_EQ(s.scratch[row.argCount - 1][0], 0) << "the buffer holds an empty text";
@@ -99,8 +119,12 @@ class Walk : public ExtensionTest {
       Samples s;
       const int before = control ? control->callCount : 0;
       const int64_t got = row.call(fn, row.writer ? writer : reader, s);
-      if (control) { EXPECT_EQ(control->callCount, before) << "nothing may be called"; }
-      if (row.returnsValue) { EXPECT_EQ(got, row.null); }
+      if (control) {
+        EXPECT_EQ(control->callCount, before) << "nothing may be called";
+      }
+      if (row.returnsValue) {
+        EXPECT_EQ(got, row.null);
+      }
     }
   }
 };
@@ -136,7 +160,7 @@ TEST_F(Walk, EveryForwardingExportReachesItsSlotUnchanged) {
   for (int slot : slots) EXPECT_TRUE(slot <= 41 || (slot >= 46 && slot <= 48)) << "slot " << slot;
   // The text slot answering null: 216 hands the null back.
   control->textIsNull = 1;
-  auto api216 = api->library.Ordinal<const TDCHAR* TDAPI_CALL(const TDCHAR*)>(216);
+  auto api216 = api->library.Ordinal<const TDCHAR * TDAPI_CALL(const TDCHAR*)>(216);
   EXPECT_EQ(api216(answer), nullptr);
 }
 
@@ -201,7 +225,9 @@ TEST_F(Walk, EveryMemberReachesItsInnerSlotUnchanged) {
     EXPECT_EQ(call.objectId, row.writer ? writerId : readerId);
     EXPECT_EQ(call.slot, row.slot);
     EXPECT_TRUE(row.received(call, s)) << "the member's arguments, unchanged and in order";
-    if (row.returnsValue) { EXPECT_EQ(got, (row.writer ? 600 : 500) + row.slot); }
+    if (row.returnsValue) {
+      EXPECT_EQ(got, (row.writer ? 600 : 500) + row.slot);
+    }
     ++walked;
   }
   EXPECT_EQ(walked, 32);

@@ -199,16 +199,19 @@ void FileHost::ServeDownload(std::string remote, std::shared_ptr<Listener> liste
     CloseRaw(s);
     return;
   }
-  if (script.corruptLastByte && !content.empty()) frame[frame.size() - kFrameTrailerSize - 1] ^= 0x01;
+  if (script.corruptLastByte && !content.empty())
+    frame[frame.size() - kFrameTrailerSize - 1] ^= 0x01;
   size_t at = kFrameHeaderSize;
   const size_t payloadEnd = kFrameHeaderSize + content.size();
-  const size_t stop = script.closeAfter == SIZE_MAX ? frame.size() : kFrameHeaderSize + script.closeAfter;
+  const size_t stop =
+      script.closeAfter == SIZE_MAX ? frame.size() : kFrameHeaderSize + script.closeAfter;
   while (at < stop) {
     size_t piece = stop - at;
     if (script.chunk && at < payloadEnd) piece = std::min<size_t>(piece, script.chunk);
     if (!SendAll(s, Bytes(frame.begin() + at, frame.begin() + at + piece))) break;
     at += piece;
-    if (script.pauseMs && at < stop) std::this_thread::sleep_for(std::chrono::milliseconds(script.pauseMs));
+    if (script.pauseMs && at < stop)
+      std::this_thread::sleep_for(std::chrono::milliseconds(script.pauseMs));
   }
   if (at == frame.size() && ReadFrame(s, &h, &none) && h.type == 32 && h.param == 0) {
     std::lock_guard<std::mutex> guard(lock_);

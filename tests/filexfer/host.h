@@ -20,19 +20,19 @@ class FileHost {
  public:
   // What the host does; set before the client acts.
   struct Script {
-    uint32_t refuse = 0;          // nonzero: reply param bits 0-7 of every set-up
-    uint16_t uploadResult = 0;    // the upload answer's length field
-    bool corruptLastByte = false; // downloads: flip the last payload byte on the wire
-    size_t closeAfter = SIZE_MAX; // downloads: close after this many payload bytes
-    uint32_t chunk = 0;           // downloads: payload sent in pieces of this size ...
-    int pauseMs = 0;              // ... with this pause between them
-    uint32_t announce = UINT32_MAX; // downloads: header param (UINT32_MAX: the real size)
-    int uploadStallMs = 0;        // uploads: read nothing this long ...
-    uint32_t uploadChunk = 0;     // ... then the frame in pieces of this size
-    int uploadPauseMs = 0;        // ... with this pause between them
-    uint32_t answer48 = 0;        // param of the answer to 48 (0: value + 1000)
-    uint32_t param49 = 0;         // param of the answer to 49
-    Bytes payload49;              // payload of the answer to 49
+    uint32_t refuse = 0;             // nonzero: reply param bits 0-7 of every set-up
+    uint16_t uploadResult = 0;       // the upload answer's length field
+    bool corruptLastByte = false;    // downloads: flip the last payload byte on the wire
+    size_t closeAfter = SIZE_MAX;    // downloads: close after this many payload bytes
+    uint32_t chunk = 0;              // downloads: payload sent in pieces of this size ...
+    int pauseMs = 0;                 // ... with this pause between them
+    uint32_t announce = UINT32_MAX;  // downloads: header param (UINT32_MAX: the real size)
+    int uploadStallMs = 0;           // uploads: read nothing this long ...
+    uint32_t uploadChunk = 0;        // ... then the frame in pieces of this size
+    int uploadPauseMs = 0;           // ... with this pause between them
+    uint32_t answer48 = 0;           // param of the answer to 48 (0: value + 1000)
+    uint32_t param49 = 0;            // param of the answer to 49
+    Bytes payload49;                 // payload of the answer to 49
   };
 
   FileHost();

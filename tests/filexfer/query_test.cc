@@ -11,7 +11,6 @@
 namespace td::test {
 namespace {
 
-
 // Answers one query on `listener` with a frame of `type` and `param`; stores
 // the request.
 std::thread AnswerOnce(Listener& listener, uint16_t type, uint32_t param, FrameHeader* request,

@@ -23,14 +23,15 @@ namespace fs = std::filesystem;
 // of its own so that the sender is never held up.
 class Drain {
  public:
-  explicit Drain(platform::SocketHandle s) : socket_(s), thread_([this] {
-    unsigned char chunk[65536];
-    for (;;) {
-      int n = platform::Receive(socket_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      bytes_.insert(bytes_.end(), chunk, chunk + n);
-    }
-  }) {}
+  explicit Drain(platform::SocketHandle s)
+      : socket_(s), thread_([this] {
+          unsigned char chunk[65536];
+          for (;;) {
+            int n = platform::Receive(socket_, chunk, sizeof chunk);
+            if (n <= 0) break;
+            bytes_.insert(bytes_.end(), chunk, chunk + n);
+          }
+        }) {}
   ~Drain() {
     if (thread_.joinable()) thread_.join();
     CloseRaw(socket_);
@@ -52,7 +53,9 @@ struct ProgressCall {
   uint32_t total;
 };
 std::vector<ProgressCall> gProgress;
-void RecordProgress(CTCPFunction*, uint32_t done, uint32_t total) { gProgress.push_back({done, total}); }
+void RecordProgress(CTCPFunction*, uint32_t done, uint32_t total) {
+  gProgress.push_back({done, total});
+}
 
 struct NotifyCall {
   Status status;
@@ -344,12 +347,8 @@ TEST(SpaceLocationTest, DropsOneLeadingBackslashAndCutsAtTheNext) {
     const char* location;
   };
   const Case cases[] = {
-      {"C:\\Data\\part.nc", "C:"},
-      {"\\Storage\\part.nc", "Storage"},
-      {"\\\\server\\share", ""},
-      {"part.nc", "part.nc"},
-      {"/tmp/a/part.nc", "/tmp/a/part.nc"},
-      {"", ""},
+      {"C:\\Data\\part.nc", "C:"}, {"\\Storage\\part.nc", "Storage"},    {"\\\\server\\share", ""},
+      {"part.nc", "part.nc"},      {"/tmp/a/part.nc", "/tmp/a/part.nc"}, {"", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Narrow(SpaceLocation(Text(c.path).c_str()).c_str()), c.location) << c.path;

@@ -65,8 +65,8 @@ class TransferTest : public ::testing::Test {
   // Uploads `content` from a local file and returns the finished transfer's result.
   int32_t Upload(const Bytes& content, const std::string& remote) {
     WriteFile(dir_ / remote, content);
-    CTCPFileSendClient* t = StartUpload(command_, Local(remote).c_str(), Text(remote.c_str()).c_str(),
-                                        RecordCompletion);
+    CTCPFileSendClient* t = StartUpload(command_, Local(remote).c_str(),
+                                        Text(remote.c_str()).c_str(), RecordCompletion);
     if (!t) return -1;
     EXPECT_EQ(GetTransferTotal(t), content.size());
     EXPECT_TRUE(WaitTransfer(t));
@@ -169,7 +169,8 @@ TEST_F(TransferTest, RefusedSetUpGivesNoTransfer) {
   host_.script().refuse = 2;
   WriteFile(dir_ / "f", Pattern(10));
   host_.Put("f", Pattern(10));
-  EXPECT_EQ(StartUpload(command_, Local("f").c_str(), Text("f").c_str(), RecordCompletion), nullptr);
+  EXPECT_EQ(StartUpload(command_, Local("f").c_str(), Text("f").c_str(), RecordCompletion),
+            nullptr);
   EXPECT_EQ(StartDownload(command_, Local("g").c_str(), Text("f").c_str(), RecordCompletion),
             nullptr);
   EXPECT_EQ(host_.Count(32), 1);
@@ -403,7 +404,8 @@ TEST_F(TransferTest, SeveralTransfersRunAtOnceBesideRequestsOnTheSameClient) {
     const std::string up = "u" + std::to_string(i), down = "d" + std::to_string(i);
     WriteFile(dir_ / up, Pattern(kSize, 100 + i));
     host_.Put(down, Pattern(kSize, 200 + i));
-    running.push_back(StartUpload(command_, Local(up).c_str(), Text(up.c_str()).c_str(), RecordCompletion));
+    running.push_back(
+        StartUpload(command_, Local(up).c_str(), Text(up.c_str()).c_str(), RecordCompletion));
     running.push_back(
         StartDownload(command_, Local(down).c_str(), Text(down.c_str()).c_str(), RecordCompletion));
     EXPECT_EQ(QueryFileRequest(command_, i), 1000u + i);

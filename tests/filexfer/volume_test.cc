@@ -64,8 +64,8 @@ TEST(FreeSpaceTest, DownloadOntoAFullVolumeEndsWithFaultAndAnEmptyLocalFile) {
   host.Put("big", Pattern(kMoreThanTheVolume));
   CTCPFunctionClient command;
   ASSERT_EQ(command.Connect("127.0.0.1", host.port()), TCP_OK);
-  CTCPFileDownloadClient* t = StartDownload(command, PathText(volume / "big").c_str(),
-                                            Text("big").c_str(), nullptr);
+  CTCPFileDownloadClient* t =
+      StartDownload(command, PathText(volume / "big").c_str(), Text("big").c_str(), nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(WaitTransfer(t));
   EXPECT_EQ(t->result, TCP_FAULT);

@@ -12,7 +12,7 @@
 namespace td::test {
 namespace {
 
-using FileRequestTwin = int32_t TDAPI_CALL(TDLINK, int32_t);        // 1430: packet type 48
+using FileRequestTwin = int32_t TDAPI_CALL(TDLINK, int32_t);  // 1430: packet type 48
 
 // What a call that has nothing to wait for may take on a loaded machine.
 constexpr long kPromptMs = 400;
@@ -73,7 +73,8 @@ TEST_F(HandleConcurrency, ASilentHostHoldsUpNoOtherHandle) {
          int32_t value = 0;
          return ReadItem(live, 1, &value) == TD_S_OK && value == 0x10000 + 4 * 16 + 2;
        }},
-      {"a transfer set-up twin on a live host", [&] { return Export<FileRequestTwin>(1430)(live, 5) != 5; }},
+      {"a transfer set-up twin on a live host",
+       [&] { return Export<FileRequestTwin>(1430)(live, 5) != 5; }},
       {"ValidateLink of the silent handle", [&] { return api_->ValidateLink(silent) == TD_S_OK; }},
       {"IsLinkConnected of the silent handle",
        [&] {
@@ -83,7 +84,8 @@ TEST_F(HandleConcurrency, ASilentHostHoldsUpNoOtherHandle) {
       {"OpenLink and CloseLink of another handle",
        [&] {
          TDLINK h = nullptr;
-         return api_->OpenLink(Text(kHost3).c_str(), &h, 1000) == TD_S_OK && api_->CloseLink(h) == TD_S_OK;
+         return api_->OpenLink(Text(kHost3).c_str(), &h, 1000) == TD_S_OK &&
+                api_->CloseLink(h) == TD_S_OK;
        }},
       {"DisconnectLink and ReconnectLink of the live handle",
        [&] {
@@ -177,7 +179,9 @@ TEST_F(HandleConcurrency, CloseLinkEndsAReconnectWithoutLimit) {
 decltype(RemoteApi::CloseLink) gCloseLink = nullptr;
 TDLINK gClosedByReceiver = nullptr;
 std::atomic<TDRESULT> gReceiverClose{1};
-void TDAPI_CALL CloseOwnHandle(intptr_t, int32_t, int32_t) { gReceiverClose = gCloseLink(gClosedByReceiver); }
+void TDAPI_CALL CloseOwnHandle(intptr_t, int32_t, int32_t) {
+  gReceiverClose = gCloseLink(gClosedByReceiver);
+}
 
 TEST_F(HandleConcurrency, AnAlarmReceiverMayCloseItsOwnHandle) {
   TDLINK h = Open(kHost2);
@@ -185,7 +189,8 @@ TEST_F(HandleConcurrency, AnAlarmReceiverMayCloseItsOwnHandle) {
   gClosedByReceiver = h;
   gReceiverClose = 1;
   int32_t index = 0;
-  ASSERT_EQ(Export<RegisterTwin>(1039)(h, reinterpret_cast<intptr_t>(&CloseOwnHandle), 0, &index), TD_S_OK);
+  ASSERT_EQ(Export<RegisterTwin>(1039)(h, reinterpret_cast<intptr_t>(&CloseOwnHandle), 0, &index),
+            TD_S_OK);
   HostOk("@127.0.0.2 alarm 1 2 3");
   const auto start = Clock::now();
   while (gReceiverClose.load() == 1 && ElapsedMs(start) < 3000) platform::SleepMs(10);
@@ -240,7 +245,9 @@ TEST_F(HandleConcurrency, ManyHandlesFitInOneProcess) {
   }
   EXPECT_EQ(open.size(), static_cast<size_t>(kHandles));
   int32_t value = 0;
-  if (!open.empty()) { EXPECT_EQ(ReadItem(open.back(), 1, &value), TD_S_OK) << "the last one works"; }
+  if (!open.empty()) {
+    EXPECT_EQ(ReadItem(open.back(), 1, &value), TD_S_OK) << "the last one works";
+  }
   for (TDLINK h : open) EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
 }
 

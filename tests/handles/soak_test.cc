@@ -109,7 +109,8 @@ struct ValueRow {
 std::vector<ValueRow> ValueRows(Library& lib) {
   std::vector<ValueRow> rows;
   for (const CatalogueRow& row : kExportRows) {
-    if (!row.twin || row.command <= 0 || row.pattern != kPlain || row.result != kResultCode) continue;
+    if (!row.twin || row.command <= 0 || row.pattern != kPlain || row.result != kResultCode)
+      continue;
     if (Model::Writes(static_cast<uint16_t>(row.command))) continue;
     int outputs = 0, output = -1;
     bool plain = true;
@@ -140,8 +141,14 @@ struct Findings {
 
 class Worker {
  public:
-  Worker(int id, Library& lib, const std::vector<ValueRow>& rows, Findings& findings, Clock::time_point end)
-      : id_(id), lib_(lib), rows_(rows), findings_(findings), end_(end), random_(1000u + static_cast<unsigned>(id)) {}
+  Worker(int id, Library& lib, const std::vector<ValueRow>& rows, Findings& findings,
+         Clock::time_point end)
+      : id_(id),
+        lib_(lib),
+        rows_(rows),
+        findings_(findings),
+        end_(end),
+        random_(1000u + static_cast<unsigned>(id)) {}
 
   void Run() {
     while (Clock::now() < end_) {
@@ -226,7 +233,9 @@ class Worker {
     std::vector<uint8_t> last;
     std::set<std::vector<uint8_t>> maybe;
   };
-  Expected& Slot(const char* kind, int32_t key) { return model_[host_ + kind + std::to_string(key)]; }
+  Expected& Slot(const char* kind, int32_t key) {
+    return model_[host_ + kind + std::to_string(key)];
+  }
   static void Wrote(Expected& e, std::vector<uint8_t> value, bool surely) {
     if (surely) {
       e.written = true;
@@ -235,7 +244,8 @@ class Worker {
       e.maybe.insert(std::move(value));
     }
   }
-  void Check(Expected& e, const std::vector<uint8_t>& got, const std::vector<uint8_t>& unwritten, const char* what) {
+  void Check(Expected& e, const std::vector<uint8_t>& got, const std::vector<uint8_t>& unwritten,
+             const char* what) {
     const std::vector<uint8_t>& last = e.written ? e.last : unwritten;
     if (got != last && !e.maybe.count(got)) {
       Fail(std::string(what) + ": read back a value no call of this worker wrote");
@@ -279,16 +289,21 @@ class Worker {
   // the value.
   // `random` is the calling thread's own.
   void ValueCall(TDLINK h, bool counted, std::mt19937& random) {
-    const ValueRow& v = rows_[static_cast<size_t>(Pick(random, 0, static_cast<int>(rows_.size()) - 1))];
+    const ValueRow& v =
+        rows_[static_cast<size_t>(Pick(random, 0, static_cast<int>(rows_.size()) - 1))];
     int32_t out = 0;
     std::vector<intptr_t> words{reinterpret_cast<intptr_t>(h)};
     for (int i = 0; i < v.row->argc; ++i)
-      words.push_back(i == v.output ? reinterpret_cast<intptr_t>(&out) : -1 - Pick(random, 0, 1000));
+      words.push_back(i == v.output ? reinterpret_cast<intptr_t>(&out)
+                                    : -1 - Pick(random, 0, 1000));
     const TDRESULT r = v.invoke(v.function, words.data());
     if (counted && !Outcome(r, v.row->name)) return;
     if (r != TD_S_OK) return;
-    const int32_t want = Model::DefaultValue(static_cast<uint16_t>(v.row->command), static_cast<uint8_t>(v.output + 1));
-    if (out != want) Fail(std::string(v.row->name) + "'s twin: " + std::to_string(out) + ", the model gives " + std::to_string(want));
+    const int32_t want = Model::DefaultValue(static_cast<uint16_t>(v.row->command),
+                                             static_cast<uint8_t>(v.output + 1));
+    if (out != want)
+      Fail(std::string(v.row->name) + "'s twin: " + std::to_string(out) + ", the model gives " +
+           std::to_string(want));
   }
 
   void LookAtHandle() {
@@ -319,7 +334,8 @@ class Worker {
     const auto start = Clock::now();
     caller.join();
     const long ms = ElapsedMs(start);
-    if (ms > kLongestCallMs) Fail("the call in flight on a closed handle took " + std::to_string(ms) + " ms more");
+    if (ms > kLongestCallMs)
+      Fail("the call in flight on a closed handle took " + std::to_string(ms) + " ms more");
   }
 
   const int id_;
@@ -373,7 +389,8 @@ TEST(HandlesSoak, ManyThreadsHandlesAndFaults) {
   });
 
   std::vector<std::unique_ptr<Worker>> workers;
-  for (int i = 0; i < kWorkers; ++i) workers.push_back(std::make_unique<Worker>(i + 1, *lib, rows, findings, end));
+  for (int i = 0; i < kWorkers; ++i)
+    workers.push_back(std::make_unique<Worker>(i + 1, *lib, rows, findings, end));
   std::vector<std::thread> threads;
   for (auto& w : workers) threads.emplace_back([&w] { w->Run(); });
   for (auto& t : threads) t.join();
@@ -391,8 +408,9 @@ TEST(HandlesSoak, ManyThreadsHandlesAndFaults) {
     calls += w->calls();
     failures += w->failures();
   }
-  std::fprintf(stderr, "soak: %d s, %ld calls, %ld failed by faults, %llu faults, %ld alarms\n", seconds, calls,
-               failures, static_cast<unsigned long long>(faults->injected()), gAlarms.load());
+  std::fprintf(stderr, "soak: %d s, %ld calls, %ld failed by faults, %llu faults, %ld alarms\n",
+               seconds, calls, failures, static_cast<unsigned long long>(faults->injected()),
+               gAlarms.load());
   for (const std::string& line : findings.lines) ADD_FAILURE() << line;
   EXPECT_GT(calls, 1000);
   EXPECT_LT(failures, calls / 2) << "most calls go through";

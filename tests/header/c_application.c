@@ -9,7 +9,8 @@ _Static_assert(TD_S_OK == 0 && TD_E_FAIL < 0 && TD_E_OUTOFMEMORY < 0 && TD_E_INV
 _Static_assert(TCP_OK == 0 && TCP_PEER_CLOSED == 0xC000, "transport statuses are 16-bit codes");
 
 /* An application's retry function has the declared type. */
-static void TDAPI_CALL OnRetrying(void* client, uint32_t status, const TDCHAR* text, int32_t* abortFlag) {
+static void TDAPI_CALL OnRetrying(void* client, uint32_t status, const TDCHAR* text,
+                                  int32_t* abortFlag) {
   (void)client;
   (void)text;
   if (status == TCP_PEER_CLOSED) *abortFlag = 1;

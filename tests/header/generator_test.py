@@ -18,6 +18,7 @@ def generator():
     sys.path.insert(0, os.path.join(SOURCE, "tools", "gen"))
     import header  # noqa: E402
     import table  # noqa: E402
+
     return header, table
 
 
@@ -26,29 +27,64 @@ class DocumentationTable(unittest.TestCase):
 
     # (what is wrong, text replaced, replacement, words of the error)
     CASES = [
-        ("a named row without its entry", "1903 | ValidateLink(handle)\n"
-         "  TD_S_OK when `handle` is an open handle, else TD_E_FAIL.\n", "",
-         "ValidateLink (ordinal 1903) is not documented"),
-        ("one parameter too many", "402 | InitLocal()", "402 | InitLocal(flags)",
-         "InitLocal has 0 arguments in the export table, 1 here"),
-        ("one parameter too few", "1901 | OpenLink(host, handle, timeoutMs)",
-         "1901 | OpenLink(host, handle)", "OpenLink has 3 arguments in the export table, 2 here"),
-        ("another function's name", "1902 | CloseLink(handle)", "1902 | DropLink(handle)",
-         "ordinal 1902 is CloseLink in the export table"),
-        ("an ordinal the table does not have", "1906 | IsLinkConnected(",
-         "1907 | IsLinkConnected(", "ordinal 1907 is not in the export table"),
-        ("a section no group holds", "rows sub-objects\n", "",
-         "no group holds the rows of section 'sub-objects'"),
-        ("a numbered row documented by name", "1903 | ValidateLink(handle)\n",
-         "1903 | ValidateLink(handle)\n  x\n\n7 | Api7(out)\n",
-         "Api7 is named after its ordinal"),
-        ("a parameter named twice", "1904 | ReconnectLink(handle, host)",
-         "1904 | ReconnectLink(host, host)", "a parameter name appears twice"),
+        (
+            "a named row without its entry",
+            "1903 | ValidateLink(handle)\n"
+            "  TD_S_OK when `handle` is an open handle, else TD_E_FAIL.\n",
+            "",
+            "ValidateLink (ordinal 1903) is not documented",
+        ),
+        (
+            "one parameter too many",
+            "402 | InitLocal()",
+            "402 | InitLocal(flags)",
+            "InitLocal has 0 arguments in the export table, 1 here",
+        ),
+        (
+            "one parameter too few",
+            "1901 | OpenLink(host, handle, timeoutMs)",
+            "1901 | OpenLink(host, handle)",
+            "OpenLink has 3 arguments in the export table, 2 here",
+        ),
+        (
+            "another function's name",
+            "1902 | CloseLink(handle)",
+            "1902 | DropLink(handle)",
+            "ordinal 1902 is CloseLink in the export table",
+        ),
+        (
+            "an ordinal the table does not have",
+            "1906 | IsLinkConnected(",
+            "1907 | IsLinkConnected(",
+            "ordinal 1907 is not in the export table",
+        ),
+        (
+            "a section no group holds",
+            "rows sub-objects\n",
+            "",
+            "no group holds the rows of section 'sub-objects'",
+        ),
+        (
+            "a numbered row documented by name",
+            "1903 | ValidateLink(handle)\n",
+            "1903 | ValidateLink(handle)\n  x\n\n7 | Api7(out)\n",
+            "Api7 is named after its ordinal",
+        ),
+        (
+            "a parameter named twice",
+            "1904 | ReconnectLink(handle, host)",
+            "1904 | ReconnectLink(host, host)",
+            "a parameter name appears twice",
+        ),
         ("no group for the twins", "\ntwins\n", "\n", "exactly one group holds the twins"),
-        ("a function without a description", "405 | IsRemoteConnected()\n"
-         "  Returns 1 when the library is in remote mode and its connection is open,\n"
-         "  else 0 (not a result code).\n", "405 | IsRemoteConnected()\n",
-         "IsRemoteConnected has no description"),
+        (
+            "a function without a description",
+            "405 | IsRemoteConnected()\n"
+            "  Returns 1 when the library is in remote mode and its connection is open,\n"
+            "  else 0 (not a result code).\n",
+            "405 | IsRemoteConnected()\n",
+            "IsRemoteConnected has no description",
+        ),
     ]
 
     def setUp(self):
@@ -72,8 +108,10 @@ class DocumentationTable(unittest.TestCase):
 
     def test_the_real_table_is_accepted(self):
         text = self.generate(self.doc)
-        self.assertTrue("OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs);" in text,
-                        "OpenLink is not declared with its parameter names")
+        self.assertTrue(
+            "OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs);" in text,
+            "OpenLink is not declared with its parameter names",
+        )
 
     def test_every_mutation_is_refused(self):
         for what, old, new, words in self.CASES:
@@ -94,7 +132,9 @@ def definitions(root):
                 continue
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 for m in pattern.finditer(f.read()):
-                    params = [p.strip() for p in m.group(2).split(",") if p.strip() not in ("", "void")]
+                    params = [
+                        p.strip() for p in m.group(2).split(",") if p.strip() not in ("", "void")
+                    ]
                     found[m.group(1)] = [re.findall(r"\w+", p)[-1] for p in params]
     return found
 
@@ -103,8 +143,13 @@ class NamesOfTheCode(unittest.TestCase):
     def test_documented_parameters_are_those_of_the_definitions(self):
         header, _ = generator()
         code = definitions(os.path.join(SOURCE, "src"))
-        docs = [d for g in header.read_docs(header.doc_path(os.path.join(SOURCE, "src", "api", "exports.tbl")))
-                for d in g.docs]
+        docs = [
+            d
+            for g in header.read_docs(
+                header.doc_path(os.path.join(SOURCE, "src", "api", "exports.tbl"))
+            )
+            for d in g.docs
+        ]
         self.assertTrue(docs)
         for doc in docs:
             with self.subTest(doc.name):

@@ -62,7 +62,8 @@ Holder::Holder(int ms) {
   fs::remove(ready, error);
   const tdstring program = Text(NativePath(TD_HOSTSVC_HOLDER_PATH));
   const tdstring parameters = Text(std::to_string(ms) + " " + ready.string());
-  EXPECT_TRUE(p::StartProgram(program.c_str(), parameters.c_str(), &pid_)) << TD_HOSTSVC_HOLDER_PATH;
+  EXPECT_TRUE(p::StartProgram(program.c_str(), parameters.c_str(), &pid_))
+      << TD_HOSTSVC_HOLDER_PATH;
   EXPECT_TRUE(AwaitFile(ready, kHelperStartLimitMs)) << "the holder did not take the mutex";
 }
 

@@ -34,7 +34,9 @@ class Listing : public HostServiceTest {
   // A capacity that holds the search pattern of `directory` (which the
   // listing builds in a buffer of the capacity) and a short listing, however
   // deep the build tree lies.
-  static int32_t RoomFor(const tdstring& directory) { return static_cast<int32_t>(directory.size()) + 128; }
+  static int32_t RoomFor(const tdstring& directory) {
+    return static_cast<int32_t>(directory.size()) + 128;
+  }
 };
 
 TEST_F(Listing, TheLocalTextListsEveryEntryButTheDotsAfterTheCallersText) {
@@ -53,7 +55,8 @@ TEST_F(Listing, TheLocalTextListsEveryEntryButTheDotsAfterTheCallersText) {
     EXPECT_EQ(hs_->ListLocalDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
     const std::string text = Ascii(buffer.data());
     ASSERT_EQ(text.substr(0, c.start.size()), c.start);
-    EXPECT_EQ(Names(text.substr(c.start.size())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+    EXPECT_EQ(Names(text.substr(c.start.size())),
+              (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   }
   EXPECT_EQ(controller_->callCount, 0) << "works uninitialised, on this machine";
 }
@@ -114,8 +117,11 @@ TEST_F(Listing, AListThatDoesNotFitKeepsWholeEntriesInsideTheCapacity) {
       ASSERT_EQ(buffer[i], kMark) << "written at " << i;
     const std::string text = Ascii(buffer.data());
     ASSERT_LT(text.size(), static_cast<size_t>(c.capacity)) << "terminated inside the capacity";
-    for (const std::string& n : Names(text)) EXPECT_TRUE(n == "a.nc" || n == "part_two.nc" || n == "sub") << n;
-    if (c.result == TD_S_OK) { EXPECT_EQ(text.size(), full); }
+    for (const std::string& n : Names(text))
+      EXPECT_TRUE(n == "a.nc" || n == "part_two.nc" || n == "sub") << n;
+    if (c.result == TD_S_OK) {
+      EXPECT_EQ(text.size(), full);
+    }
   }
   // The search pattern "capacity\*" must fit the capacity too.
   TDCHAR small[12];
@@ -134,15 +140,16 @@ TEST_F(Listing, RecordsCountEveryEntryUpToTheArraysEnd) {
   struct Case {
     int32_t n, result, count;
   };
-  for (const Case c : {Case{3, TD_E_FAIL, 3}, Case{4, TD_S_OK, 3}, Case{1, TD_E_FAIL, 1}, Case{0, TD_E_FAIL, 0},
-                       Case{-1, TD_E_FAIL, 0}}) {
+  for (const Case c : {Case{3, TD_E_FAIL, 3}, Case{4, TD_S_OK, 3}, Case{1, TD_E_FAIL, 1},
+                       Case{0, TD_E_FAIL, 0}, Case{-1, TD_E_FAIL, 0}}) {
     SCOPED_TRACE("n " + std::to_string(c.n));
     Record records[5];
     std::memset(records, 0x5A, sizeof records);
     int32_t count = -9;
     EXPECT_EQ(hs_->ListLocalDirRecords(name.c_str(), c.n, records, &count), c.result);
     EXPECT_EQ(count, c.count);
-    for (int i = c.count; i < 5; ++i) EXPECT_EQ(records[i].attributes, 0x5A5A5A5Au) << "record " << i << " written";
+    for (int i = c.count; i < 5; ++i)
+      EXPECT_EQ(records[i].attributes, 0x5A5A5A5Au) << "record " << i << " written";
     if (c.n < 4) continue;
     std::multiset<std::string> names;
     for (int i = 0; i < c.count; ++i) names.insert(NameOf(records[i]));
@@ -162,7 +169,8 @@ TEST_F(Listing, ARecordHoldsAttributesTimeLowFirstAndSizeHighFirst) {
   ASSERT_EQ(count, 4);
   // 100-ns intervals from 1601 to now: the file was just made.
   const int64_t unixNow = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch()).count();
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
   const uint64_t now = (static_cast<uint64_t>(unixNow) + 11644473600ull) * 10000000ull;
   const uint64_t slack = 600ull * 10000000ull;
   bool sawBig = false, sawFolder = false;
@@ -217,7 +225,8 @@ TEST_F(Listing, TheDispatchedFormsFailUninitialisedAndListHereInLocalMode) {
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_E_FAIL);
   ASSERT_NO_FATAL_FAILURE(GoLocal());
   EXPECT_EQ(hs_->ListDir(name.c_str(), buffer.data(), capacity), TD_S_OK);
-  EXPECT_EQ(Names(Ascii(buffer.data())), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
+  EXPECT_EQ(Names(Ascii(buffer.data())),
+            (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
   EXPECT_EQ(hs_->ListDirRecords(name.c_str(), 6, records, &count), TD_S_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(controller_->callCount, 0) << "no controller slot";
@@ -237,7 +246,8 @@ TEST_F(Listing, RemotelyTheHostListsItsDirectory) {
     SCOPED_TRACE(twin ? "twin" : "globalLink");
     TDCHAR buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), kMark);
-    const int32_t r = twin ? hs_->Api1359(h, root.c_str(), buffer, 64) : hs_->ListDir(root.c_str(), buffer, 64);
+    const int32_t r =
+        twin ? hs_->Api1359(h, root.c_str(), buffer, 64) : hs_->ListDir(root.c_str(), buffer, 64);
     EXPECT_EQ(r, TD_S_OK);
     EXPECT_EQ(Names(Ascii(buffer)), (std::multiset<std::string>{"a.nc", "part_two.nc", "sub"}));
     Record records[6];
@@ -250,7 +260,9 @@ TEST_F(Listing, RemotelyTheHostListsItsDirectory) {
     for (int i = 0; i < count; ++i) names.insert(NameOf(records[i]));
     EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "a.nc", "part_two.nc", "sub"}));
     for (int i = 0; i < count; ++i)
-      if (NameOf(records[i]) == "a.nc") { EXPECT_EQ(records[i].sizeLow, 3u); }
+      if (NameOf(records[i]) == "a.nc") {
+        EXPECT_EQ(records[i].sizeLow, 3u);
+      }
     // An array that fills up fails, as locally, also when it holds exactly
     // the five entries: the host does not look past its end.
     struct Case {

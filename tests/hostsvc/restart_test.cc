@@ -43,7 +43,8 @@ class RestartController : public HostServiceTest {
     fs::create_directories(dotnet_);
     const fs::path program = dotnet_ / "RestartCNC";
 #endif
-    fs::copy_file(NativePath(TD_HOSTSVC_STANDIN_PATH), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(NativePath(TD_HOSTSVC_STANDIN_PATH), program,
+                  fs::copy_options::overwrite_existing);
   }
   fs::path Recorded() const { return dotnet_ / "RestartCNC.args"; }
   // The arguments the stand-in received, once it wrote them.
@@ -75,7 +76,8 @@ TEST_F(RestartController, PassesTheNumbersAsTheProgramsParameters) {
       {2147483647, -2147483647 - 1, 0, {"/D2147483647", "/T-2147483648", "/C"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("d " + std::to_string(c.d) + " t " + std::to_string(c.t) + " force " + std::to_string(c.force));
+    SCOPED_TRACE("d " + std::to_string(c.d) + " t " + std::to_string(c.t) + " force " +
+                 std::to_string(c.force));
     EXPECT_EQ(hs_->RestartController(c.d, c.t, c.force, 0), TD_S_OK);
     EXPECT_EQ(Arguments(), c.words);
   }

@@ -27,7 +27,8 @@ TEST_F(SystemInfo, TheVersionAndTheSystemsNameCutToTheCapacity) {
     int32_t capacity;
     size_t length;
   };
-  for (const Case c : {Case{4, 3}, Case{1, 0}, Case{0, 0}, Case{16, std::min<size_t>(system.size(), 15)}}) {
+  for (const Case c :
+       {Case{4, 3}, Case{1, 0}, Case{0, 0}, Case{16, std::min<size_t>(system.size(), 15)}}) {
     SCOPED_TRACE("capacity " + std::to_string(c.capacity));
     std::fill(std::begin(name), std::end(name), TDCHAR{0x7E});
     ma = mi = -1;
@@ -61,7 +62,8 @@ TEST_F(SystemInfo, TheFreeSpaceOfTheRegisteredNcFilesDirectory) {
   const uint64_t slack = 256ull << 20;
   EXPECT_GT(bytes + slack, available);
   EXPECT_LT(bytes, available + slack);
-  registry_.SetString(std::string(kSystemConfigKey) + "2", "NcFiles", NativePath(linux + "/missing"));
+  registry_.SetString(std::string(kSystemConfigKey) + "2", "NcFiles",
+                      NativePath(linux + "/missing"));
   EXPECT_EQ(hs_->GetNcFilesFreeSpace(&bytes), TD_E_FAIL) << "a location the system cannot examine";
   EXPECT_EQ(api_->ReleaseLibrary(), 0);
 }
@@ -94,7 +96,8 @@ TEST_F(SystemInfo, RemotelyTheHostAnswersForItsMachine) {
     int32_t ma = 0, mi = 0;
     TDCHAR name[8];
     std::fill(std::begin(name), std::end(name), TDCHAR{0x7E});
-    EXPECT_EQ(twin ? hs_->Api1346(h, &ma, &mi, name, 4) : hs_->GetOsVersion(&ma, &mi, name, 4), TD_S_OK);
+    EXPECT_EQ(twin ? hs_->Api1346(h, &ma, &mi, name, 4) : hs_->GetOsVersion(&ma, &mi, name, 4),
+              TD_S_OK);
     EXPECT_EQ(ma, 6);
     EXPECT_EQ(mi, 1);
     EXPECT_EQ(Ascii(name), "Win");
@@ -110,10 +113,12 @@ TEST_F(SystemInfo, RemotelyTheHostAnswersForItsMachine) {
 
     const tdstring shared = Text("Shared"), other = Text("Other");
     TDCHAR dir[32] = {0};
-    EXPECT_EQ(twin ? hs_->Api1354(h, shared.c_str(), dir, 32) : hs_->GetControllerDir(shared.c_str(), dir, 32),
+    EXPECT_EQ(twin ? hs_->Api1354(h, shared.c_str(), dir, 32)
+                   : hs_->GetControllerDir(shared.c_str(), dir, 32),
               TD_S_OK);
     EXPECT_EQ(Ascii(dir), "D:\\Shared");
-    EXPECT_EQ(twin ? hs_->Api1354(h, other.c_str(), dir, 32) : hs_->GetControllerDir(other.c_str(), dir, 32),
+    EXPECT_EQ(twin ? hs_->Api1354(h, other.c_str(), dir, 32)
+                   : hs_->GetControllerDir(other.c_str(), dir, 32),
               TD_E_FAIL);
   }
   EXPECT_EQ(controller_->callCount, 0);

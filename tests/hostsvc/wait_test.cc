@@ -30,8 +30,10 @@ TEST_F(WaitHostExit, AgainstAHolderThatEndsWithinOrAfterTheTime) {
     int32_t result;
     long atLeastMs, belowMs;
   };
-  for (const Case c : {Case{700, 15000, TD_S_OK, 300, 10000}, Case{4000, 300, TD_E_FAIL, 250, 3500}}) {
-    SCOPED_TRACE("hold " + std::to_string(c.holdMs) + " ms, wait " + std::to_string(c.waitMs) + " ms");
+  for (const Case c :
+       {Case{700, 15000, TD_S_OK, 300, 10000}, Case{4000, 300, TD_E_FAIL, 250, 3500}}) {
+    SCOPED_TRACE("hold " + std::to_string(c.holdMs) + " ms, wait " + std::to_string(c.waitMs) +
+                 " ms");
     std::memset(controller_, 0, sizeof *controller_);
     Holder holder(c.holdMs);
     ScriptIntWrite(kProcessSlot, 0, static_cast<int32_t>(holder.pid()));
@@ -85,8 +87,8 @@ TEST_F(WaitHostExit, RemotelyTheHostWaits) {
     const char* process;
     int32_t waitMs, result;
   };
-  for (const Case c : {Case{"none", 5000, TD_S_OK}, Case{"300", 5000, TD_S_OK}, Case{"never", 200, TD_E_FAIL},
-                       Case{"5000", 200, TD_E_FAIL}}) {
+  for (const Case c : {Case{"none", 5000, TD_S_OK}, Case{"300", 5000, TD_S_OK},
+                       Case{"never", 200, TD_E_FAIL}, Case{"5000", 200, TD_E_FAIL}}) {
     SCOPED_TRACE(std::string("host process ") + c.process + ", wait " + std::to_string(c.waitMs));
     HostOk(std::string("host-process ") + c.process);
     HostOk(std::string("@127.0.0.2 host-process ") + c.process);

@@ -99,7 +99,8 @@ TEST_F(RemoteBranches, Ordinal325TakesTheRemoteBranchEvenUninitialised) {
   EXPECT_EQ(api_->InitRemote(Text(kClosedHost).c_str(), 500), TD_E_FAIL);
   ClearLog(kHost1);
   present = -1;
-  EXPECT_EQ(feature(&present), TD_E_FAIL) << "the connection to the host went with the failed connect";
+  EXPECT_EQ(feature(&present), TD_E_FAIL)
+      << "the connection to the host went with the failed connect";
   EXPECT_EQ(present, -1) << "the remote branch does not clear the output";
 }
 

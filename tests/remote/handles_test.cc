@@ -209,7 +209,8 @@ TEST_F(Handles, UnloadingInRemoteWithHandlesAndAlarmConnections) {
   ASSERT_NO_FATAL_FAILURE(GoRemote());
   TDLINK h2 = Open(kHost2);
   int32_t index = 0;
-  EXPECT_EQ(Export<RegisterTwin>(1039)(h2, reinterpret_cast<intptr_t>(&OnAlarm), 2, &index), TD_S_OK);
+  EXPECT_EQ(Export<RegisterTwin>(1039)(h2, reinterpret_cast<intptr_t>(&OnAlarm), 2, &index),
+            TD_S_OK);
   // Alarm connections held open by the hosts while the library unloads.
   EXPECT_EQ(Field(HostOk("@127.0.0.2 alarm 1 1 1"), "ack"), 0);
   EXPECT_EQ(Field(HostOk("alarm 1 1 1"), "ack"), 0);

@@ -12,7 +12,7 @@ namespace td::test {
 namespace {
 
 using ReadItemFn = TDRESULT TDAPI_CALL(int32_t, int32_t*);  // ordinal 10: command 4
-using CreateObjectFn = TDRESULT TDAPI_CALL();              // ordinal 73
+using CreateObjectFn = TDRESULT TDAPI_CALL();               // ordinal 73
 
 class RemoteLifecycle : public RemoteTest {
  protected:
@@ -238,7 +238,8 @@ TEST_F(RemoteLifecycle, ProbeOfAClosedPortReportsTheTransportStatus) {
 // The application's retry functions, counting what they hear.
 std::atomic<int> retrying{0}, retried{0}, confirmed{0};
 std::atomic<int> throwOnRetrying{0};
-void TDAPI_CALL CountRetrying(void* client, uint32_t status, const TDCHAR* text, int32_t* abortFlag) {
+void TDAPI_CALL CountRetrying(void* client, uint32_t status, const TDCHAR* text,
+                              int32_t* abortFlag) {
   ++retrying;
   if (throwOnRetrying.load()) throw 5;
 }

@@ -13,8 +13,8 @@
 
 #include "core/core_fixture.h"
 #include "support/clock.h"
-#include "transport/support.h"
 #include "tests/connection/hosts.h"
+#include "transport/support.h"
 
 namespace td::test {
 
@@ -44,7 +44,6 @@ constexpr char kHost3[] = "127.0.0.3";
 constexpr char kSilentHost[] = "127.0.0.5";
 constexpr char kClosedHost[] = "127.0.0.9";
 
-
 // The command codes a host served since its log was last cleared, in order.
 std::vector<int> Codes(const std::string& host);
 void ClearLog(const std::string& host);
@@ -58,8 +57,9 @@ long OpenConnections(const std::string& host);
 long Settled(long want, long (*read)(const std::string&), const std::string& host);
 
 // Handle twins the tests call on a handle of their own.
-using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);             // 1010: command 4
-using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t, int32_t*);  // 1039: an alarm receiver
+using ReadItemTwin = TDRESULT TDAPI_CALL(TDLINK, int32_t, int32_t*);  // 1010: command 4
+using RegisterTwin = TDRESULT TDAPI_CALL(TDLINK, intptr_t, intptr_t,
+                                         int32_t*);  // 1039: an alarm receiver
 
 class RemoteTest : public CoreTest {
  protected:

@@ -5,11 +5,11 @@
 namespace td::test {
 namespace {
 
-using CreateFn = TDRESULT TDAPI_CALL();                                   // 73
-using IndexFn = TDRESULT TDAPI_CALL(int32_t);                             // 74, 76
-using SetTextFn = TDRESULT TDAPI_CALL(int32_t, int32_t, const TDCHAR*);  // 75
-using TextFn = TDRESULT TDAPI_CALL(int32_t, const TDCHAR*);              // 80, 84
-using ReadFn = TDRESULT TDAPI_CALL(int32_t, int32_t*);                   // 82
+using CreateFn = TDRESULT TDAPI_CALL();                                             // 73
+using IndexFn = TDRESULT TDAPI_CALL(int32_t);                                       // 74, 76
+using SetTextFn = TDRESULT TDAPI_CALL(int32_t, int32_t, const TDCHAR*);             // 75
+using TextFn = TDRESULT TDAPI_CALL(int32_t, const TDCHAR*);                         // 80, 84
+using ReadFn = TDRESULT TDAPI_CALL(int32_t, int32_t*);                              // 82
 using CopyFn = TDRESULT TDAPI_CALL(int32_t, TDCHAR*, int32_t, int32_t*, int32_t*);  // 79
 
 class SubObjects : public RemoteTest {

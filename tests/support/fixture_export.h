@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
-#define TD_FIXTURE_EXPORT
+#  define TD_FIXTURE_EXPORT
 #else
-#define TD_FIXTURE_EXPORT __attribute__((visibility("default")))
+#  define TD_FIXTURE_EXPORT __attribute__((visibility("default")))
 #endif

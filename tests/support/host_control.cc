@@ -19,7 +19,9 @@ std::string EndpointAddress(const std::string& endpoint) {
 
 uint16_t EndpointPort(const std::string& endpoint) {
   const size_t colon = endpoint.rfind(':');
-  return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(endpoint.c_str() + colon + 1));
+  return colon == std::string::npos
+             ? 0
+             : static_cast<uint16_t>(std::atoi(endpoint.c_str() + colon + 1));
 }
 
 }  // namespace
@@ -74,7 +76,8 @@ std::vector<uint8_t> LastPayload(const std::string& answer) {
 
 int32_t Word(const std::vector<uint8_t>& payload, size_t offset) {
   if (payload.size() < offset + 4) return 0;
-  return static_cast<int32_t>(payload[offset] | payload[offset + 1] << 8 | payload[offset + 2] << 16 |
+  return static_cast<int32_t>(payload[offset] | payload[offset + 1] << 8 |
+                              payload[offset + 2] << 16 |
                               static_cast<uint32_t>(payload[offset + 3]) << 24);
 }
 

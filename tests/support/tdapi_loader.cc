@@ -1,10 +1,10 @@
 #include "support/tdapi_loader.h"
 
 #ifdef _WIN32
-#include <objbase.h>
-#include <windows.h>
+#  include <windows.h>
+#  include <objbase.h>
 #else
-#include <dlfcn.h>
+#  include <dlfcn.h>
 #endif
 
 namespace td::test {
@@ -41,10 +41,12 @@ std::string SharedObjectName(const char* windowsName) {
 
 #ifdef _WIN32
 
-LoadedLibrary::LoadedLibrary(const std::string& path) : handle_(LoadLibraryW(WindowsPath(path).c_str())) {}
+LoadedLibrary::LoadedLibrary(const std::string& path)
+    : handle_(LoadLibraryW(WindowsPath(path).c_str())) {}
 LoadedLibrary::~LoadedLibrary() { Unload(); }
 void* LoadedLibrary::ByName(const char* name) const {
-  return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+  return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name))
+                 : nullptr;
 }
 void* LoadedLibrary::ByOrdinal(int ordinal) const {
   if (!handle_) return nullptr;
@@ -57,7 +59,9 @@ void LoadedLibrary::Unload() {
 }
 
 bool IsModuleLoaded(const char* windowsName) { return GetModuleHandleA(windowsName) != nullptr; }
-bool IsPathLoaded(const std::string& path) { return GetModuleHandleW(WindowsPath(path).c_str()) != nullptr; }
+bool IsPathLoaded(const std::string& path) {
+  return GetModuleHandleW(WindowsPath(path).c_str()) != nullptr;
+}
 bool IsFoundByName(const char* windowsName) {
   HMODULE module = LoadLibraryA(windowsName);
   if (module) FreeLibrary(module);
@@ -70,21 +74,27 @@ void* ExportOfLoadedModule(const char* windowsName, const char* exportName) {
 
 // A single-threaded apartment: with a multithreaded one every thread of the
 // process would belong to it implicitly, and no thread would be without COM.
-ComApartment::ComApartment() { initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+ComApartment::ComApartment() {
+  initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
 ComApartment::~ComApartment() {
   if (initialised_) CoUninitialize();
 }
 
 #else
 
-LoadedLibrary::LoadedLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+LoadedLibrary::LoadedLibrary(const std::string& path)
+    : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
 LoadedLibrary::~LoadedLibrary() { Unload(); }
-void* LoadedLibrary::ByName(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* LoadedLibrary::ByName(const char* name) const {
+  return handle_ ? dlsym(handle_, name) : nullptr;
+}
 // TDAPI resolves its ordinals itself; any other library exports ordinal N as
 // the symbol TdOrdinal<N>.
 void* LoadedLibrary::ByOrdinal(int ordinal) const {
   using Resolver = void* (*)(int);
-  if (auto resolver = reinterpret_cast<Resolver>(ByName("TdApiByOrdinal"))) return resolver(ordinal);
+  if (auto resolver = reinterpret_cast<Resolver>(ByName("TdApiByOrdinal")))
+    return resolver(ordinal);
   return ByName(("TdOrdinal" + std::to_string(ordinal)).c_str());
 }
 void LoadedLibrary::Unload() {

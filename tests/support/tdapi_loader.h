@@ -39,8 +39,9 @@ class LoadedLibrary {
 
 // Binds the member `name` of a struct that holds a LoadedLibrary `library`
 // to the export at `ordinal`, typed as the public header declares `name`.
-#define TD_BIND(name, ordinal) \
-  std::remove_pointer_t<decltype(&::name)>* name = library.Ordinal<std::remove_pointer_t<decltype(&::name)>>(ordinal)
+#define TD_BIND(name, ordinal)                     \
+  std::remove_pointer_t<decltype(&::name)>* name = \
+      library.Ordinal<std::remove_pointer_t<decltype(&::name)>>(ordinal)
 
 // Whether a library with this Windows file name ("TDUSER.DLL") is loaded in
 // the process, on Linux as its shared object ("libtduser.so").

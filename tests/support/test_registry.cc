@@ -6,9 +6,9 @@
 #include "support/tdapi_loader.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <unistd.h>
+#  include <unistd.h>
 #endif
 
 namespace td::test {
@@ -25,10 +25,11 @@ namespace {
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-void SetValue(const std::string& key, const std::string& name, const std::string& value, DWORD type) {
+void SetValue(const std::string& key, const std::string& name, const std::string& value,
+              DWORD type) {
   HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
     return;
   }
   std::wstring text = Wide(value);
@@ -44,7 +45,8 @@ void DeleteTestRoot() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(kTestRoot).c_str
 TestRegistry::TestRegistry() { DeleteTestRoot(); }
 TestRegistry::~TestRegistry() { DeleteTestRoot(); }
 
-void TestRegistry::SetString(const std::string& key, const std::string& name, const std::string& value) {
+void TestRegistry::SetString(const std::string& key, const std::string& name,
+                             const std::string& value) {
   SetValue(key, name, value, REG_SZ);
 }
 void TestRegistry::SetExpandString(const std::string& key, const std::string& name,
@@ -96,7 +98,8 @@ TestRegistry::~TestRegistry() {
   std::remove(path_.c_str());
 }
 
-void TestRegistry::SetString(const std::string& key, const std::string& name, const std::string& value) {
+void TestRegistry::SetString(const std::string& key, const std::string& name,
+                             const std::string& value) {
   entries_.push_back({"HKEY_LOCAL_MACHINE", key, name, Quoted(value)});
   Rewrite();
 }

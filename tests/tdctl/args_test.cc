@@ -70,7 +70,8 @@ TEST(CallArguments, ByteValueKeepsItsLowByte) {
 TEST(CallArguments, TextBecomesTerminatedUtf16) {
   CCallArguments call;
   std::string error;
-  ASSERT_TRUE(call.Build(Row(35), {"a\xC3\xBC\xF0\x9D\x84\x9E"}, &error)) << error;  // a, ü, U+1D11E
+  ASSERT_TRUE(call.Build(Row(35), {"a\xC3\xBC\xF0\x9D\x84\x9E"}, &error))
+      << error;  // a, ü, U+1D11E
   const TDCHAR* text = At<TDCHAR>(call, 0);
   EXPECT_EQ(text[0], TDCHAR('a'));
   EXPECT_EQ(text[1], TDCHAR(0xFC));
@@ -229,11 +230,16 @@ TEST(CallArguments, BadCommandLinesSayWhatTheRowExpects) {
 // can be built.
 std::string SampleToken(const td::RowArg& arg) {
   switch (arg.kind) {
-    case td::kText: return "t";
-    case td::kRec: return "01";
-    case td::kArr: return std::string(static_cast<size_t>(arg.size) * 2, '0');
-    case td::kBytes: return "0102";
-    default: return "2";
+    case td::kText:
+      return "t";
+    case td::kRec:
+      return "01";
+    case td::kArr:
+      return std::string(static_cast<size_t>(arg.size) * 2, '0');
+    case td::kBytes:
+      return "0102";
+    default:
+      return "2";
   }
 }
 
@@ -246,7 +252,8 @@ TEST(CallArguments, HandlesAreSuppliedAndUnsignedOutputsStayUnsigned) {
   EXPECT_EQ(call.words()[0], 0x1234);
   EXPECT_EQ(call.words()[1], 3);
 
-  ASSERT_TRUE(call.Build(Row(406), {"127.0.0.1", "500"}, &error)) << error;  // text, i32, &u32, &u16
+  ASSERT_TRUE(call.Build(Row(406), {"127.0.0.1", "500"}, &error))
+      << error;  // text, i32, &u32, &u16
   EXPECT_FALSE(call.needsLink());
   Put32(call, 2, -1);
   *At<uint16_t>(call, 3) = 0xB000;
@@ -321,8 +328,8 @@ TEST(Rows, FoundByOrdinalOrName) {
       {"10", 10, ""},
       {"0xA", 10, ""},
       {"api10", 10, ""},
-      {"Api7", 7, ""},   // the name of an alias finds the lower ordinal
-      {"255", 255, ""},  // the alias itself by ordinal
+      {"Api7", 7, ""},     // the name of an alias finds the lower ordinal
+      {"255", 255, ""},    // the alias itself by ordinal
       {"1010", 1010, ""},  // a handle twin
       {"API1010", 1010, ""},
       {"InitRemote", 401, ""},
@@ -359,9 +366,10 @@ TEST(Rows, WhatCallCannotTakeHasACommandOfItsOwn) {
     const char* command;  // null: call is the way
   };
   const Case cases[] = {
-      {39, "alarms"},      {40, "alarms"},       {421, "upload"},    {1421, "upload"},
-      {434, "download"},   {1434, "download"},   {440, "query-file"}, {1442, "query-file"},
-      {422, "upload or download"}, {10, nullptr}, {1901, nullptr},
+      {39, "alarms"},      {40, "alarms"},       {421, "upload"},
+      {1421, "upload"},    {434, "download"},    {1434, "download"},
+      {440, "query-file"}, {1442, "query-file"}, {422, "upload or download"},
+      {10, nullptr},       {1901, nullptr},
   };
   for (const Case& c : cases) {
     const char* command = CommandForRow(Row(c.ordinal));
@@ -375,7 +383,8 @@ TEST(Rows, WhatCallCannotTakeHasACommandOfItsOwn) {
     bool ownFunction = false, transfer = false;
     for (int i = 0; i < row.argc; ++i) {
       ownFunction = ownFunction || row.args[i].kind == td::kFn;
-      transfer = transfer || row.args[i].kind == td::kTransfer || row.args[i].kind == td::kOutTransfer;
+      transfer =
+          transfer || row.args[i].kind == td::kTransfer || row.args[i].kind == td::kOutTransfer;
     }
     const bool callable = RowInputs(row, &inputs, &error);
     if (callable || (ownFunction && !transfer)) return;

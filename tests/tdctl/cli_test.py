@@ -41,8 +41,13 @@ def run(*args, env=None, input=None):
     """(exit status, standard output, standard error) of one tdctl run; `env`
     is added to its environment, `input` (text) is its standard input."""
     feed = {"stdin": subprocess.DEVNULL} if input is None else {"input": input.encode()}
-    p = subprocess.run(command(list(args)), capture_output=True, timeout=RUN_TIMEOUT,
-                       env=dict(run_env, **(env or {})), **feed)
+    p = subprocess.run(
+        command(list(args)),
+        capture_output=True,
+        timeout=RUN_TIMEOUT,
+        env=dict(run_env, **(env or {})),
+        **feed,
+    )
     out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = p.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return p.returncode, out, err
@@ -67,9 +72,12 @@ def reason(err):
 def start_host(args):
     """(process, ready file) of a tdhost with `args` once every host listens."""
     ready = tempfile.mktemp(prefix="tdctl-host-ready.")
-    host = subprocess.Popen([opts.tdhost] + args + ["--ready-file", ready, "--no-stdin"],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    host = subprocess.Popen(
+        [opts.tdhost] + args + ["--ready-file", ready, "--no-stdin"],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     for _ in range(200):
         if os.path.exists(ready) or host.poll() is not None:
             break
@@ -105,8 +113,18 @@ class Usage(unittest.TestCase):
     """What needs no host: help, the table, and command lines that are wrong."""
 
     def test_help_on_every_command(self):
-        for name in ("probe", "call", "info", "alarms", "list", "demo", "upload", "download",
-                     "query-file", "help"):
+        for name in (
+            "probe",
+            "call",
+            "info",
+            "alarms",
+            "list",
+            "demo",
+            "upload",
+            "download",
+            "query-file",
+            "help",
+        ):
             for args in (("help", name), (name, "--help")):
                 rc, out, err = run(*args)
                 self.assertEqual(rc, 0, args)
@@ -141,37 +159,61 @@ class Usage(unittest.TestCase):
         cases = [
             (("call", "9999"), "tdctl: no export with ordinal 9999 (see tdctl list)"),
             (("call", "NoSuchThing"), "tdctl: no export named NoSuchThing (see tdctl list)"),
-            (("call", "10"), "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 0"),
-            (("call", "10", "1", "2"),
-             "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 2"),
-            (("call", "9", "x", "1"),
-             "tdctl: a1 (i32): 'x' is not an integer from -2147483648 to 4294967295"),
+            (
+                ("call", "10"),
+                "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 0",
+            ),
+            (
+                ("call", "10", "1", "2"),
+                "tdctl: Api10 (ordinal 10: i32, &i32) takes 1 argument (a1 (i32)), got 2",
+            ),
+            (
+                ("call", "9", "x", "1"),
+                "tdctl: a1 (i32): 'x' is not an integer from -2147483648 to 4294967295",
+            ),
             (("call",), "tdctl: call needs an ORDINAL or NAME (see tdctl help call)"),
             (("--host", "1.2.3", "probe"), "tdctl: 1.2.3: not a dotted IPv4 address"),
-            (("--host", "controller.local", "call", "10", "3"),
-             "tdctl: controller.local: the name does not resolve to an IPv4 address"),
-            (("--timeout", "soon", "probe"),
-             "tdctl: --timeout: 'soon' is not a number from 0 to 86400000"),
+            (
+                ("--host", "controller.local", "call", "10", "3"),
+                "tdctl: controller.local: the name does not resolve to an IPv4 address",
+            ),
+            (
+                ("--timeout", "soon", "probe"),
+                "tdctl: --timeout: 'soon' is not a number from 0 to 86400000",
+            ),
             (("frobnicate",), "tdctl: no command frobnicate (see tdctl --help)"),
             (("--bogus",), "tdctl: unknown option --bogus (see tdctl --help)"),
-            (("call", "39", "1", "2"),
-             "tdctl: Api39 (ordinal 39) takes a receiver address of this process; use tdctl alarms"),
-            (("upload", "a.bin"),
-             "tdctl: upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"),
-            (("download",),
-             "tdctl: download takes REMOTE LOCAL, got 0 arguments (see tdctl help download)"),
-            (("upload", "a", "b", "c"),
-             "tdctl: upload takes LOCAL REMOTE, got 3 arguments (see tdctl help upload)"),
+            (
+                ("call", "39", "1", "2"),
+                "tdctl: Api39 (ordinal 39) takes a receiver address of this process;"
+                " use tdctl alarms",
+            ),
+            (
+                ("upload", "a.bin"),
+                "tdctl: upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)",
+            ),
+            (
+                ("download",),
+                "tdctl: download takes REMOTE LOCAL, got 0 arguments (see tdctl help download)",
+            ),
+            (
+                ("upload", "a", "b", "c"),
+                "tdctl: upload takes LOCAL REMOTE, got 3 arguments (see tdctl help upload)",
+            ),
             (("upload", "", "b"), "tdctl: LOCAL is empty"),
-            (("download", "r", "x" * 1024),
-             "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
-             "shorter than 1024"),
+            (
+                ("download", "r", "x" * 1024),
+                "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
+                "shorter than 1024",
+            ),
             (("--host", "1.2.3", "download", "r", "l"), "tdctl: 1.2.3: not a dotted IPv4 address"),
             (("--quiet=yes", "upload", "a", "b"), "tdctl: --quiet takes no value"),
             (("query-file", "7", "C:\\a"), "tdctl: TYPE: '7' is not 2, 3 or 4"),
             (("query-file", "2", ""), "tdctl: PATH is empty"),
-            (("query-file", "2"),
-             "tdctl: query-file takes TYPE PATH, got 1 argument (see tdctl help query-file)"),
+            (
+                ("query-file", "2"),
+                "tdctl: query-file takes TYPE PATH, got 1 argument (see tdctl help query-file)",
+            ),
         ]
         for args, expected in cases:
             rc, out, err = run(*args)
@@ -179,16 +221,31 @@ class Usage(unittest.TestCase):
             self.assertEqual(reason(err), expected, args)
         rc, obj, err = run_json("call", "9999")
         self.assertEqual(rc, 2)
-        self.assertEqual(obj, {"command": "call", "ok": False,
-                               "error": "no export with ordinal 9999 (see tdctl list)"})
+        self.assertEqual(
+            obj,
+            {
+                "command": "call",
+                "ok": False,
+                "error": "no export with ordinal 9999 (see tdctl list)",
+            },
+        )
 
     def test_bad_input_never_crashes(self):
         lines = [
-            ("call", "1", "0x"), ("call", "1", "1", "0" * 4000), ("call", "5", "1", "-1"),
-            ("call", "5", "1", "99999999999999999999"), ("call", "36", "0x7fffffff"),
-            ("call", "300", "01", "0102", "1", "2", "3"), ("call", "0x"), ("call", ""),
-            ("call", "411"), ("--host", "", "probe"), ("--host", "999.0.0.1", "info"),
-            ("--count", "-3", "alarms"), ("list", "a", "b"), ("probe", "extra"),
+            ("call", "1", "0x"),
+            ("call", "1", "1", "0" * 4000),
+            ("call", "5", "1", "-1"),
+            ("call", "5", "1", "99999999999999999999"),
+            ("call", "36", "0x7fffffff"),
+            ("call", "300", "01", "0102", "1", "2", "3"),
+            ("call", "0x"),
+            ("call", ""),
+            ("call", "411"),
+            ("--host", "", "probe"),
+            ("--host", "999.0.0.1", "info"),
+            ("--count", "-3", "alarms"),
+            ("list", "a", "b"),
+            ("probe", "extra"),
         ]
         for args in lines:
             rc, out, err = run(*args)
@@ -202,8 +259,17 @@ class WithoutHost(unittest.TestCase):
     def test_demo_runs_every_step(self):
         rc, out, err = run("demo")
         self.assertEqual(rc, 0, out + err)
-        for step in ("hosts:", "probe:", "InitRemote:", "values:", "alarm:", "OpenLink:",
-                     "twins:", "handle alarm:", "close:"):
+        for step in (
+            "hosts:",
+            "probe:",
+            "InitRemote:",
+            "values:",
+            "alarm:",
+            "OpenLink:",
+            "twins:",
+            "handle alarm:",
+            "close:",
+        ):
             self.assertTrue(any(line.startswith(step) for line in out.splitlines()), (step, out))
         self.assertTrue(out.rstrip().endswith("demo: every step did what it should"), out)
         self.assertEqual(err, "")
@@ -212,9 +278,20 @@ class WithoutHost(unittest.TestCase):
         rc, obj, _ = run_json("demo")
         self.assertEqual(rc, 0)
         self.assertTrue(obj["ok"])
-        self.assertEqual([s["step"] for s in obj["steps"]],
-                         ["hosts", "probe", "InitRemote", "values", "alarm", "OpenLink", "twins",
-                          "handle alarm", "close"])
+        self.assertEqual(
+            [s["step"] for s in obj["steps"]],
+            [
+                "hosts",
+                "probe",
+                "InitRemote",
+                "values",
+                "alarm",
+                "OpenLink",
+                "twins",
+                "handle alarm",
+                "close",
+            ],
+        )
         self.assertTrue(all(s["ok"] for s in obj["steps"]))
 
     def test_closed_port(self):
@@ -226,8 +303,9 @@ class WithoutHost(unittest.TestCase):
         rc, obj, _ = run_json("--host", HOST, "probe")
         self.assertEqual(rc, 1)
         self.assertFalse(obj["ok"])
-        self.assertEqual((obj["status"], obj["statusName"], obj["statusText"]),
-                         (0x300, "TCP_REFUSED", "refused"))
+        self.assertEqual(
+            (obj["status"], obj["statusName"], obj["statusText"]), (0x300, "TCP_REFUSED", "refused")
+        )
         self.assertEqual(obj["resultName"], "E_FAIL")
 
 
@@ -236,8 +314,9 @@ class WithHost(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host, cls.ready = start_host(["--address", HOST, "--address", OTHER_HOST,
-                                          "--control", f"{HOST}:{CONTROL_PORT}"])
+        cls.host, cls.ready = start_host(
+            ["--address", HOST, "--address", OTHER_HOST, "--control", f"{HOST}:{CONTROL_PORT}"]
+        )
 
     @classmethod
     def tearDownClass(cls):
@@ -268,10 +347,13 @@ class WithHost(unittest.TestCase):
 
     def test_interval_repeats_the_call_and_shows_what_changed(self):
         self.assertEqual(run("--host", HOST, "call", "9", "6", "11")[0], 0)
-        p = subprocess.Popen(command(["--host", HOST, "call", "10", "6", "--interval", "300",
-                                      "--count", "3"]),
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=run_env)
+        p = subprocess.Popen(
+            command(["--host", HOST, "call", "10", "6", "--interval", "300", "--count", "3"]),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=run_env,
+        )
         try:
             first = p.stdout.readline().decode()
             self.assertIn("Api10 (ordinal 10) on 127.0.0.1: result 0x00000000 S_OK", first)
@@ -287,7 +369,9 @@ class WithHost(unittest.TestCase):
         changed = [line for line in out.decode().replace("\r\n", "\n").splitlines() if line.strip()]
         self.assertEqual(len(changed), 1, changed)
         self.assertRegex(changed[0], r"^\+\d+\.\d s    a2 &i32 = 12 ")
-        rc, out, _ = run("--host", HOST, "--json", "call", "10", "6", "--interval", "50", "--count", "2")
+        rc, out, _ = run(
+            "--host", HOST, "--json", "call", "10", "6", "--interval", "50", "--count", "2"
+        )
         self.assertEqual(rc, 0)
         calls = [json.loads(line)["call"] for line in out.splitlines() if line.strip()]
         self.assertEqual(calls, [1, 2])
@@ -310,11 +394,16 @@ class WithHost(unittest.TestCase):
         self.assertEqual((rc, err), (0, ""))
         rc, obj, _ = run_json("--host", HOST, "call", "2", "5")
         self.assertEqual(rc, 0)
-        self.assertEqual(obj["outputs"], [{"arg": 2, "kind": "&rec<16>", "recordSize": 16,
-                                           "records": ["0a0b0c" + "00" * 13]}])
+        self.assertEqual(
+            obj["outputs"],
+            [{"arg": 2, "kind": "&rec<16>", "recordSize": 16, "records": ["0a0b0c" + "00" * 13]}],
+        )
         rc, out, _ = run("--host", HOST, "call", "2", "5")
-        self.assertIn("a2 &rec<16> = 1 record of 16 bytes\n"
-                      "      00000000: 0a0b 0c00 0000 0000 0000 0000 0000 0000  ................", out)
+        self.assertIn(
+            "a2 &rec<16> = 1 record of 16 bytes\n"
+            "      00000000: 0a0b 0c00 0000 0000 0000 0000 0000 0000  ................",
+            out,
+        )
         rc, obj, _ = run_json("--host", HOST, "call", "5", "1", "2")  # i32, buf<4>+cap+&cnt
         self.assertEqual(rc, 0)
         records, count = obj["outputs"]
@@ -338,7 +427,9 @@ class WithHost(unittest.TestCase):
         self.assertEqual(out.splitlines(), ["mode: remote", "connected: yes", "host: 127.0.0.1"])
         rc, obj, _ = run_json("--host", OTHER_HOST, "info")
         self.assertEqual(rc, 0)
-        self.assertEqual((obj["mode"], obj["connected"], obj["address"]), ("remote", True, OTHER_HOST))
+        self.assertEqual(
+            (obj["mode"], obj["connected"], obj["address"]), ("remote", True, OTHER_HOST)
+        )
 
     def test_failing_result_is_reported(self):
         self.control("fault 4 reply 0540008000000000")  # result E_FAIL for command 4
@@ -355,16 +446,21 @@ class WithHost(unittest.TestCase):
         # can be before the library has acknowledged that alarm: the exit ends
         # the alarm thread. So the last alarm only ends the run, and the
         # acknowledgements are checked on the alarms before it.
-        p = subprocess.Popen(command(["--host", HOST, "--json", "alarms", "--count", "3",
-                                      "--seconds", "60"]),
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=run_env)
+        p = subprocess.Popen(
+            command(["--host", HOST, "--json", "alarms", "--count", "3", "--seconds", "60"]),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=run_env,
+        )
         try:
             first = json.loads(p.stdout.readline().decode())
             self.assertEqual((first["listening"], first["receiver"]), (True, 1))
-            for line, answer in (("alarm 1 5 7", "ok ack=0 "),
-                                 ("alarm 2 0 0", "ok sent "),  # not an alarm: nothing comes back
-                                 ("alarm 1 -6 8", "ok ack=0 ")):
+            for line, answer in (
+                ("alarm 1 5 7", "ok ack=0 "),
+                ("alarm 2 0 0", "ok sent "),  # not an alarm: nothing comes back
+                ("alarm 1 -6 8", "ok ack=0 "),
+            ):
                 got = self.control(line)
                 self.assertTrue(got.startswith(answer), f"{line} -> {got}")
             self.control("alarm 1 0 0")
@@ -376,8 +472,10 @@ class WithHost(unittest.TestCase):
         self.assertEqual(p.returncode, 0, err)
         *alarms, closing = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
         self.assertEqual((closing["end"], closing["received"]), ("count", 3))
-        self.assertEqual([(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
-                         [(1, 5, 7), (1, -6, 8), (1, 0, 0)])
+        self.assertEqual(
+            [(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
+            [(1, 5, 7), (1, -6, 8), (1, 0, 0)],
+        )
         self.assertRegex(alarms[0]["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
 
     def test_alarms_end_after_seconds(self):
@@ -389,7 +487,9 @@ class WithHost(unittest.TestCase):
         self.assertEqual(out.splitlines()[-1], "0 alarms received")
 
 
-WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run")
+WINE_RUN = os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run"
+)
 
 
 def private_wine_prefix():
@@ -409,21 +509,30 @@ def main(description=__doc__):
     ap.add_argument("--wine")
     opts, rest = ap.parse_known_args()
     if not os.path.exists(opts.tdhost):
-        print(f"{os.path.basename(sys.argv[0])}: no native tdhost at {opts.tdhost} "
-              "(build the native preset first)", file=sys.stderr)
+        print(
+            f"{os.path.basename(sys.argv[0])}: no native tdhost at {opts.tdhost} "
+            "(build the native preset first)",
+            file=sys.stderr,
+        )
         return 1
     prefix = None
     if opts.wine:
         prefix = private_wine_prefix()
         run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
     try:
-        result = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
-                               verbosity=2).result
+        result = unittest.main(
+            module="__main__", argv=[sys.argv[0]] + rest, exit=False, verbosity=2
+        ).result
     finally:
         if prefix:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+            subprocess.run(
+                ["wineserver", "-k"],
+                env=dict(os.environ, WINEPREFIX=prefix),
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+                timeout=60,
+            )
             shutil.rmtree(prefix, ignore_errors=True)
     return 0 if result.wasSuccessful() else 1
 

@@ -1,10 +1,10 @@
 // The command line's values, texts, words for numbers and JSON of tdctl.
 #include <gtest/gtest.h>
 
+#include "tools/tdctl/help.h"
 #include "tools/tdctl/json.h"
 #include "tools/tdctl/list_filter.h"
 #include "tools/tdctl/manual.h"
-#include "tools/tdctl/help.h"
 #include "tools/tdctl/options.h"
 #include "tools/tdctl/parse.h"
 #include "tools/tdctl/text.h"
@@ -19,12 +19,12 @@ TEST(Parse, HostAddresses) {
     bool valid;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},   {"10.0.0.5", true},    {"255.255.255.255", true},
-      {"localhost", true},   {"0.0.0.0", true},     {"256.1.1.1", false},
-      {"1.2.3", false},      {"1.2.3.4.5", false},  {"1..2.3", false},
-      {"a.b.c.d", false},    {"", false},           {"1.2.3.4 ", false},
-      {"1234.1.1.1", false}, {"-1.2.3.4", false},   {"controller", false},
-      {"1.2.3.", false},     {".1.2.3", false},     {"1.2.3.4:5566", false},
+      {"127.0.0.1", true},   {"10.0.0.5", true},   {"255.255.255.255", true},
+      {"localhost", true},   {"0.0.0.0", true},    {"256.1.1.1", false},
+      {"1.2.3", false},      {"1.2.3.4.5", false}, {"1..2.3", false},
+      {"a.b.c.d", false},    {"", false},          {"1.2.3.4 ", false},
+      {"1234.1.1.1", false}, {"-1.2.3.4", false},  {"controller", false},
+      {"1.2.3.", false},     {".1.2.3", false},    {"1.2.3.4:5566", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHostAddress(c.host), c.valid) << "'" << c.host << "'";
 }
@@ -36,11 +36,20 @@ TEST(Parse, Integers) {
     int64_t value;
   };
   const Case cases[] = {
-      {"0", true, 0},           {"-17", true, -17},      {"+5", true, 5},
-      {"0x1f", true, 31},       {"0XFF", true, 255},     {"-0x10", true, -16},
-      {"4294967295", true, 4294967295LL},                {"4294967296", false, 0},
-      {"", false, 0},           {"-", false, 0},         {"0x", false, 0},
-      {"12a", false, 0},        {" 1", false, 0},        {"99999999999999999999", false, 0},
+      {"0", true, 0},
+      {"-17", true, -17},
+      {"+5", true, 5},
+      {"0x1f", true, 31},
+      {"0XFF", true, 255},
+      {"-0x10", true, -16},
+      {"4294967295", true, 4294967295LL},
+      {"4294967296", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"0x", false, 0},
+      {"12a", false, 0},
+      {" 1", false, 0},
+      {"99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = -999;
@@ -87,10 +96,13 @@ TEST(Text, Utf8RoundTripsThroughUtf16) {
 
 TEST(Text, MalformedInputIsRefusedOrReplaced) {
   tdtext wide;
-  for (const char* bad : {"\x80", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+  for (const char* bad :
+       {"\x80", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
     EXPECT_FALSE(Utf8ToUtf16(bad, &wide)) << "bytes of " << bad;
   const TDCHAR lone[] = {'a', TDCHAR(0xD800), 'b', TDCHAR(0xDC00)};
-  EXPECT_EQ(Utf16ToUtf8(lone, 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(lone, 4),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   const TDCHAR unterminated[] = {'a', 'b', 'c'};
   EXPECT_EQ(TerminatedToUtf8(unterminated, 2), "ab");
 }
@@ -116,8 +128,11 @@ TEST(Json, StringsAreEscapedAndObjectsKeepTheirOrder) {
   EXPECT_EQ(JsonString("\xC3\xA9"), "\"\xC3\xA9\"");
   EXPECT_EQ(JsonString("a\xFF"), "\"a\xEF\xBF\xBD\"");
   CJsonObject o;
-  o.Text("name", "Api10").Number("result", -1).Flag("ok", false).Null("x").Raw("list",
-                                                                               JsonArray({"1", "2"}));
+  o.Text("name", "Api10")
+      .Number("result", -1)
+      .Flag("ok", false)
+      .Null("x")
+      .Raw("list", JsonArray({"1", "2"}));
   EXPECT_EQ(o.str(), "{\"name\":\"Api10\",\"result\":-1,\"ok\":false,\"x\":null,\"list\":[1,2]}");
 }
 
@@ -147,7 +162,10 @@ TEST(Options, CommandLines) {
       {{"-j", "probe"}, "unknown option -j", "", {}},
       {{"call", "9", "-x", "-0x10"}, nullptr, "call", {"9", "-x", "-0x10"}},
       // Options of one command refused on another, wherever they stand.
-      {{"--count", "3", "probe"}, "--count is not an option of probe (only of: alarms call)", "", {}},
+      {{"--count", "3", "probe"},
+       "--count is not an option of probe (only of: alarms call)",
+       "",
+       {}},
       {{"list", "--quiet"}, "--quiet is not an option of list", "", {}},
       {{"--host", "h", "list"}, "--host is not an option of list", "", {}},
       {{"--json", "help"}, "--json is not an option of help", "", {}},
@@ -197,14 +215,16 @@ TEST(Options, EveryOptionBelongsToKnownCommands) {
   for (const OptionRow& row : OptionRows()) {
     SCOPED_TRACE(row.name);
     bool anyone = false;
-    for (const std::string& command : CommandNames()) anyone = anyone || CommandTakes(command, row.name);
+    for (const std::string& command : CommandNames())
+      anyone = anyone || CommandTakes(command, row.name);
     EXPECT_TRUE(anyone);
     std::string rest = row.commands;
     for (const std::string& command : CommandNames()) {
       const size_t at = (" " + rest + " ").find(" " + command + " ");
       if (at != std::string::npos) rest.erase(at, command.size());
     }
-    EXPECT_EQ(rest.find_first_not_of(' '), std::string::npos) << "unknown command in: " << row.commands;
+    EXPECT_EQ(rest.find_first_not_of(' '), std::string::npos)
+        << "unknown command in: " << row.commands;
   }
 }
 
@@ -292,7 +312,8 @@ TEST(Help, CallDescribesEveryArgumentKindOfTheTable) {
                                "  arr<S> ", "  buf<S> ", "  transfer ", "  &transfer ",
                                "fn<completion>", "fn<retrying>", "  &link ", "  tbuf "})
     EXPECT_NE(help.find(notation), std::string::npos) << notation;
-  for (const std::string& command : CommandNames()) EXPECT_FALSE(CommandHelp(command).empty()) << command;
+  for (const std::string& command : CommandNames())
+    EXPECT_FALSE(CommandHelp(command).empty()) << command;
   // The generated parts fit an 80-column terminal.
   size_t at = 0;
   for (const std::string text = GeneralHelp() + help; at < text.size();) {
@@ -308,7 +329,8 @@ TEST(Help, ManualAndCompletionComeFromTheHelp) {
   EXPECT_EQ(page.rfind(".TH TDCTL 1", 0), 0u);
   for (const std::string& command : CommandNames())
     EXPECT_NE(page.find(".SS " + command + "\n"), std::string::npos) << command;
-  for (size_t at = page.find("\n.nf\n"); at != std::string::npos; at = page.find("\n.nf\n", at + 1)) {
+  for (size_t at = page.find("\n.nf\n"); at != std::string::npos;
+       at = page.find("\n.nf\n", at + 1)) {
     const size_t end = page.find("\n.fi\n", at);
     ASSERT_NE(end, std::string::npos);
     // Inside a block no line starts a request by accident.

@@ -8,7 +8,6 @@ the host reports, and a restart asked for with and without confirmation.
 
 The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
-import json
 import os
 import shutil
 import sys
@@ -34,8 +33,9 @@ class HostServices(unittest.TestCase):
         with open(os.path.join(cls.listing, "a.nc"), "wb") as f:
             f.write(b"abc")
         os.mkdir(os.path.join(cls.listing, "sub"))
-        cls.host, cls.ready = cli.start_host(["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}",
-                                              "--listing", cls.listing])
+        cls.host, cls.ready = cli.start_host(
+            ["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}", "--listing", cls.listing]
+        )
 
     @classmethod
     def tearDownClass(cls):
@@ -59,9 +59,18 @@ class HostServices(unittest.TestCase):
                 self.assertEqual(rc, 0, err)
                 lines = out.splitlines()
                 self.assertEqual(len(lines), 4, out)
-                self.assertTrue(any(l.startswith("file") and l.split()[1] == "3" and l.endswith("  a.nc")
-                                    for l in lines), out)
-                self.assertTrue(any(l.startswith("dir") and l.endswith("  sub") for l in lines), out)
+                self.assertTrue(
+                    any(
+                        line.startswith("file")
+                        and line.split()[1] == "3"
+                        and line.endswith("  a.nc")
+                        for line in lines
+                    ),
+                    out,
+                )
+                self.assertTrue(
+                    any(line.startswith("dir") and line.endswith("  sub") for line in lines), out
+                )
                 named = self.entries("--host", HOST, "ls", *where)
                 self.assertEqual(set(named), {".", "..", "a.nc", "sub"})
                 self.assertEqual((named["a.nc"]["type"], named["a.nc"]["size"]), ("file", 3))
@@ -97,7 +106,9 @@ class HostServices(unittest.TestCase):
         )
         for text, extra, status, seen in cases:
             with self.subTest(input=text, extra=extra):
-                rc, out, err = cli.run("--host", HOST, "restart", "--d", "2", "--t", "30", *extra, input=text)
+                rc, out, err = cli.run(
+                    "--host", HOST, "restart", "--d", "2", "--t", "30", *extra, input=text
+                )
                 self.assertEqual(rc, status, out + err)
                 self.assertIn(seen, self.control("host-restarts"))
         rc, out, err = cli.run("--host", HOST, "restart", "--d", "2")

@@ -118,8 +118,9 @@ class AgainstTheSimulator(unittest.TestCase):
                 self.control("clear")
                 self.control(fault)
                 title = f"Api{ordinal} (ordinal {ordinal}) on {HOST}"
-                rc, out, err, seconds = timed("--host", HOST, "--timeout", str(TIMEOUT_MS),
-                                              "call", str(ordinal), "3")
+                rc, out, err, seconds = timed(
+                    "--host", HOST, "--timeout", str(TIMEOUT_MS), "call", str(ordinal), "3"
+                )
                 self.assertEqual(rc, 1, out + err)
                 self.assertEqual(cli.reason(err), f"tdctl: {title}: {expected}")
                 # No output values: the reply never came.
@@ -142,9 +143,11 @@ class AgainstTheSimulator(unittest.TestCase):
         rc, out, err, seconds = timed("--json", "--host", HOST, "--timeout", str(TIMEOUT_MS), *CALL)
         self.assertEqual(rc, 1)
         obj = json.loads(out)
-        self.assertEqual((obj["ok"], obj["resultName"], obj["status"], obj["statusName"]),
-                         (False, "E_FAIL", 0xA000, "TCP_RECV_TIMEOUT"))
-        self.assertEqual(obj["error"], CALL_REASON[len("tdctl: "):] + NO_REPLY)
+        self.assertEqual(
+            (obj["ok"], obj["resultName"], obj["status"], obj["statusName"]),
+            (False, "E_FAIL", 0xA000, "TCP_RECV_TIMEOUT"),
+        )
+        self.assertEqual(obj["error"], CALL_REASON[len("tdctl: ") :] + NO_REPLY)
         self.assertEqual(obj["outputs"], [])
 
     def test_killed_host(self):
@@ -154,9 +157,13 @@ class AgainstTheSimulator(unittest.TestCase):
         timeout_ms = 3000
         killer = threading.Timer(0.5 if not cli.opts.wine else 3.0, self.host.kill)
         start = time.monotonic()
-        p = subprocess.Popen(cli.command(["--host", HOST, "--timeout", str(timeout_ms), *CALL]),
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=cli.run_env)
+        p = subprocess.Popen(
+            cli.command(["--host", HOST, "--timeout", str(timeout_ms), *CALL]),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=cli.run_env,
+        )
         killer.start()
         try:
             out, err = p.communicate(timeout=cli.RUN_TIMEOUT)
@@ -168,9 +175,11 @@ class AgainstTheSimulator(unittest.TestCase):
         seconds = time.monotonic() - start
         err = err.decode().replace("\r\n", "\n")
         self.assertEqual(p.returncode, 1, err)
-        self.assertEqual(cli.reason(err),
-                         CALL_REASON + "the host closed the connection (TCP_PEER_CLOSED), then no "
-                         f"new connection to {HOST}:5566 within {timeout_ms} ms (refused, TCP_REFUSED)")
+        self.assertEqual(
+            cli.reason(err),
+            CALL_REASON + "the host closed the connection (TCP_PEER_CLOSED), then no "
+            f"new connection to {HOST}:5566 within {timeout_ms} ms (refused, TCP_REFUSED)",
+        )
         self.assertLess(seconds, timeout_ms / 1000 + SLACK_S)
 
 
@@ -184,39 +193,72 @@ class AgainstASilentHost(unittest.TestCase):
                 f.write("some bytes\n")
             setup = "the set-up failed: " + NO_REPLY
             cases = [
-                (("probe",), f"tdctl: no controller host at {HOST}:5566 "
-                             "(nothing received within the time limit)"),
-                (("upload", up, "x.txt"),
-                 f"tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: {setup}"),
-                (("--handle", "upload", up, "x.txt"),
-                 f"tdctl: UploadFile (ordinal 1421) returned 0x80004005 E_FAIL: {setup}"),
-                (("download", "x.txt", os.path.join(local, "down.txt")),
-                 f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}"),
-                (("query-file", "2", "x.txt"),
-                 f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: no answer from "
-                 f"{HOST}:5566 within {TIMEOUT_MS} ms"),
-                (("--handle", "query-file", "3", "x.txt"),
-                 f"tdctl: QueryHostFile type 3 (ordinal 1441) on {HOST} for x.txt: no answer from "
-                 f"{HOST}:5566 within {TIMEOUT_MS} ms"),
+                (
+                    ("probe",),
+                    f"tdctl: no controller host at {HOST}:5566 "
+                    "(nothing received within the time limit)",
+                ),
+                (
+                    ("upload", up, "x.txt"),
+                    f"tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: {setup}",
+                ),
+                (
+                    ("--handle", "upload", up, "x.txt"),
+                    f"tdctl: UploadFile (ordinal 1421) returned 0x80004005 E_FAIL: {setup}",
+                ),
+                (
+                    ("download", "x.txt", os.path.join(local, "down.txt")),
+                    f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}",
+                ),
+                (
+                    ("query-file", "2", "x.txt"),
+                    f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: "
+                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                ),
+                (
+                    ("--handle", "query-file", "3", "x.txt"),
+                    f"tdctl: QueryHostFile type 3 (ordinal 1441) on {HOST} for x.txt: "
+                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                ),
             ]
             with SilentHost():
                 for args, expected in cases:
                     with self.subTest(args=args):
-                        rc, out, err, seconds = timed("--host", HOST, "--timeout", str(TIMEOUT_MS),
-                                                      *args)
+                        rc, out, err, seconds = timed(
+                            "--host", HOST, "--timeout", str(TIMEOUT_MS), *args
+                        )
                         self.assertEqual(rc, 1, out + err)
                         self.assertEqual(cli.reason(err), expected)
                         self.assertLess(seconds, TIMEOUT_MS / 1000 + SLACK_S)
                 # The host that stops answering ends the wait for alarms.
-                rc, out, err, seconds = timed("--json", "--host", HOST, "--timeout",
-                                              str(TIMEOUT_MS), "alarms", "--seconds", "30")
+                rc, out, err, seconds = timed(
+                    "--json",
+                    "--host",
+                    HOST,
+                    "--timeout",
+                    str(TIMEOUT_MS),
+                    "alarms",
+                    "--seconds",
+                    "30",
+                )
                 self.assertEqual(rc, 1, out + err)
-                gone = (f"the host {HOST}:5566 no longer answers (no answer within {TIMEOUT_MS} "
-                        "ms, TCP_RECV_TIMEOUT)")
+                gone = (
+                    f"the host {HOST}:5566 no longer answers (no answer within {TIMEOUT_MS} "
+                    "ms, TCP_RECV_TIMEOUT)"
+                )
                 self.assertEqual(cli.reason(err), "tdctl: " + gone)
                 records = [json.loads(line) for line in out.splitlines() if line.strip()]
-                self.assertEqual(records[-1], {"command": "alarms", "ok": False, "listening": False,
-                                               "end": "host gone", "received": 0, "error": gone})
+                self.assertEqual(
+                    records[-1],
+                    {
+                        "command": "alarms",
+                        "ok": False,
+                        "listening": False,
+                        "end": "host gone",
+                        "received": 0,
+                        "error": gone,
+                    },
+                )
                 self.assertLess(seconds, 20)
 
 
@@ -230,9 +272,13 @@ class Alarms(unittest.TestCase):
         master = slave = None
         if terminal:
             master, slave = pty.openpty()
-        p = subprocess.Popen(cli.command(args), stdin=subprocess.DEVNULL,
-                             stdout=slave if terminal else subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=cli.run_env)
+        p = subprocess.Popen(
+            cli.command(args),
+            stdin=subprocess.DEVNULL,
+            stdout=slave if terminal else subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=cli.run_env,
+        )
         shown = b""
         try:
             if terminal:
@@ -270,10 +316,15 @@ class Alarms(unittest.TestCase):
         host, ready = cli.start_host(["--control", f"{HOST}:{CONTROL_PORT}"])
         try:
             # (Wine's listen fails in another way than the system's.)
-            status = "failed, TCP_FAILED" if cli.opts.wine else \
-                "address already in use, TCP_ADDRESS_IN_USE"
-            expected = (f"cannot listen for alarms on port 5568 ({status}); another program, "
-                        "another tdctl alarms say, may be listening there")
+            status = (
+                "failed, TCP_FAILED"
+                if cli.opts.wine
+                else "address already in use, TCP_ADDRESS_IN_USE"
+            )
+            expected = (
+                f"cannot listen for alarms on port 5568 ({status}); another program, "
+                "another tdctl alarms say, may be listening there"
+            )
             rc, out, err, seconds = timed("--host", HOST, "alarms", "--seconds", "1")
             self.assertEqual((rc, out), (1, ""))
             # Said once, by tdctl; the library was never asked to listen.
@@ -286,8 +337,9 @@ class Alarms(unittest.TestCase):
             rc, out, err = cli.run("--host", HOST, *CALL)
             self.assertEqual(rc, 0, err)
             # (Under Wine without a display the message box shows nothing.)
-            self.assertEqual(err.splitlines(),
-                             [] if cli.opts.wine else ["Listen to alarm port false"])
+            self.assertEqual(
+                err.splitlines(), [] if cli.opts.wine else ["Listen to alarm port false"]
+            )
         finally:
             taken.close()
             cli.stop_host(host, ready)
@@ -295,8 +347,13 @@ class Alarms(unittest.TestCase):
     def test_host_killed_while_listening(self):
         host, ready = cli.start_host(["--control", f"{HOST}:{CONTROL_PORT}"])
         try:
-            p = subprocess.Popen(cli.command(["--host", HOST, "alarms"]), stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=cli.run_env)
+            p = subprocess.Popen(
+                cli.command(["--host", HOST, "alarms"]),
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                env=cli.run_env,
+            )
             try:
                 first = p.stdout.readline().decode()
                 self.assertTrue(first.startswith(f"listening for alarms from {HOST}"), first)
@@ -315,8 +372,9 @@ class Alarms(unittest.TestCase):
         out = out.decode().replace("\r\n", "\n")
         err = err.decode().replace("\r\n", "\n")
         self.assertEqual(p.returncode, 1, err)
-        self.assertEqual(cli.reason(err),
-                         f"tdctl: the host {HOST}:5566 went away (refused, TCP_REFUSED)")
+        self.assertEqual(
+            cli.reason(err), f"tdctl: the host {HOST}:5566 went away (refused, TCP_REFUSED)"
+        )
         lines = out.splitlines()
         self.assertTrue(lines[0].startswith("alarm kind 1 wparam 5 lparam 7 at "), out)
         self.assertEqual(lines[-1], "1 alarm received")
@@ -329,8 +387,16 @@ class Alarms(unittest.TestCase):
             self.assertEqual((rc, err), (0, ""))
             records = [json.loads(line) for line in out.splitlines() if line.strip()]
             self.assertEqual(len(records), 2, out)
-            self.assertEqual(records[-1], {"command": "alarms", "ok": True, "listening": False,
-                                           "end": "seconds", "received": 0})
+            self.assertEqual(
+                records[-1],
+                {
+                    "command": "alarms",
+                    "ok": True,
+                    "listening": False,
+                    "end": "seconds",
+                    "received": 0,
+                },
+            )
             if cli.opts.wine:
                 return  # under Wine a SIGINT does not reach the program as Ctrl-C
             rc, out, _ = self.interrupted(["--json", "--host", HOST, "alarms"])
@@ -339,8 +405,9 @@ class Alarms(unittest.TestCase):
             # On a terminal, where ^C was echoed, the summary starts a line.
             rc, shown, _ = self.interrupted(["--host", HOST, "alarms"], terminal=True)
             self.assertEqual(rc, 0)
-            self.assertEqual(shown.replace("\r\n", "\n").split("\n")[-3:],
-                             ["", "0 alarms received", ""], shown)
+            self.assertEqual(
+                shown.replace("\r\n", "\n").split("\n")[-3:], ["", "0 alarms received", ""], shown
+            )
         finally:
             cli.stop_host(host, ready)
 

@@ -52,8 +52,10 @@ def screen_text(raw):
     """What a terminal shows of `raw`, its lines kept apart by the carriage
     returns and newlines: cursor moves to the right become blanks, other
     control sequences go."""
+
     def replace(m):
         return " " * int(m.group(1) or 1) if m.group(2) == "C" else ""
+
     return CONTROL_SEQUENCE.sub(replace, raw)
 
 
@@ -67,8 +69,9 @@ class FileTransfers(unittest.TestCase):
     def setUpClass(cls):
         cls.files = tempfile.mkdtemp(prefix="tdctl-host-files.")
         cls.local = tempfile.mkdtemp(prefix="tdctl-local-files.")
-        cls.host, cls.ready = cli.start_host(["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}",
-                                              FILES_OPTION, cls.files])
+        cls.host, cls.ready = cli.start_host(
+            ["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}", FILES_OPTION, cls.files]
+        )
 
     @classmethod
     def tearDownClass(cls):
@@ -115,10 +118,13 @@ class FileTransfers(unittest.TestCase):
             with self.subTest(extra=extra):
                 rc, obj, err = cli.run_json("--host", HOST, *extra, "upload", up, "json.bin")
                 self.assertEqual((rc, err), (0, ""))
-                self.assertEqual((obj["command"], obj["ok"], obj["result"], obj["resultText"]),
-                                 ("upload", True, 0, "done"))
-                self.assertEqual((obj["bytes"], obj["total"], obj["handle"]),
-                                 (len(data), len(data), bool(extra)))
+                self.assertEqual(
+                    (obj["command"], obj["ok"], obj["result"], obj["resultText"]),
+                    ("upload", True, 0, "done"),
+                )
+                self.assertEqual(
+                    (obj["bytes"], obj["total"], obj["handle"]), (len(data), len(data), bool(extra))
+                )
                 self.assertGreaterEqual(obj["milliseconds"], 0)
                 down = os.path.join(self.local, "json-down.bin")
                 rc, obj, err = cli.run_json("--host", HOST, *extra, "download", "json.bin", down)
@@ -134,13 +140,27 @@ class FileTransfers(unittest.TestCase):
         missing = os.path.join(self.local, "no-such-file.bin")
         rc, out, err = cli.run("--host", HOST, "upload", missing, "x.bin")
         self.assertEqual((rc, out), (1, ""))
-        self.assertTrue(cli.reason(err).startswith(
-            "tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: "), err)
-        rc, out, err = cli.run("--host", HOST, "--handle", "download", "no-such-file.bin",
-                               os.path.join(self.local, "never.bin"))
+        self.assertTrue(
+            cli.reason(err).startswith(
+                "tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: "
+            ),
+            err,
+        )
+        rc, out, err = cli.run(
+            "--host",
+            HOST,
+            "--handle",
+            "download",
+            "no-such-file.bin",
+            os.path.join(self.local, "never.bin"),
+        )
         self.assertEqual((rc, out), (1, ""))
-        self.assertTrue(cli.reason(err).startswith(
-            "tdctl: DownloadFile (ordinal 1434) returned 0x80004005 E_FAIL: "), err)
+        self.assertTrue(
+            cli.reason(err).startswith(
+                "tdctl: DownloadFile (ordinal 1434) returned 0x80004005 E_FAIL: "
+            ),
+            err,
+        )
 
     def test_failed_transfer_says_why_and_fails(self):
         data = payload(500000)
@@ -150,7 +170,9 @@ class FileTransfers(unittest.TestCase):
         down = os.path.join(self.local, "bad-down.bin")
         rc, obj, err = cli.run_json("--host", HOST, "download", "bad.bin", down)
         self.assertEqual(rc, 1)
-        self.assertEqual((obj["ok"], obj["result"], obj["resultName"]), (False, 0x6000, "TCP_BAD_CRC"))
+        self.assertEqual(
+            (obj["ok"], obj["result"], obj["resultName"]), (False, 0x6000, "TCP_BAD_CRC")
+        )
         self.assertIn(": frame with a bad CRC (TCP_BAD_CRC) after ", cli.reason(err))
 
     def test_query_file(self):
@@ -159,15 +181,22 @@ class FileTransfers(unittest.TestCase):
         for qtype, ordinal in ((2, 440), (3, 441), (4, 442)):
             for extra, called in (((), ordinal), (("--handle",), 1000 + ordinal)):
                 with self.subTest(type=qtype, extra=extra):
-                    rc, obj, err = cli.run_json("--host", HOST, *extra, "query-file", str(qtype), "q.bin")
+                    rc, obj, err = cli.run_json(
+                        "--host", HOST, *extra, "query-file", str(qtype), "q.bin"
+                    )
                     self.assertEqual((rc, err), (0, ""))
-                    self.assertEqual((obj["ok"], obj["type"], obj["ordinal"], obj["status"]),
-                                     (True, qtype, called, 0))
+                    self.assertEqual(
+                        (obj["ok"], obj["type"], obj["ordinal"], obj["status"]),
+                        (True, qtype, called, 0),
+                    )
                     self.assertIsInstance(obj["answer"], int)
         rc, out, err = cli.run("--host", HOST, "query-file", "2", "q.bin")
         self.assertEqual((rc, err), (0, ""))
-        self.assertRegex(out, r"^QueryHostFile type 2 \(ordinal 440\) on 127\.0\.0\.1 for q\.bin: "
-                              r"answer \d+ \(0x[0-9A-F]{8}\)\n$")
+        self.assertRegex(
+            out,
+            r"^QueryHostFile type 2 \(ordinal 440\) on 127\.0\.0\.1 for q\.bin: "
+            r"answer \d+ \(0x[0-9A-F]{8}\)\n$",
+        )
 
     def run_on_terminal(self, args, interrupt_after=None):
         """(exit status, what the terminal showed) of tdctl with a terminal as
@@ -177,8 +206,13 @@ class FileTransfers(unittest.TestCase):
         # The terminal's own width agrees with COLUMNS: Wine's console wraps
         # at the terminal's width, whatever the program was told.
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, TERMINAL_COLUMNS, 0, 0))
-        p = subprocess.Popen(cli.command(list(args)), stdin=subprocess.DEVNULL, stdout=slave,
-                             stderr=slave, env=dict(cli.run_env, COLUMNS=str(TERMINAL_COLUMNS)))
+        p = subprocess.Popen(
+            cli.command(list(args)),
+            stdin=subprocess.DEVNULL,
+            stdout=slave,
+            stderr=slave,
+            env=dict(cli.run_env, COLUMNS=str(TERMINAL_COLUMNS)),
+        )
         os.close(slave)
         shown = b""
         sent = False
@@ -194,8 +228,11 @@ class FileTransfers(unittest.TestCase):
                     if not chunk:
                         break
                     shown += chunk
-                if (interrupt_after and not sent
-                        and interrupt_after in screen_text(shown.decode("utf-8", "replace"))):
+                if (
+                    interrupt_after
+                    and not sent
+                    and interrupt_after in screen_text(shown.decode("utf-8", "replace"))
+                ):
                     p.send_signal(signal.SIGINT)
                     sent = True
                 if p.poll() is not None and not ready:
@@ -234,11 +271,15 @@ class FileTransfers(unittest.TestCase):
         data = payload(1 << 20) * 16
         up = self.local_file("cut.bin", data)
         self.control(SLOW_CONTROL)
-        rc, shown = self.run_on_terminal(["--host", HOST, "upload", up, "cut.bin"],
-                                         interrupt_after=" / ")
+        rc, shown = self.run_on_terminal(
+            ["--host", HOST, "upload", up, "cut.bin"], interrupt_after=" / "
+        )
         self.assertEqual(rc, 1, shown)
-        self.assertIn("tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
-                      "the partial file cut.bin (", shown)
+        self.assertIn(
+            "tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
+            "the partial file cut.bin (",
+            shown,
+        )
         self.control("clear")
         # The host saw the connection end and still answers.
         rc, out, err = cli.run("--host", HOST, "query-file", "2", "cut.bin")
@@ -247,10 +288,12 @@ class FileTransfers(unittest.TestCase):
             f.write(payload(2000000))
         down = os.path.join(self.local, "cut-down.bin")
         self.control(SLOW_CONTROL)
-        rc, shown = self.run_on_terminal(["--host", HOST, "download", "whole.bin", down],
-                                         interrupt_after=" / ")
+        rc, shown = self.run_on_terminal(
+            ["--host", HOST, "download", "whole.bin", down], interrupt_after=" / "
+        )
         self.assertEqual(rc, 1, shown)
         self.assertIn(f"the local file {down} is partial (", shown)
+
 
 if __name__ == "__main__":
     sys.exit(cli.main(__doc__))

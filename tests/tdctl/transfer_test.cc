@@ -23,9 +23,14 @@ TEST(Progress, SizesInPowersOf1024) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0 B"},           {1023, "1023 B"},     {1024, "1.0 KiB"},
-      {1536, "1.5 KiB"},    {1048575, "1.0 MiB"}, {kMiB * 256, "256.0 MiB"},
-      {kLargest, "4.0 GiB"}, {uint64_t{1} << 50, "1.0 PiB"},
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},
+      {1048575, "1.0 MiB"},
+      {kMiB * 256, "256.0 MiB"},
+      {kLargest, "4.0 GiB"},
+      {uint64_t{1} << 50, "1.0 PiB"},
       {~uint64_t{0}, "16.0 EiB"},
   };
   for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
@@ -39,22 +44,36 @@ TEST(Progress, LinesForEachStateAndWidth) {
     const char* line;
   };
   const Case cases[] = {
-      {"0 of 0 is complete", {0, 0, 0}, 60,
+      {"0 of 0 is complete",
+       {0, 0, 0},
+       60,
        "[######################] 0 B / 0 B  100%  -- B/s  0:00 left"},
-      {"nothing moved yet: rate and time unknown", {0, kMiB, 5}, 40,
+      {"nothing moved yet: rate and time unknown",
+       {0, kMiB, 5},
+       40,
        "0 B / 1.0 MiB    0%  -- B/s  --:-- left"},
       {"too early for a rate", {kMiB / 2, kMiB, 0.1}, 40, "512.0 KiB / 1.0 MiB   50%  -- B/s"},
-      {"half way", {kMiB / 2, kMiB, 1}, 80,
+      {"half way",
+       {kMiB / 2, kMiB, 1},
+       80,
        "[#############--------------] 512.0 KiB / 1.0 MiB   50%  512.0 KiB/s  0:01 left"},
       {"done", {kMiB, kMiB, 2}, 60, "1.0 MiB / 1.0 MiB  100%  512.0 KiB/s  0:00 left"},
-      {"largest file", {kLargest, kLargest, 100}, 60,
+      {"largest file",
+       {kLargest, kLargest, 100},
+       60,
        "[##########] 4.0 GiB / 4.0 GiB  100%  41.0 MiB/s  0:00 left"},
       {"one byte short of a huge total is not 100%",
-       {uint64_t{1} << 40, (uint64_t{1} << 40) + 1, 3600}, 30, "1.0 TiB / 1.0 TiB   99%"},
+       {uint64_t{1} << 40, (uint64_t{1} << 40) + 1, 3600},
+       30,
+       "1.0 TiB / 1.0 TiB   99%"},
       {"more than the total announced", {2 * kMiB, kMiB, 1}, 30, "2.0 MiB / 1.0 MiB  100%"},
-      {"hours left", {kMiB, 3601 * kMiB, 1}, 80,
+      {"hours left",
+       {kMiB, 3601 * kMiB, 1},
+       80,
        "[----------------------------] 1.0 MiB / 3.5 GiB    0%  1.0 MiB/s  1:00:00 left"},
-      {"too slow to say", {10, 1000 * kMiB, 1000}, 80,
+      {"too slow to say",
+       {10, 1000 * kMiB, 1000},
+       80,
        "[-----------------------------------] 10 B / 1000.0 MiB    0%  0 B/s  >99h left"},
       {"narrow: the percent alone", {kMiB / 4, kMiB, 1}, 12, "25%"},
       {"narrower than the percent", {kMiB / 4, kMiB, 1}, 3, ""},
@@ -64,7 +83,9 @@ TEST(Progress, LinesForEachStateAndWidth) {
 }
 
 TEST(Progress, NeverWiderThanTheTerminalLessOne) {
-  const ProgressSample samples[] = {{0, 0, 0}, {1, kLargest, 0.5}, {kLargest / 3, kLargest, 7},
+  const ProgressSample samples[] = {{0, 0, 0},
+                                    {1, kLargest, 0.5},
+                                    {kLargest / 3, kLargest, 7},
                                     {~uint64_t{0} / 2, ~uint64_t{0}, 1}};
   for (const ProgressSample& s : samples)
     for (int columns = -1; columns <= 200; ++columns) {
@@ -87,8 +108,8 @@ TEST(Progress, RedrawsAtMostOncePerInterval) {
   };
   // The first at once; then only when 100 ms have passed since the last one
   // that was drawn, not since the last question.
-  const Step steps[] = {{1000, true}, {1000, false}, {1050, false}, {1099, false}, {1100, true},
-                        {1150, false}, {1250, true}, {5000, true}, {5001, false}};
+  const Step steps[] = {{1000, true},  {1000, false}, {1050, false}, {1099, false}, {1100, true},
+                        {1150, false}, {1250, true},  {5000, true},  {5001, false}};
   for (const Step& s : steps) EXPECT_EQ(throttle.Due(t0 + milliseconds(s.atMs)), s.due) << s.atMs;
 }
 
@@ -103,8 +124,7 @@ TEST(TransferWords, ResultsInWords) {
       {kUp, 0, "done", ""},
       {kDown, 0, "done", ""},
       {kDown, 0x6000, "frame with a bad CRC (TCP_BAD_CRC)", "TCP_BAD_CRC"},
-      {kUp, 0xC000, "the peer closed the connection (TCP_PEER_CLOSED)",
-       "TCP_PEER_CLOSED"},
+      {kUp, 0xC000, "the peer closed the connection (TCP_PEER_CLOSED)", "TCP_PEER_CLOSED"},
       {kUp, 8, "reading the local file failed (TCP_FILE_READ)", "TCP_FILE_READ"},
       {kUp, 17, "the host answered with result code 17 (0x0011)", ""},
       {kUp, 0xFFFF, "the host answered with result code 65535 (0xFFFF)", ""},
@@ -131,12 +151,14 @@ TEST(TransferLines, UploadAndDownloadOperands) {
       {kDown, {"r", longPath.substr(1)}, nullptr, longPath.c_str() + 1, "r"},
       {kUp, {}, "upload takes LOCAL REMOTE, got 0 arguments (see tdctl help upload)"},
       {kUp, {"a"}, "upload takes LOCAL REMOTE, got 1 argument (see tdctl help upload)"},
-      {kDown, {"a", "b", "c"},
+      {kDown,
+       {"a", "b", "c"},
        "download takes REMOTE LOCAL, got 3 arguments (see tdctl help download)"},
       {kUp, {"", "b"}, "LOCAL is empty"},
       {kDown, {"", "b"}, "REMOTE is empty"},
       {kUp, {"a", "\xC3"}, "REMOTE is not well-formed UTF-8"},
-      {kDown, {"r", longPath},
+      {kDown,
+       {"r", longPath},
        "LOCAL is 1024 UTF-16 characters long; a download's local path must be shorter than 1024"},
   };
   for (const Case& c : cases) {

@@ -39,13 +39,19 @@ class CommandLine(unittest.TestCase):
         cases = [
             (("-j",), "tdctl: unknown option -j (see tdctl --help)"),
             (("-j", "list"), "tdctl: unknown option -j (see tdctl --help)"),
-            (("--count", "3", "probe"),
-             "tdctl: --count is not an option of probe (only of: alarms call)"),
-            (("list", "--handle"),
-             "tdctl: --handle is not an option of list (only of: upload download query-file)"),
+            (
+                ("--count", "3", "probe"),
+                "tdctl: --count is not an option of probe (only of: alarms call)",
+            ),
+            (
+                ("list", "--handle"),
+                "tdctl: --handle is not an option of list (only of: upload download query-file)",
+            ),
             (("--json",), "tdctl: no COMMAND (see tdctl --help)"),
-            (("--port", "5567", "probe"),
-             "tdctl: --port 5567: the library connects to port 5566 of the host and to no other"),
+            (
+                ("--port", "5567", "probe"),
+                "tdctl: --port 5567: the library connects to port 5566 of the host and to no other",
+            ),
             (("completion", "zsh"), "tdctl: completion takes the shell: tdctl completion bash"),
             (("help", "--man", "call"), "tdctl: help --man takes no COMMAND"),
         ]
@@ -60,13 +66,17 @@ class CommandLine(unittest.TestCase):
         self.assertRegex(out, r"^tdctl \d+\.\d+\.\d+\n$")
 
     def test_unknown_names_do_not_reach_the_library(self):
-        for env, args in (({}, ("--host", "no-such-host.invalid", "probe")),
-                          ({"TDAPI_HOST": "no-such-host.invalid"}, ("info",))):
+        for env, args in (
+            ({}, ("--host", "no-such-host.invalid", "probe")),
+            ({"TDAPI_HOST": "no-such-host.invalid"}, ("info",)),
+        ):
             rc, out, err = cli.run(*args, env=env)
             self.assertEqual(rc, 2, args)
-            self.assertEqual(cli.reason(err),
-                             "tdctl: no-such-host.invalid: the name does not resolve to an IPv4 "
-                             "address", args)
+            self.assertEqual(
+                cli.reason(err),
+                "tdctl: no-such-host.invalid: the name does not resolve to an IPv4 " "address",
+                args,
+            )
 
     def test_list_finds_exports_whatever_the_case(self):
         for text in ("openlink", "OPENLINK", "1901", "0x76d"):
@@ -80,8 +90,8 @@ class CommandLine(unittest.TestCase):
         # Aligned: the arguments column starts at one place in every line.
         column = lines[0].index("arguments")
         for line in lines[1:]:
-            self.assertNotEqual(line[column - 2:column], "", line)
-            self.assertEqual(line[column - 2:column], "  ", line)
+            self.assertNotEqual(line[column - 2 : column], "", line)
+            self.assertEqual(line[column - 2 : column], "  ", line)
             self.assertNotEqual(line[column], " ", line)
         row = next(line for line in lines if re.match(r"\s+226\s", line))
         self.assertEqual(row.split()[:4], ["226", "Api226", "95", "text"])
@@ -92,13 +102,27 @@ class CommandLine(unittest.TestCase):
     def test_help_points_to_what_call_accepts(self):
         rc, out, _ = run("help", "call")
         self.assertEqual(rc, 0)
-        for notation in ("index", "&rec<S>", "&u8", "&u16", "&u32", "fn<completion>",
-                         "arr<S>", "buf<S>", "transfer", "&transfer", "&link"):
+        for notation in (
+            "index",
+            "&rec<S>",
+            "&u8",
+            "&u16",
+            "&u32",
+            "fn<completion>",
+            "arr<S>",
+            "buf<S>",
+            "transfer",
+            "&transfer",
+            "&link",
+        ):
             self.assertRegex(out, r"\n  " + re.escape(notation) + r" ", notation)
         cases = [
-            ("39", "use: tdctl alarms"), ("40", "or: tdctl alarms"),
-            ("421", "use: tdctl upload"), ("1434", "use: tdctl download"),
-            ("440", "or: tdctl query-file"), ("422", "use: tdctl upload or download"),
+            ("39", "use: tdctl alarms"),
+            ("40", "or: tdctl alarms"),
+            ("421", "use: tdctl upload"),
+            ("1434", "use: tdctl download"),
+            ("440", "or: tdctl query-file"),
+            ("422", "use: tdctl upload or download"),
         ]
         for ordinal, expected in cases:
             rc, out, _ = run("call", ordinal, "--help")
@@ -106,9 +130,10 @@ class CommandLine(unittest.TestCase):
             self.assertIn(expected, out, ordinal)
         rc, out, err = run("call", "421", "a", "b")
         self.assertEqual(rc, 2)
-        self.assertEqual(cli.reason(err),
-                         "tdctl: UploadFile (ordinal 421) takes a transfer of this process; "
-                         "use tdctl upload")
+        self.assertEqual(
+            cli.reason(err),
+            "tdctl: UploadFile (ordinal 421) takes a transfer of this process; " "use tdctl upload",
+        )
 
     def test_manual_page_and_completion(self):
         rc, page, _ = run("help", "--man")
@@ -121,10 +146,20 @@ class CommandLine(unittest.TestCase):
 
         def complete(*words):
             line = " ".join(words)
-            probe = (script + "\nCOMP_WORDS=(" + line + ")\nCOMP_CWORD=" + str(len(words) - 1) +
-                     "\n_tdctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
-            p = subprocess.run(["bash", "--norc", "--noprofile"], input=probe.encode(),
-                               capture_output=True, timeout=30)
+            probe = (
+                script
+                + "\nCOMP_WORDS=("
+                + line
+                + ")\nCOMP_CWORD="
+                + str(len(words) - 1)
+                + "\n_tdctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n"
+            )
+            p = subprocess.run(
+                ["bash", "--norc", "--noprofile"],
+                input=probe.encode(),
+                capture_output=True,
+                timeout=30,
+            )
             self.assertEqual(p.returncode, 0, p.stderr)
             return p.stdout.decode().split()
 
@@ -140,8 +175,9 @@ class WithHost(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host, cls.ready = cli.start_host(["--address", HOST,
-                                              "--control", f"{HOST}:{CONTROL_PORT}"])
+        cls.host, cls.ready = cli.start_host(
+            ["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}"]
+        )
 
     @classmethod
     def tearDownClass(cls):
@@ -149,11 +185,13 @@ class WithHost(unittest.TestCase):
 
     def test_host_from_the_variable_a_name_and_the_port(self):
         answers = f"{HOST}:5566: a controller host answers"
-        for env, args in (({"TDAPI_HOST": HOST}, ("probe",)),
-                          ({"TDAPI_HOST": "localhost"}, ("probe",)),
-                          ({}, ("--host", "localhost", "probe")),
-                          ({"TDAPI_HOST": "no-such-host.invalid"}, ("--host", HOST, "probe")),
-                          ({}, ("--host", HOST, "--port", "5566", "probe"))):
+        for env, args in (
+            ({"TDAPI_HOST": HOST}, ("probe",)),
+            ({"TDAPI_HOST": "localhost"}, ("probe",)),
+            ({}, ("--host", "localhost", "probe")),
+            ({"TDAPI_HOST": "no-such-host.invalid"}, ("--host", HOST, "probe")),
+            ({}, ("--host", HOST, "--port", "5566", "probe")),
+        ):
             rc, out, err = cli.run(*args, env=env)
             self.assertEqual((rc, err), (0, ""), (env, args))
             self.assertIn(answers, out, (env, args))
@@ -183,8 +221,9 @@ class WithHost(unittest.TestCase):
         self.assertEqual((rc, err), (0, ""), out)
         rc, out, err = run("--host", HOST, "call", "45", "524287")
         self.assertEqual(rc, 2)
-        self.assertEqual(cli.reason(err),
-                         "tdctl: a1 (tbuf): '524287' is not an integer from 0 to 524286")
+        self.assertEqual(
+            cli.reason(err), "tdctl: a1 (tbuf): '524287' is not an integer from 0 to 524286"
+        )
 
 
 if __name__ == "__main__":

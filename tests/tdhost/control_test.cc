@@ -51,7 +51,8 @@ TEST_F(CommandServiceTest, ControlLinesThatAreWrongSayWhy) {
   const Case cases[] = {
       {"fault 4 delay -5", "error delay MS must be 0 to 600000, not -5"},
       {"fault 4 delay 600001", "error delay MS must be 0 to 600000, not 600001"},
-      {"fault 4 delay 99999999999999999999", "error delay MS must be 0 to 600000, not 99999999999999999999"},
+      {"fault 4 delay 99999999999999999999",
+       "error delay MS must be 0 to 600000, not 99999999999999999999"},
       {"fault 4 interim 100001", "error interim N must be 0 to 100000, not 100001"},
       {"fault 4 count -1", "error count N must be 0 to 4294967295, not -1"},
       {"fault 70000 crc", "error bad command code 70000 (0 to 65535, *, or ordinal N)"},
@@ -70,13 +71,15 @@ TEST_F(CommandServiceTest, ControlLinesThatAreWrongSayWhy) {
       {"set 3219", "error set ITEM VALUE, or set command CODE ARG..."},
       {"set 3219 x", "error a2 is not a number: x"},
       {"set 3219 4294967296", "error a2 is not a number: 4294967296"},
-      {"set command 4 1", "error command 4 writes nothing the host reads back (3, 19, 22, 24, 27, 55, "
-                          "188, 34, 54, 49, 111, 185, 44, 80, 137 do)"},
+      {"set command 4 1",
+       "error command 4 writes nothing the host reads back (3, 19, 22, 24, 27, 55, "
+       "188, 34, 54, 49, 111, 185, 44, 80, 137 do)"},
       {"set command 999 1", "error no command 999"},
       {"set command 34 7", "error command 34 takes 2 arguments"},
       {"set command 34 7 00 11", "error command 34 takes 2 arguments"},
-      {"set command 34 7 0011223344556677889900112233445566", "error a2 is a record of 16 bytes as hex: "
-                                                             "0011223344556677889900112233445566"},
+      {"set command 34 7 0011223344556677889900112233445566",
+       "error a2 is a record of 16 bytes as hex: "
+       "0011223344556677889900112233445566"},
       {"set command 19 1 256", "error a2 is a byte (0 to 255): 256"},
       {"log maybe", "error log on|off|get|clear"},
       {"frobnicate", "error unknown control line: frobnicate"},
@@ -88,10 +91,11 @@ TEST_F(CommandServiceTest, HelpListsEveryControlLine) {
   const std::string help = Control("help");
   ASSERT_EQ(help.rfind("ok ", 0), 0u) << help;
   EXPECT_EQ(help.find('\n'), std::string::npos) << "one answer line";
-  for (const char* line : {"alarm KIND", "alarm-raw HEX", "alarm-state", "alarm-close", "fault CODE|*|ordinal N",
-                           "set ITEM VALUE", "set command CODE ARG...", "clear", "reset", "drop",
-                           "log on|off|get|clear", "last CODE", "stats", "file-fault KIND", "file-clear",
-                           "file-offer PATH", "file-log get|clear", "file-dir", "file-stats"})
+  for (const char* line :
+       {"alarm KIND", "alarm-raw HEX", "alarm-state", "alarm-close", "fault CODE|*|ordinal N",
+        "set ITEM VALUE", "set command CODE ARG...", "clear", "reset", "drop",
+        "log on|off|get|clear", "last CODE", "stats", "file-fault KIND", "file-clear",
+        "file-offer PATH", "file-log get|clear", "file-dir", "file-stats"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
@@ -125,7 +129,8 @@ TEST_F(CommandServiceTest, PresetValuesAreReadBackByTheirReadingCommand) {
 
   EXPECT_EQ(Control("reset"), "ok");
   r = Call(4, Words({4, 3219, 0}));
-  EXPECT_EQ(static_cast<int32_t>(Le32(r.payload, 4)), CControllerModel::DefaultValue(4, 2)) << "reset forgets";
+  EXPECT_EQ(static_cast<int32_t>(Le32(r.payload, 4)), CControllerModel::DefaultValue(4, 2))
+      << "reset forgets";
 }
 
 TEST_F(CommandServiceTest, AFaultNamedByOrdinalMeetsTheCommandItSends) {
@@ -157,11 +162,13 @@ TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
       {4, Words({4, 3219, 0}), "a1=3219", "result=0 *a2=65602"},
       {19, Words({19, 5, 7}), "a1=5 a2=7", "result=0"},
       {3, Words({3, 0xFFFFFFFF, 0x80000000}), "a1=-1 a2=-2147483648", "result=0"},
-      {44, Join(Words({44, 18}), Join(Utf16(u"a\"", true), Words({0}))), "L=18 a1=\"a\\u0022\"", "result=0"},
+      {44, Join(Words({44, 18}), Join(Utf16(u"a\"", true), Words({0}))), "L=18 a1=\"a\\u0022\"",
+       "result=0"},
       {45, Words({45, 10}), "a2=10", "result=0 a1=\"a\\u0022\""},  // what 44 wrote
       {138, Words({138, 10}), "a2=10", "result=0 a1=\"T138\""},
       {5, Words({5, 7, 2}), "a1=7 a3=2", "result=0 *a4=2 a2=[8 bytes] 6263646566676869"},
-      {34, Join(Words({34, 1}), Pattern(16, 3)), "a1=1 a2=[16 bytes] " + ToHex(Pattern(16, 3)), "result=0"},
+      {34, Join(Words({34, 1}), Pattern(16, 3)), "a1=1 a2=[16 bytes] " + ToHex(Pattern(16, 3)),
+       "result=0"},
       {1, Words({1}), "no arguments", "result=0 *a1=65553"},
   };
   CControllerModel model;
@@ -170,7 +177,8 @@ TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
     ASSERT_NE(row, nullptr);
     DecodedRequest request;
     std::string why;
-    ASSERT_TRUE(DecodeRequest(*row, c.request.data(), static_cast<uint32_t>(c.request.size()), &request, &why))
+    ASSERT_TRUE(DecodeRequest(*row, c.request.data(), static_cast<uint32_t>(c.request.size()),
+                              &request, &why))
         << c.code << ": " << why;
     EXPECT_EQ(DescribeRequest(*row, request), c.arguments) << c.code;
     Bytes reply = EncodeReply(*row, request, model.Answer(*row, request));
@@ -184,8 +192,10 @@ TEST(DescribeTest, ReadsRequestsAndRepliesByTheRow) {
 
   // Replies that do not fit the row: cut short, or longer.
   const td::CommandRow& get4 = *td::FindCommandRow(4);
-  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0x80070057})), "result=0x80070057 (short: 4 bytes)");
-  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0, 1, 2})), "result=0 *a2=1 (4 bytes more)");
+  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0x80070057})),
+            "result=0x80070057 (short: 4 bytes)");
+  EXPECT_EQ(DescribeReply(get4, DecodedRequest{}, Words({0, 1, 2})),
+            "result=0 *a2=1 (4 bytes more)");
 }
 
 // White space other than spaces and tabs between the words of a line whose
@@ -196,8 +206,10 @@ TEST_F(CommandServiceTest, ATextArgumentAfterOddWhiteSpaceIsStillTheRestOfTheLin
     std::u16string text;
   };
   const Case cases[] = {
-      {"set command\v44 part", u"part"},  {"set\fcommand 44 part", u"part"},
-      {"set\vcommand 44 part one", u"part one"}, {"set command 44\vpart one", u"part one"},
+      {"set command\v44 part", u"part"},
+      {"set\fcommand 44 part", u"part"},
+      {"set\vcommand 44 part one", u"part one"},
+      {"set command 44\vpart one", u"part one"},
       {"\fset command 44 part one\r", u"part one"},
   };
   for (const Case& c : cases) {
@@ -205,7 +217,8 @@ TEST_F(CommandServiceTest, ATextArgumentAfterOddWhiteSpaceIsStillTheRestOfTheLin
     const Bytes expected = Utf16(c.text, true);
     RawFrame r = Call(45, Words({45, 12}));
     ASSERT_GE(r.payload.size(), 4 + expected.size()) << c.line;
-    EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
+    EXPECT_EQ(Bytes(r.payload.begin() + 4,
+                    r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
               expected)
         << c.line;
   }
@@ -227,7 +240,8 @@ TEST(LineWordsTest, WordsAndTheRestOfTheLineSplitAlike) {
       {"a b ", 5, ""},
       {"", 0, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(RestOfLine(c.line, c.skip), c.rest) << c.line << " after " << c.skip;
+  for (const Case& c : cases)
+    EXPECT_EQ(RestOfLine(c.line, c.skip), c.rest) << c.line << " after " << c.skip;
 }
 
 // Numbers on control lines and options: decimal or 0x hex, never octal.
@@ -239,11 +253,21 @@ TEST(NumbersTest, DecimalOrHexOnly) {
     uint64_t value;
   };
   const Case cases[] = {
-      {"010", 100, true, 10},      {"08000", 65535, true, 8000}, {"09", 100, true, 9},
-      {"0x10", 100, true, 16},     {"0X1f", 100, true, 31},      {"0", 100, true, 0},
-      {"101", 100, false, 0},      {"0x", 100, false, 0},        {"", 100, false, 0},
-      {"-1", 100, false, 0},       {"+1", 100, false, 0},        {" 1", 100, false, 0},
-      {"1 ", 100, false, 0},       {"0x1g", 100, false, 0},      {"1e3", 5000, false, 0},
+      {"010", 100, true, 10},
+      {"08000", 65535, true, 8000},
+      {"09", 100, true, 9},
+      {"0x10", 100, true, 16},
+      {"0X1f", 100, true, 31},
+      {"0", 100, true, 0},
+      {"101", 100, false, 0},
+      {"0x", 100, false, 0},
+      {"", 100, false, 0},
+      {"-1", 100, false, 0},
+      {"+1", 100, false, 0},
+      {" 1", 100, false, 0},
+      {"1 ", 100, false, 0},
+      {"0x1g", 100, false, 0},
+      {"1e3", 5000, false, 0},
       {"99999999999999999999", UINT64_MAX, false, 0},
       {"4294967295", 0xFFFFFFFF, true, 0xFFFFFFFF},
   };
@@ -271,14 +295,16 @@ TEST_F(CommandServiceTest, ASubdirectoryIsListedWhateverItsName) {
     WriteFile(dir / "a.nc", Bytes{1, 2, 3});
   }
   ASSERT_EQ(Control("host-listing " + dir_.string()), "ok");
-  for (const std::u16string sub : {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c", u"./\u65e5\u672c/"}) {
+  for (const std::u16string sub :
+       {u"plain", u"Gr\u00fc\u00dfe", u"\u65e5\u672c", u"./\u65e5\u672c/"}) {
     Bytes request = Join(Join(Words({177, 0, 64}), Utf16(sub, true)), Words({0}));
     request[4] = static_cast<uint8_t>(request.size());
     const RawFrame r = Call(177, request);
     const Bytes expected = Utf16(u"|a.nc", true);
     ASSERT_GE(r.payload.size(), 4 + expected.size()) << ToHex(r.payload);
     EXPECT_EQ(Le32(r.payload, 0), 0u) << ToHex(r.payload);
-    EXPECT_EQ(Bytes(r.payload.begin() + 4, r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
+    EXPECT_EQ(Bytes(r.payload.begin() + 4,
+                    r.payload.begin() + 4 + static_cast<std::ptrdiff_t>(expected.size())),
               expected)
         << ToHex(r.payload);
   }

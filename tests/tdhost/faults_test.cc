@@ -26,7 +26,9 @@ class FileFaultTest : public FileHostTest {
       ASSERT_TRUE(transfer.ReadToClose(rest)) << "the host closes without the file received frame";
   }
 
-  static Bytes Head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+  static Bytes Head(const Bytes& b, size_t n) {
+    return Bytes(b.begin(), b.begin() + static_cast<long>(n));
+  }
 };
 
 TEST_F(FileFaultTest, RefusesASetUp) {
@@ -81,7 +83,8 @@ TEST_F(FileFaultTest, SendsSlowly) {
   auto start = std::chrono::steady_clock::now();
   Bytes back;
   EXPECT_TRUE(Download(u"\\s.nc", &back));
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
   EXPECT_EQ(back, content);
   EXPECT_GE(ms.count(), 200) << "5000 bytes at 20000 bytes per second";
 }

@@ -59,9 +59,14 @@ TEST_F(FileHostTest, AnswersQueriesOnFreshConnections) {
     uint32_t answer;
   };
   const Case cases[] = {
-      {2, u"\\DiskC\\five.nc", 1}, {2, u"\\DiskC", 2},          {2, u"\\DiskC\\none.nc", 0},
-      {3, u"\\DiskC\\five.nc", 5}, {3, u"\\DiskC", 0xFFFFFFFF}, {3, u"\\DiskC\\none.nc", 0xFFFFFFFF},
-      {4, u"\\DiskC\\five.nc", Crc({1, 2, 3, 4, 5})},           {4, u"\\DiskC\\none.nc", 0},
+      {2, u"\\DiskC\\five.nc", 1},
+      {2, u"\\DiskC", 2},
+      {2, u"\\DiskC\\none.nc", 0},
+      {3, u"\\DiskC\\five.nc", 5},
+      {3, u"\\DiskC", 0xFFFFFFFF},
+      {3, u"\\DiskC\\none.nc", 0xFFFFFFFF},
+      {4, u"\\DiskC\\five.nc", Crc({1, 2, 3, 4, 5})},
+      {4, u"\\DiskC\\none.nc", 0},
   };
   for (const Case& c : cases) {
     RawFrame f = Query(c.type, c.remote);
@@ -98,7 +103,8 @@ TEST_F(FileHostTest, HandsOutOfferedPathsThrough48And49) {
   EXPECT_EQ(f.payload, Utf16(u"C:\\second.nc", true));
   ask(49, 0);
   EXPECT_NE(f.param, 0u);
-  EXPECT_EQ(Control("file-offer"), "error file-offer PATH (printable ASCII, at most 1023 characters)");
+  EXPECT_EQ(Control("file-offer"),
+            "error file-offer PATH (printable ASCII, at most 1023 characters)");
 }
 
 TEST_F(FileHostTest, ATransferPortWaitsForItsConnectionOnlyAWhile) {

@@ -25,8 +25,8 @@ const Mapped kPaths[] = {
     {u"\\DiskC\\..\\..\\outside.nc", nullptr},
     {u"..", nullptr},
     {u"\\DiskC\\.\\part.nc", nullptr},
-    {u"\\DiskC\\...\\part.nc", nullptr},   // Windows drops trailing dots
-    {u"\\DiskC\\.. \\part.nc", nullptr},   // and trailing spaces
+    {u"\\DiskC\\...\\part.nc", nullptr},  // Windows drops trailing dots
+    {u"\\DiskC\\.. \\part.nc", nullptr},  // and trailing spaces
     {u"\\\\server\\share\\part.nc", nullptr},
     {u"\\DiskC\\\\part.nc", nullptr},
     {u"\\DiskC\\", nullptr},
@@ -40,7 +40,9 @@ const Mapped kPaths[] = {
     {u"\\DiskC\\a\tb", nullptr},
     {u"\\DiskC\\NUL", nullptr},
     {u"\\DiskC\\com1.txt", nullptr},
-    {u"\\DiskC\\a\xD800"  u"b", nullptr},
+    {u"\\DiskC\\a\xD800"
+     u"b",
+     nullptr},
 };
 
 TEST(RemotePath, MapsUnderTheRootOrRefuses) {
@@ -66,8 +68,8 @@ TEST(RemotePath, MapsUnderTheRootOrRefuses) {
 
 TEST_F(FileHostTest, RefusesSetUpsOfPathsOutsideTheDirectory) {
   WriteFile(dir_.parent_path() / "tdhost-outside.nc", Pattern(10, 1));
-  for (const char16_t* remote : {u"\\..\\tdhost-outside.nc", u"..\\tdhost-outside.nc", u"\\\\x\\y",
-                                 u"\\DiskC\\NUL", u""}) {
+  for (const char16_t* remote :
+       {u"\\..\\tdhost-outside.nc", u"..\\tdhost-outside.nc", u"\\\\x\\y", u"\\DiskC\\NUL", u""}) {
     SCOPED_TRACE(PrintablePath(remote));
     for (uint16_t type : {32, 33}) {
       SetUpReply r = SetUpTransfer(type, remote);

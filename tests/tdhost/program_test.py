@@ -8,7 +8,6 @@ lines from a pipe, and the request log read by the command rows.
 """
 import argparse
 import os
-import re
 import signal
 import socket
 import struct
@@ -57,23 +56,28 @@ def read_exactly(s, n):
 def call(code, *words):
     """The reply payload of command `code` with these 32-bit argument words."""
     with socket.create_connection((HOST, PORT), timeout=WAIT) as s:
-        s.sendall(frame(struct.pack("<I", code) + struct.pack(f"<{len(words)}I", *words),
-                        code | 1 << 16))
+        s.sendall(
+            frame(struct.pack("<I", code) + struct.pack(f"<{len(words)}I", *words), code | 1 << 16)
+        )
         return read_frame(s)[1]
 
 
 class Host:
     """A started tdhost, waited for by its ready file; ended by the test."""
 
-    def __init__(self, args, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                 stdout=subprocess.DEVNULL):
+    def __init__(
+        self, args, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdout=subprocess.DEVNULL
+    ):
         """`stdin` None: standard input not open at all (as `tdhost <&-`)."""
         self.ready = tempfile.mktemp(prefix="tdhost-program-ready.")
         closed = stdin is None
-        self.process = subprocess.Popen([opts.tdhost, "--ready-file", self.ready] + args,
-                                        stdin=subprocess.DEVNULL if closed else stdin,
-                                        stdout=stdout, stderr=stderr,
-                                        preexec_fn=(lambda: os.close(0)) if closed else None)
+        self.process = subprocess.Popen(
+            [opts.tdhost, "--ready-file", self.ready] + args,
+            stdin=subprocess.DEVNULL if closed else stdin,
+            stdout=stdout,
+            stderr=stderr,
+            preexec_fn=(lambda: os.close(0)) if closed else None,
+        )
         deadline = time.monotonic() + WAIT
         while not os.path.exists(self.ready) and self.process.poll() is None:
             if time.monotonic() > deadline:
@@ -100,8 +104,9 @@ class Host:
 
 
 def run(args):
-    p = subprocess.run([opts.tdhost] + args, stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=WAIT)
+    p = subprocess.run(
+        [opts.tdhost] + args, stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT
+    )
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
@@ -117,10 +122,18 @@ class OptionsTest(unittest.TestCase):
             (["--control", "127.0.0.1"], "--control: 127.0.0.1 is not ADDR:PORT"),
             (["--control", "host:5570"], "--control: host is not a dotted IPv4 address"),
             (["--address", "300.1.1.1"], "--address: 300.1.1.1 is not a dotted IPv4 address"),
-            (["--fault", "4 delay -1"], "--fault '4 delay -1': delay MS must be 0 to 600000, not -1"),
-            (["--fault", "4 delay 86400000"],
-             "--fault '4 delay 86400000': delay MS must be 0 to 600000, not 86400000"),
-            (["--fault", "ordinal 9999 crc"], "--fault 'ordinal 9999 crc': no export has ordinal 9999"),
+            (
+                ["--fault", "4 delay -1"],
+                "--fault '4 delay -1': delay MS must be 0 to 600000, not -1",
+            ),
+            (
+                ["--fault", "4 delay 86400000"],
+                "--fault '4 delay 86400000': delay MS must be 0 to 600000, not 86400000",
+            ),
+            (
+                ["--fault", "ordinal 9999 crc"],
+                "--fault 'ordinal 9999 crc': no export has ordinal 9999",
+            ),
             (["--file-fault", "slow 0"], "--file-fault 'slow 0': slow needs a rate above 0"),
             (["--set", "3219 x"], "--set '3219 x': a2 is not a number: x"),
             (["--transfer-wait", "-5"], "--transfer-wait: -5 is not a wait in ms (1 to 600000)"),
@@ -137,8 +150,13 @@ class OptionsTest(unittest.TestCase):
     def test_help_describes_the_new_lines(self):
         rc, out, _ = run(["--help"])
         self.assertEqual(rc, 0)
-        for text in ("--set ARGS", "set ITEM VALUE", "set command CODE ARG...",
-                     "fault CODE|*|ordinal N", "until Ctrl-C, SIGTERM"):
+        for text in (
+            "--set ARGS",
+            "set ITEM VALUE",
+            "set command CODE ARG...",
+            "fault CODE|*|ordinal N",
+            "until Ctrl-C, SIGTERM",
+        ):
             self.assertIn(text, out)
 
     def test_listening_failures_in_words(self):
@@ -146,13 +164,23 @@ class OptionsTest(unittest.TestCase):
             taken.bind((HOST, PORT))
             taken.listen()
             rc, _, err = run(["--no-stdin"])
-            self.assertEqual((rc, err), (1, "tdhost: cannot listen on 127.0.0.1:5566: address in use\n"))
+            self.assertEqual(
+                (rc, err), (1, "tdhost: cannot listen on 127.0.0.1:5566: address in use\n")
+            )
             rc, _, err = run(["--no-stdin", "--port", "5600", "--control", f"{HOST}:{PORT}"])
-            self.assertEqual((rc, err), (1, "tdhost: cannot listen for control lines on "
-                                            "127.0.0.1:5566: address in use\n"))
+            self.assertEqual(
+                (rc, err),
+                (
+                    1,
+                    "tdhost: cannot listen for control lines on "
+                    "127.0.0.1:5566: address in use\n",
+                ),
+            )
         rc, _, err = run(["--no-stdin", "--address", "127.0.0.1", "--address", "192.0.2.1"])
-        self.assertEqual((rc, err), (1, "tdhost: cannot listen on 192.0.2.1:5566: "
-                                        "not an address of this machine\n"))
+        self.assertEqual(
+            (rc, err),
+            (1, "tdhost: cannot listen on 192.0.2.1:5566: " "not an address of this machine\n"),
+        )
 
 
 class LifetimeTest(unittest.TestCase):
@@ -189,9 +217,14 @@ class LifetimeTest(unittest.TestCase):
             self.assertEqual(host.stop(), 0)
             log.seek(0)
             text = log.read().decode()
-            self.assertRegex(text, r"tdhost 127\.0\.0\.1: request code=4 sequence=1 length=12 "
-                                   r"connection=1 \(ordinals 10(,\d+)*\): a1=3219\n")
-            self.assertIn("tdhost 127.0.0.1: reply code=4 length=8: result=0 *a2=42 (fault delay)\n", text)
+            self.assertRegex(
+                text,
+                r"tdhost 127\.0\.0\.1: request code=4 sequence=1 length=12 "
+                r"connection=1 \(ordinals 10(,\d+)*\): a1=3219\n",
+            )
+            self.assertIn(
+                "tdhost 127.0.0.1: reply code=4 length=8: result=0 *a2=42 (fault delay)\n", text
+            )
         finally:
             host.close()
             log.close()
@@ -218,8 +251,9 @@ def main():
     if not os.path.exists(opts.tdhost):
         print(f"program_test.py: no tdhost at {opts.tdhost}", file=sys.stderr)
         return 1
-    result = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
-                           verbosity=2).result
+    result = unittest.main(
+        module="__main__", argv=[sys.argv[0]] + rest, exit=False, verbosity=2
+    ).result
     return 0 if result.wasSuccessful() else 1
 
 

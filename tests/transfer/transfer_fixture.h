@@ -38,7 +38,8 @@ using UploadTwin = TDRESULT TDAPI_CALL(TDLINK, TDTRANSFER*, const TDCHAR*, const
                                        TdTransferDoneFn);
 using TransferTwin = TDRESULT TDAPI_CALL(TDLINK, TDTRANSFER);
 using CountTwin = TDRESULT TDAPI_CALL(TDLINK, TDTRANSFER, uint32_t*);
-using RequestTwin = int32_t TDAPI_CALL(TDLINK, TDTRANSFER*, int32_t, const TDCHAR*, TdTransferDoneFn);
+using RequestTwin = int32_t TDAPI_CALL(TDLINK, TDTRANSFER*, int32_t, const TDCHAR*,
+                                       TdTransferDoneFn);
 using FileRequestTwin = int32_t TDAPI_CALL(TDLINK, int32_t);
 using QueryTwin = TDRESULT TDAPI_CALL(TDLINK, const TDCHAR*, uint32_t*, uint16_t*);
 

@@ -63,8 +63,9 @@ TEST_F(Transfer, MissingLocalFileFailsBeforeAnyTraffic) {
   ASSERT_NO_FATAL_FAILURE(GoRemote());
   ClearLog(kHost1);
   TDTRANSFER t = kUntouched;
-  EXPECT_EQ(x_->UploadFile(&t, LocalPath("no-such-file.bin").c_str(), Text("x.bin").c_str(), &Completed),
-            TD_E_FAIL);
+  EXPECT_EQ(
+      x_->UploadFile(&t, LocalPath("no-such-file.bin").c_str(), Text("x.bin").c_str(), &Completed),
+      TD_E_FAIL);
   EXPECT_EQ(t, nullptr);
   EXPECT_TRUE(FileLog().empty());
   EXPECT_TRUE(Codes(kHost1).empty());
@@ -76,7 +77,9 @@ TEST_F(Transfer, MissingLocalFileFailsBeforeAnyTraffic) {
 TEST_F(Transfer, PlainFunctionsNeedRemoteTwinsDoNot) {
   for (bool local : {false, true}) {
     SCOPED_TRACE(local ? "local mode" : "uninitialised");
-    if (local) { ASSERT_EQ(api_->InitLocal(), TD_S_OK); }
+    if (local) {
+      ASSERT_EQ(api_->InitLocal(), TD_S_OK);
+    }
     const tdstring up = LocalFile("up.bin", 5000);
     TDTRANSFER t = kUntouched;
     EXPECT_EQ(x_->UploadFile(&t, up.c_str(), Text("a.bin").c_str(), &Completed), TD_E_FAIL);
@@ -88,7 +91,8 @@ TEST_F(Transfer, PlainFunctionsNeedRemoteTwinsDoNot) {
     for (const char* host : kHostAddresses) EXPECT_TRUE(FileLog(host).empty()) << host;
 
     TDLINK h = Open(kHost2);
-    EXPECT_EQ(Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("a.bin").c_str(), &Completed), TD_S_OK);
+    EXPECT_EQ(Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("a.bin").c_str(), &Completed),
+              TD_S_OK);
     ASSERT_NE(t, kUntouched);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(Finish(t), 0);
@@ -109,8 +113,10 @@ TEST_F(Transfer, TwinsOnAHandleThatIsNotOpenStoreNothing) {
   ASSERT_EQ(api_->CloseLink(closed), TD_S_OK);
   const tdstring up = LocalFile("up.bin", 100);
   TDTRANSFER t = kUntouched;
-  EXPECT_EQ(Export<UploadTwin>(1421)(closed, &t, up.c_str(), Text("a.bin").c_str(), &Completed), TD_E_FAIL);
-  EXPECT_EQ(Export<UploadTwin>(1434)(closed, &t, up.c_str(), Text("a.bin").c_str(), &Completed), TD_E_FAIL);
+  EXPECT_EQ(Export<UploadTwin>(1421)(closed, &t, up.c_str(), Text("a.bin").c_str(), &Completed),
+            TD_E_FAIL);
+  EXPECT_EQ(Export<UploadTwin>(1434)(closed, &t, up.c_str(), Text("a.bin").c_str(), &Completed),
+            TD_E_FAIL);
   EXPECT_EQ(Export<RequestTwin>(1433)(closed, &t, 0, up.c_str(), &Completed), TD_E_FAIL);
   EXPECT_EQ(Export<FileRequestTwin>(1430)(closed, 7), TD_E_FAIL);
   EXPECT_EQ(t, kUntouched);
@@ -142,8 +148,9 @@ TEST_F(Transfer, NullTransferHandlesDoNothing) {
   EXPECT_EQ(x_->SetTransferCallback(nullptr, &Completed), TD_E_FAIL);
   EXPECT_EQ(bytes, 7u);
   ASSERT_NO_FATAL_FAILURE(GoRemote());
-  EXPECT_EQ(x_->UploadFile(nullptr, LocalFile("up.bin", 10).c_str(), Text("a.bin").c_str(), &Completed),
-            TD_E_FAIL);
+  EXPECT_EQ(
+      x_->UploadFile(nullptr, LocalFile("up.bin", 10).c_str(), Text("a.bin").c_str(), &Completed),
+      TD_E_FAIL);
   EXPECT_EQ(x_->DownloadRequestedFile(nullptr, 0, LocalPath("b.bin").c_str(), &Completed), 1);
   EXPECT_TRUE(FileLog().empty());
 }
@@ -159,14 +166,18 @@ TEST_F(Transfer, RefusedSetUpStoresNull) {
     std::function<TDRESULT(TDTRANSFER*)> start;
   } cases[] = {
       {"upload refused", "file-fault refuse once",
-       [&](TDTRANSFER* t) { return x_->UploadFile(t, up.c_str(), Text("a.bin").c_str(), &Completed); }},
+       [&](TDTRANSFER* t) {
+         return x_->UploadFile(t, up.c_str(), Text("a.bin").c_str(), &Completed);
+       }},
       {"download refused", "file-fault refuse once",
        [&](TDTRANSFER* t) {
-         return x_->DownloadFile(t, LocalPath("d.bin").c_str(), Text("there.bin").c_str(), &Completed);
+         return x_->DownloadFile(t, LocalPath("d.bin").c_str(), Text("there.bin").c_str(),
+                                 &Completed);
        }},
       {"download of a file the host lacks", nullptr,
        [&](TDTRANSFER* t) {
-         return x_->DownloadFile(t, LocalPath("d.bin").c_str(), Text("none.bin").c_str(), &Completed);
+         return x_->DownloadFile(t, LocalPath("d.bin").c_str(), Text("none.bin").c_str(),
+                                 &Completed);
        }},
       {"twin's upload refused", "file-fault refuse 7 once",
        [&](TDTRANSFER* t) {
@@ -201,8 +212,8 @@ TEST_F(Transfer, ProgressGrowsToTheTotal) {
     HostOk(upload ? "file-fault slow 8000000" : kSlowFault);
     TDTRANSFER t = nullptr;
     ASSERT_EQ(upload ? x_->UploadFile(&t, up.c_str(), Text("slow-up.bin").c_str(), &Completed)
-                     : x_->DownloadFile(&t, LocalPath("slow-down.bin").c_str(), Text("slow.bin").c_str(),
-                                        &Completed),
+                     : x_->DownloadFile(&t, LocalPath("slow-down.bin").c_str(),
+                                        Text("slow.bin").c_str(), &Completed),
               TD_S_OK);
     uint32_t total = 0;
     EXPECT_EQ(x_->GetTransferTotal(t, &total), TD_S_OK);
@@ -287,7 +298,8 @@ TEST_F(Transfer, HostFileQueries) {
       {"type 2 of nothing", nullptr, 440, "none.bin", TD_S_OK, 0, 0},
       {"type 3: the size", nullptr, 441, "q.bin", TD_S_OK, 0, 4096},
       {"type 4", nullptr, 442, "q.bin", TD_S_OK, 0, -1},
-      {"an answer of another type", "file-fault wrong-type once", 440, "q.bin", TD_E_FAIL, 0x8000, -2},
+      {"an answer of another type", "file-fault wrong-type once", 440, "q.bin", TD_E_FAIL, 0x8000,
+       -2},
       {"twin of type 3", nullptr, 1441, "q.bin", TD_S_OK, 0, 4096},
   };
   for (const Case& c : cases) {
@@ -296,13 +308,18 @@ TEST_F(Transfer, HostFileQueries) {
     uint32_t answer = 0xDEAD;
     uint16_t status = 0xBEEF;
     const tdstring path = Text(c.path);
-    const TDRESULT r = c.ordinal > 1000 ? Export<QueryTwin>(c.ordinal)(h, path.c_str(), &answer, &status)
-                                        : Export<decltype(::QueryHostFileType2)>(c.ordinal)(
-                                              path.c_str(), &answer, &status);
+    const TDRESULT r =
+        c.ordinal > 1000
+            ? Export<QueryTwin>(c.ordinal)(h, path.c_str(), &answer, &status)
+            : Export<decltype(::QueryHostFileType2)>(c.ordinal)(path.c_str(), &answer, &status);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(status, c.status);
-    if (c.answer >= 0) { EXPECT_EQ(answer, static_cast<uint32_t>(c.answer)); }
-    if (c.answer == -2) { EXPECT_EQ(answer, 0xDEADu) << "no answer stored on failure"; }
+    if (c.answer >= 0) {
+      EXPECT_EQ(answer, static_cast<uint32_t>(c.answer));
+    }
+    if (c.answer == -2) {
+      EXPECT_EQ(answer, 0xDEADu) << "no answer stored on failure";
+    }
   }
   EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
 }
@@ -336,8 +353,8 @@ TEST_F(Transfer, SeveralTransfersBesideRemoteCalls) {
     ASSERT_EQ(x_->UploadFile(&up, LocalFile("up-" + n, kSize, 200 + i).c_str(),
                              Text("up-" + n + ".bin").c_str(), &Completed),
               TD_S_OK);
-    ASSERT_EQ(x_->DownloadFile(&down, LocalPath("down-" + n).c_str(), Text("many-" + n + ".bin").c_str(),
-                               &Completed),
+    ASSERT_EQ(x_->DownloadFile(&down, LocalPath("down-" + n).c_str(),
+                               Text("many-" + n + ".bin").c_str(), &Completed),
               TD_S_OK);
     running.push_back(up);
     running.push_back(down);
@@ -358,8 +375,8 @@ TEST_F(Transfer, SeveralTransfersBesideRemoteCalls) {
     EXPECT_EQ(LocalBytes("down-" + n), Pattern(kSize, 100 + i)) << n;
     ResetCompletions();
     TDTRANSFER back = nullptr;
-    ASSERT_EQ(x_->DownloadFile(&back, LocalPath("back-" + n).c_str(), Text("up-" + n + ".bin").c_str(),
-                               &Completed),
+    ASSERT_EQ(x_->DownloadFile(&back, LocalPath("back-" + n).c_str(),
+                               Text("up-" + n + ".bin").c_str(), &Completed),
               TD_S_OK);
     EXPECT_EQ(Finish(back), 0);
     EXPECT_EQ(LocalBytes("back-" + n), Pattern(kSize, 200 + i)) << n;
@@ -377,8 +394,9 @@ TEST_F(Transfer, AliasesAreTheSameFunctions) {
   }
   ASSERT_NO_FATAL_FAILURE(GoRemote());
   TDTRANSFER t = nullptr;
-  ASSERT_EQ(x_->UploadFile(&t, LocalFile("up.bin", 777).c_str(), Text("alias.bin").c_str(), &Completed),
-            TD_S_OK);
+  ASSERT_EQ(
+      x_->UploadFile(&t, LocalFile("up.bin", 777).c_str(), Text("alias.bin").c_str(), &Completed),
+      TD_S_OK);
   EXPECT_EQ(Export<decltype(::WaitTransfer)>(438)(t), TD_S_OK);
   uint32_t total = 0;
   EXPECT_EQ(Export<decltype(::GetTransferTotal)>(437)(t, &total), TD_S_OK);
@@ -399,8 +417,9 @@ TEST_F(Transfer, TwinsThatWaitLetTheCompletionUseHandles) {
     ResetCompletions();
     HostOk("@127.0.0.2 file-fault slow 1000000");
     TDTRANSFER t = nullptr;
-    ASSERT_EQ(Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("lock.bin").c_str(), &CompletedUsingLink),
-              TD_S_OK);
+    ASSERT_EQ(
+        Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("lock.bin").c_str(), &CompletedUsingLink),
+        TD_S_OK);
     auto waiting = std::async(std::launch::async, [&] { return Export<TransferTwin>(twin)(h, t); });
     if (waiting.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
       ADD_FAILURE() << "twin " << twin << " and the completion function hang";
@@ -408,7 +427,9 @@ TEST_F(Transfer, TwinsThatWaitLetTheCompletionUseHandles) {
       std::_Exit(1);  // the threads cannot be ended any other way
     }
     EXPECT_EQ(waiting.get(), TD_S_OK);
-    if (twin == 1425) { EXPECT_EQ(x_->DestroyTransfer(t), TD_S_OK); }
+    if (twin == 1425) {
+      EXPECT_EQ(x_->DestroyTransfer(t), TD_S_OK);
+    }
     const std::vector<Completion> calls = Completions();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].result, 0) << "-1: the handle function failed inside the completion";

@@ -60,7 +60,9 @@ void OnRetryingHook(CTCPFunctionClient*, uint32_t status, const tdchar* text, in
   gHooks->retrying.emplace_back(status, test::Narrow(text));
   *abortFlag = gHooks->answer;
 }
-void OnRetriedHook(CTCPFunctionClient*, const tdchar* text) { gHooks->retried.push_back(test::Narrow(text)); }
+void OnRetriedHook(CTCPFunctionClient*, const tdchar* text) {
+  gHooks->retried.push_back(test::Narrow(text));
+}
 void OnConfirmHook(CTCPFunctionClient*, int32_t state) { gHooks->confirms.push_back(state); }
 
 class ClientTest : public ::testing::Test {
@@ -288,7 +290,8 @@ TEST_F(ClientTest, ParamThreeAnswersARequestThatIsNotACommand) {
   uint16_t replyType = 0;
   uint32_t param = 0x12;
   unsigned char buf[8];
-  EXPECT_EQ(client.Exchange(48, "req", 3, &replyType, buf, sizeof buf, &replyLength, &param), TCP_OK);
+  EXPECT_EQ(client.Exchange(48, "req", 3, &replyType, buf, sizeof buf, &replyLength, &param),
+            TCP_OK);
   EXPECT_EQ(param, 3u);
   EXPECT_EQ(replyType, 49);
   EXPECT_EQ(replyLength, 1u);
@@ -321,7 +324,8 @@ TEST_F(ClientTest, ReplyLargerThanTheBufferEndsTheTransactionAndTheConnection) {
     platform::SocketHandle s = l.Accept();
     FrameHeader h;
     Bytes payload;
-    if (test::ReadFrame(s, &h, &payload)) test::SendAll(s, test::MakeFrame(16, h.param, Bytes(65, 1)));
+    if (test::ReadFrame(s, &h, &payload))
+      test::SendAll(s, test::MakeFrame(16, h.param, Bytes(65, 1)));
     test::ReceiveExact(s, 1);
     test::CloseRaw(s);
   });
@@ -430,7 +434,8 @@ class VanishingHost {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<long long> out;
     for (auto t : connects_)
-      if (t >= since) out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - since).count());
+      if (t >= since)
+        out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - since).count());
     return out;
   }
 
@@ -514,11 +519,14 @@ TEST_F(PatientClientTest, HostThatIsGoneCostsABoundedNumberOfConnects) {
     patience.deadline = start + std::chrono::milliseconds(kWaitForHostMs);
     EXPECT_NE(Cmd(7), TCP_OK);
     auto returned = Clock::now();
-    int connects = portClosed ? patience.failedOpens : static_cast<int>(host->ConnectsSince(start).size());
+    int connects =
+        portClosed ? patience.failedOpens : static_cast<int>(host->ConnectsSince(start).size());
     EXPECT_LE(connects, kMostConnectsInTwoSeconds);
     EXPECT_GE(connects, 5);  // it kept trying
     EXPECT_GE(ElapsedMs(start), kWaitForHostMs);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - patience.stoppedAt).count(), 100);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - patience.stoppedAt)
+                  .count(),
+              100);
     client.Close();
   }
 }

@@ -48,7 +48,8 @@ TEST_P(Crc32Kernel, EqualsTheByteLoop) {
   // A kernel the target, the processor or the OS lacks runs the next one down
   // instead; that one must equal the reference just the same.
   if (!kernel.available())
-    std::printf("kernel %s is not available here: its entry runs the next narrower kernel\n", kernel.name);
+    std::printf("kernel %s is not available here: its entry runs the next narrower kernel\n",
+                kernel.name);
   std::mt19937 rng(20261222);
   std::vector<unsigned char> data(70000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
@@ -60,12 +61,15 @@ TEST_P(Crc32Kernel, EqualsTheByteLoop) {
     size_t offset = (n % 2 == 0) ? (rng() % 32) * 2 + 1 : rng() % 64;
     uint32_t seed = (n % 3 == 0) ? 0 : static_cast<uint32_t>(rng());
     const unsigned char* p = data.data() + offset;
-    ASSERT_EQ(kernel.run(seed, p, n), Crc32Reference(seed, p, n)) << "length " << n << " offset " << offset;
+    ASSERT_EQ(kernel.run(seed, p, n), Crc32Reference(seed, p, n))
+        << "length " << n << " offset " << offset;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Crc32Kernel, ::testing::ValuesIn(kKernels),
-                         [](const ::testing::TestParamInfo<Kernel>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Kernel>& info) {
+                           return info.param.name;
+                         });
 
 TEST(Crc32, IncrementalEqualsWhole) {
   std::vector<unsigned char> data(5000);

@@ -157,16 +157,32 @@ TEST(Endpoint, WinsockErrorsMapOntoStatuses) {
     Status status;
   };
   const Row rows[] = {
-      {10000, TCP_OK},          {10014, TCP_FAULT},           {10022, TCP_INVALID},
-      {10035, TCP_WOULD_BLOCK}, {10036, TCP_FAILED},          {10039, TCP_BAD_ADDRESS},
-      {10040, TCP_MESSAGE_SIZE}, {10048, TCP_ADDRESS_IN_USE}, {10049, TCP_BAD_ADDRESS},
-      {10051, TCP_NET_UNREACHABLE}, {10052, TCP_NET_RESET},   {10053, TCP_ABORTED},
-      {10054, TCP_RESET},       {10055, TCP_NO_BUFFERS},      {10057, TCP_NOT_CONNECTED},
-      {10060, TCP_RECV_TIMEOUT}, {10061, TCP_REFUSED},        {10065, TCP_HOST_UNREACHABLE},
-      {11001, TCP_HOST_NOT_FOUND}, {11002, TCP_TRY_AGAIN},    {0, TCP_FAILED},
-      {10058, TCP_FAILED},      {-1, TCP_FAILED},
+      {10000, TCP_OK},
+      {10014, TCP_FAULT},
+      {10022, TCP_INVALID},
+      {10035, TCP_WOULD_BLOCK},
+      {10036, TCP_FAILED},
+      {10039, TCP_BAD_ADDRESS},
+      {10040, TCP_MESSAGE_SIZE},
+      {10048, TCP_ADDRESS_IN_USE},
+      {10049, TCP_BAD_ADDRESS},
+      {10051, TCP_NET_UNREACHABLE},
+      {10052, TCP_NET_RESET},
+      {10053, TCP_ABORTED},
+      {10054, TCP_RESET},
+      {10055, TCP_NO_BUFFERS},
+      {10057, TCP_NOT_CONNECTED},
+      {10060, TCP_RECV_TIMEOUT},
+      {10061, TCP_REFUSED},
+      {10065, TCP_HOST_UNREACHABLE},
+      {11001, TCP_HOST_NOT_FOUND},
+      {11002, TCP_TRY_AGAIN},
+      {0, TCP_FAILED},
+      {10058, TCP_FAILED},
+      {-1, TCP_FAILED},
   };
-  for (const Row& r : rows) EXPECT_EQ(CTCPFunction::StatusFromWinsock(r.error), r.status) << r.error;
+  for (const Row& r : rows)
+    EXPECT_EQ(CTCPFunction::StatusFromWinsock(r.error), r.status) << r.error;
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST_F(ReaderTest, AFrameCutAnywhereIsAssembledAndTheNextOneFollows) {
   std::vector<size_t> everyByte;
   for (size_t i = 1; i < frame.size(); ++i) everyByte.push_back(i);
   plans.push_back({"byte by byte", everyByte});
-  for (size_t i = 1; i < frame.size(); ++i) plans.push_back({"in two at " + std::to_string(i), {i}});
+  for (size_t i = 1; i < frame.size(); ++i)
+    plans.push_back({"in two at " + std::to_string(i), {i}});
 
   for (const Plan& plan : plans) {
     std::thread sender = SendInPieces(Join({frame, next}), plan.cuts);
@@ -126,8 +127,8 @@ TEST_F(ReaderTest, AFrameCutAnywhereIsAssembledAndTheNextOneFollows) {
 // whole for the next call.
 TEST_F(ReaderTest, FramesBackToBackInOneReadAreTakenOneByOne) {
   const std::vector<Bytes> frames = {
-      test::MakeFrame(16, 3, CountingPayload(5, 10)),     // interim
-      test::MakeFrame(16, 3, {}),                         // interim, empty
+      test::MakeFrame(16, 3, CountingPayload(5, 10)),           // interim
+      test::MakeFrame(16, 3, {}),                               // interim, empty
       test::MakeFrame(16, 0x10007, CountingPayload(8, 20), 4),  // bad CRC
       test::MakeFrame(16, 0x20007, CountingPayload(40, 30)),
       test::MakeFrame(1, 0, {}),
@@ -158,8 +159,8 @@ TEST_F(ReaderTest, LargePayloadsBetweenSmallFramesKeepTheirBytesInOrder) {
                           kReadAheadBytes,      kReadAheadBytes + 1,  3 * kReadAheadBytes + 5};
   for (size_t n : sizes) {
     const Bytes big = CountingPayload(n, static_cast<unsigned char>(n));
-    const Bytes all = Join({test::MakeFrame(16, 1, {1, 2}), test::MakeFrame(32, 2, big),
-                            test::MakeFrame(16, 3, {3})});
+    const Bytes all = Join(
+        {test::MakeFrame(16, 1, {1, 2}), test::MakeFrame(32, 2, big), test::MakeFrame(16, 3, {3})});
     std::thread sender([&] { test::SendAll(peer, all); });
     Bytes got;
     EXPECT_EQ(Read(&got, 2), TCP_OK) << n;
@@ -215,7 +216,8 @@ TEST_F(ReaderTest, APendingHeaderLeavesItsPayloadToTheStreamReader) {
     unsigned char chunk[64];
     while (got.size() < payload.size()) {
       uint32_t count = 0;
-      const uint32_t want = static_cast<uint32_t>(std::min<size_t>(sizeof chunk, payload.size() - got.size()));
+      const uint32_t want =
+          static_cast<uint32_t>(std::min<size_t>(sizeof chunk, payload.size() - got.size()));
       ASSERT_EQ(ep.WaitReceive(chunk, want, &count), TCP_OK) << firstPart;
       got.insert(got.end(), chunk, chunk + count);
     }
@@ -229,7 +231,8 @@ TEST_F(ReaderTest, APendingHeaderLeavesItsPayloadToTheStreamReader) {
 
 // A close right behind a reply: the reply first, then the close.
 TEST_F(ReaderTest, APeersCloseBehindItsLastFrameComesAfterTheFrame) {
-  ASSERT_TRUE(test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
+  ASSERT_TRUE(
+      test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
   test::CloseRaw(peer);
   peer = platform::kInvalidSocket;
   Bytes got;
@@ -243,7 +246,8 @@ TEST_F(ReaderTest, APeersCloseBehindItsLastFrameComesAfterTheFrame) {
 // Bytes read ahead belong to their connection: closing it forgets them,
 // and a new connection starts with its own bytes.
 TEST_F(ReaderTest, BytesReadAheadDoNotOutliveTheirConnection) {
-  ASSERT_TRUE(test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
+  ASSERT_TRUE(
+      test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
   Bytes got;
   ASSERT_EQ(Read(&got, 4), TCP_OK);
   EXPECT_GT(ep.readAhead.Held(), 0u);  // the second frame came with the first
@@ -300,7 +304,8 @@ TEST_F(ReaderTest, AWaitingSocketStaysStoppableAndItsSendsNonBlocking) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ep.SignalStop();
     // A wait the stop did not end gets a frame after a while, and fails.
-    for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!ended) test::SendAll(peer, test::MakeFrame(16, 2, {2}));
   });
   const auto start = test::Clock::now();
@@ -313,7 +318,8 @@ TEST_F(ReaderTest, AWaitingSocketStaysStoppableAndItsSendsNonBlocking) {
   // report that they would block.
   std::atomic<bool> filled{false};
   std::thread watchdog([&] {
-    for (int i = 0; i < 500 && !filled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !filled; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A blocked send is ended by a reset from the peer, and fails the test.
     if (!filled) {
       test::CloseRaw(peer, true);
@@ -335,7 +341,8 @@ TEST_F(ReaderTest, AWaitingSocketStaysStoppableAndItsSendsNonBlocking) {
 // first (as data waiting on the socket would), the stop ends the next wait,
 // and the frame after it is read normally.
 TEST_F(ReaderTest, AStopWaitsBehindTheFramesAlreadyThere) {
-  ASSERT_TRUE(test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
+  ASSERT_TRUE(
+      test::SendAll(peer, Join({test::MakeFrame(16, 1, {1}), test::MakeFrame(16, 2, {2})})));
   Bytes got;
   ASSERT_EQ(Read(&got, 4), TCP_OK);
   ep.SignalStop();

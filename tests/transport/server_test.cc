@@ -66,7 +66,8 @@ TEST(Server, StopEndsABlockedAcceptAndStaysSet) {
   stopper.join();
   auto start = Clock::now();
   EXPECT_EQ(server.Accept(connection), TCP_STOPPED);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 100);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            100);
 }
 
 TEST(Server, ListenAgainReplacesTheSocket) {

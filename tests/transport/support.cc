@@ -74,7 +74,8 @@ SilentPeer::~SilentPeer() {
 platform::SocketHandle AttachToPeer(CTCPFunction& endpoint) {
   Listener listener;
   platform::SocketHandle mine = platform::CreateStreamSocket();
-  if (platform::Connect(mine, platform::LoopbackAddress(), listener.port()) != 0) return platform::kInvalidSocket;
+  if (platform::Connect(mine, platform::LoopbackAddress(), listener.port()) != 0)
+    return platform::kInvalidSocket;
   platform::SocketHandle peer = listener.Accept();
   if (endpoint.Attach(mine) != TCP_OK) {
     platform::CloseSocket(mine);

@@ -122,7 +122,6 @@ TEST(Worker, VetoRefusesTheStart) {
   EXPECT_EQ(w.threadHandle, nullptr);
 }
 
-
 TEST(Worker, DefaultOperationsCallTheHooks) {
   struct Plain : CThread {
     void GetWaitTimeout(int* ms) override { *ms = -1; }

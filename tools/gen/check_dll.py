@@ -25,8 +25,17 @@ from members import msvc_name  # noqa: E402
 
 # The DLLs of Windows itself that the library may link against.
 SYSTEM_DLLS = {
-    "advapi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll",
-    "user32.dll", "ws2_32.dll", "ntdll.dll", "shlwapi.dll", "version.dll",
+    "advapi32.dll",
+    "kernel32.dll",
+    "msvcrt.dll",
+    "ole32.dll",
+    "oleaut32.dll",
+    "shell32.dll",
+    "user32.dll",
+    "ws2_32.dll",
+    "ntdll.dll",
+    "shlwapi.dll",
+    "version.dll",
 }
 
 
@@ -34,7 +43,7 @@ class Pe:
     def __init__(self, data):
         self.data = data
         pe = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[pe:pe + 4] != b"PE\0\0":
+        if data[pe : pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
         sections = struct.unpack_from("<H", data, pe + 6)[0]
         optional_size = struct.unpack_from("<H", data, pe + 20)[0]
@@ -59,7 +68,7 @@ class Pe:
 
     def cstring(self, rva):
         start = self.offset(rva)
-        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+        return self.data[start : self.data.index(b"\0", start)].decode("ascii")
 
     def exports(self):
         """({ordinal: address}, {ordinal: name} of the exports with names)."""
@@ -121,8 +130,10 @@ def main():
     wanted = {m.ordinal: msvc_name(m) for m in members}
     for ordinal in sorted(names.keys() | wanted.keys()):
         if names.get(ordinal) != wanted.get(ordinal):
-            failures.append(f"ordinal {ordinal} is named {names.get(ordinal)!r}, the table says "
-                            f"{wanted.get(ordinal)!r} (only the XML members have names)")
+            failures.append(
+                f"ordinal {ordinal} is named {names.get(ordinal)!r}, the table says "
+                f"{wanted.get(ordinal)!r} (only the XML members have names)"
+            )
     foreign = [d for d in pe.imports() if d.lower() not in SYSTEM_DLLS]
     if foreign:
         failures.append(f"imports other than system DLLs: {foreign}")

@@ -24,8 +24,9 @@ RESOLVER = "TdApiByOrdinal"
 
 
 def defined_dynamic_symbols(path):
-    out = subprocess.run(["nm", "-D", "--defined-only", path], check=True, capture_output=True,
-                         text=True).stdout
+    out = subprocess.run(
+        ["nm", "-D", "--defined-only", path], check=True, capture_output=True, text=True
+    ).stdout
     names = set()
     for line in out.splitlines():
         parts = line.split()

@@ -31,8 +31,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from table import (ABSENT, ARG_ITEMS, PATTERNS, RESULT_TYPES, TWIN_OFFSET, TableError,  # noqa: E402
-                   exported_ordinals, read_table)
+from table import (  # noqa: E402
+    ABSENT,
+    ARG_ITEMS,
+    PATTERNS,
+    RESULT_TYPES,
+    TWIN_OFFSET,
+    TableError,  # noqa: E402
+    exported_ordinals,
+    read_table,
+)
 from cpp_text import after, arg_names, macro_list  # noqa: E402
 from slots import controller_slots  # noqa: E402
 from header import gen_header  # noqa: E402
@@ -83,8 +91,11 @@ def call_expression(row, by_ordinal):
         cap = "true" if row.with_cap else "false"
         return f"{fn}<{slot}, {code}, {row.param}, {cap}>({a})"
     if p.startswith("bounded copy"):
-        extent = {"bounded copy cap": "td::kCopyCap", "bounded copy n": "td::kCopyReported",
-                  "bounded copy 128": "td::kCopyFromLocal"}[p]
+        extent = {
+            "bounded copy cap": "td::kCopyCap",
+            "bounded copy n": "td::kCopyReported",
+            "bounded copy 128": "td::kCopyFromLocal",
+        }[p]
         return f"{fn}<{slot}, {code}, {extent}>({a})"
     if p == "as first":
         return f"{fn}<{row.param}>(&{by_ordinal[row.target].name}, {a})"
@@ -118,33 +129,49 @@ def result_type(row):
 
 def gen_exports(rows):
     by_ordinal = {r.ordinal: r for r in rows}
-    out = [f"// {BANNER}",
-           "// One exported function per row; the patterns are in api/catalogue/ and api/subobjects/.",
-           '#include "api/catalogue/catalogue.h"', '#include "api/extension/forward.h"',
-           '#include "api/subobjects/subobjects.h"', "",
-           'extern "C" {', ""]
+    out = [
+        f"// {BANNER}",
+        "// One exported function per row; the patterns are in api/catalogue/ and api/subobjects/.",
+        '#include "api/catalogue/catalogue.h"',
+        '#include "api/extension/forward.h"',
+        '#include "api/subobjects/subobjects.h"',
+        "",
+        'extern "C" {',
+        "",
+    ]
     for row in rows:
         if row.pattern == "hand-written":
             continue
         ret = "" if row.result == "none" else "return "
-        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)}) "
-                   f"{{ {ret}{call_expression(row, by_ordinal)}; }}")
+        out.append(
+            f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.name}({params(row)}) "
+            f"{{ {ret}{call_expression(row, by_ordinal)}; }}"
+        )
     out += ["", '}  // extern "C"', ""]
     return "\n".join(out)
 
 
 def gen_twins(rows):
     by_ordinal = {r.ordinal: r for r in rows}
-    out = [f"// {BANNER}",
-           "// The handle twin 1000 + N of every row with a twin; the rules are in api/handles/twins.h",
-           "// and, for the file transfers and host services, api/transfer/ and api/hostsvc/twins.h.",
-           '#include "api/handles/twins.h"', '#include "api/transfer/twins.h"',
-           '#include "api/hostsvc/twins.h"', "", 'extern "C" {', ""]
+    out = [
+        f"// {BANNER}",
+        "// The handle twin 1000 + N of every row with a twin; the rules are in"
+        " api/handles/twins.h",
+        "// and, for the file transfers and host services, api/transfer/ and api/hostsvc/twins.h.",
+        '#include "api/handles/twins.h"',
+        '#include "api/transfer/twins.h"',
+        '#include "api/hostsvc/twins.h"',
+        "",
+        'extern "C" {',
+        "",
+    ]
     for row in rows:
         if not row.twin:
             continue
-        out.append(f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.twin_name}({params(row, twin=True)}) "
-                   f"{{ return {twin_expression(row, by_ordinal)}; }}")
+        out.append(
+            f"TDAPI_EXPORT {result_type(row)} TDAPI_CALL {row.twin_name}({params(row, twin=True)}) "
+            f"{{ return {twin_expression(row, by_ordinal)}; }}"
+        )
     out += ["", '}  // extern "C"', ""]
     return "\n".join(out)
 
@@ -161,8 +188,14 @@ def gen_def(rows, members):
     for row in rows:
         forms = [(row.name, row.ordinal, row.aliases, stdcall_bytes(row))]
         if row.twin:
-            forms.append((row.twin_name, row.twin_ordinal, [TWIN_OFFSET + a for a in row.aliases],
-                          stdcall_bytes(row, twin=True)))
+            forms.append(
+                (
+                    row.twin_name,
+                    row.twin_ordinal,
+                    [TWIN_OFFSET + a for a in row.aliases],
+                    stdcall_bytes(row, twin=True),
+                )
+            )
         for name, ordinal, aliases, size in forms:
             symbol = f"{name}@{size}"
             lines.append((ordinal, f"  {symbol} @{ordinal} NONAME"))
@@ -191,23 +224,44 @@ def gen_version_script(rows):
     out = [f"/* {BANNER} */", "{", "  global:"]
     out += [f"    {n};" for n in names]
     # The XML classes, as C++ classes of the Itanium ABI.
-    out += ["    extern \"C++\" {"] + [f"      {c}::*;" for c in member_table.CLASSES] + ["    };"]
+    out += ['    extern "C++" {'] + [f"      {c}::*;" for c in member_table.CLASSES] + ["    };"]
     out += ["  local:", "    *;", "};", ""]
     return "\n".join(out)
 
 
 def gen_resolver(rows):
     entries = exported_ordinals(rows).items()
-    out = [f"// {BANNER}", "// TdApiByOrdinal: the export of an ordinal on Linux, aliases and twins included.",
-           '#include "tdapi/tdapi.h"', "", "#if !defined(_WIN32)", "",
-           "namespace {", "", "struct OrdinalEntry {", "  int ordinal;", "  void* function;", "};", "",
-           "const OrdinalEntry kOrdinals[] = {"]
+    out = [
+        f"// {BANNER}",
+        "// TdApiByOrdinal: the export of an ordinal on Linux, aliases and twins included.",
+        '#include "tdapi/tdapi.h"',
+        "",
+        "#if !defined(_WIN32)",
+        "",
+        "namespace {",
+        "",
+        "struct OrdinalEntry {",
+        "  int ordinal;",
+        "  void* function;",
+        "};",
+        "",
+        "const OrdinalEntry kOrdinals[] = {",
+    ]
     out += [f"    {{{o}, reinterpret_cast<void*>(&{n})}}," for o, n in sorted(entries)]
-    out += ["};", "", "}  // namespace", "",
-            'extern "C" TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal) {',
-            "  for (const OrdinalEntry& e : kOrdinals)",
-            "    if (e.ordinal == ordinal) return e.function;",
-            "  return nullptr;", "}", "", "#endif", ""]
+    out += [
+        "};",
+        "",
+        "}  // namespace",
+        "",
+        'extern "C" TDAPI_EXPORT void* TDAPI_CALL TdApiByOrdinal(int ordinal) {',
+        "  for (const OrdinalEntry& e : kOrdinals)",
+        "    if (e.ordinal == ordinal) return e.function;",
+        "  return nullptr;",
+        "}",
+        "",
+        "#endif",
+        "",
+    ]
     return "\n".join(out)
 
 
@@ -222,20 +276,30 @@ def gen_slots(rows, slot_lines):
     lines = []
     for slot, (types, ordinals) in derived.items():
         who = ", ".join(str(o) for o in ordinals)
-        lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // ordinal {who}"))
+        lines.append(
+            (slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // ordinal {who}")
+        )
     for slot, (types, note) in extra.items():
         lines.append((slot, f"TD_CONTROLLER_SLOT({slot}, void({', '.join(types)}))  // {note}"))
     out = [text for _, text in sorted(lines)]
     out.append("")
-    for s in sorted((s for s in slot_lines if s.interface == "IControllerObject"), key=lambda s: s.slot):
+    for s in sorted(
+        (s for s in slot_lines if s.interface == "IControllerObject"), key=lambda s: s.slot
+    ):
         out.append(f"TD_OBJECT_SLOT({s.slot}, void({', '.join(s.ctypes)}))  // {s.note}")
     bad = [s for s in slot_lines if s.interface not in ("IController", "IControllerObject")]
     if bad:
         raise TableError(f"line {bad[0].line}: unknown interface {bad[0].interface!r}")
-    return macro_list(BANNER, ["Every controller slot the library calls, with the C types it receives after",
-                               "the interface pointer: TD_CONTROLLER_SLOT for IController, TD_OBJECT_SLOT for",
-                               "IControllerObject. Define the macros before including this file."],
-                      ["TD_CONTROLLER_SLOT(slot, signature)", "TD_OBJECT_SLOT(slot, signature)"], out)
+    return macro_list(
+        BANNER,
+        [
+            "Every controller slot the library calls, with the C types it receives after",
+            "the interface pointer: TD_CONTROLLER_SLOT for IController, TD_OBJECT_SLOT for",
+            "IControllerObject. Define the macros before including this file.",
+        ],
+        ["TD_CONTROLLER_SLOT(slot, signature)", "TD_OBJECT_SLOT(slot, signature)"],
+        out,
+    )
 
 
 def c_string(text):
@@ -247,8 +311,12 @@ def gen_rows(rows, what="the catalogue"):
     for row in rows:
         for ordinal in [row.ordinal] + row.aliases:
             entries.append((ordinal, row, row.ordinal if ordinal != row.ordinal else 0))
-    interfaces = {"none": "td::kSlotNone", "controller": "td::kSlotController", "user": "td::kSlotUser",
-                  "object": "td::kSlotObject"}
+    interfaces = {
+        "none": "td::kSlotNone",
+        "controller": "td::kSlotController",
+        "user": "td::kSlotUser",
+        "object": "td::kSlotObject",
+    }
     for ordinal, row, alias_of in sorted(entries, key=lambda e: e[0]):
         kinds = "".join(f", TD_ARG(td::{a.kind}, {a.size})" for a in row.args)
         result = "td::kResultCount" if row.result == "count" else "td::kResultCode"
@@ -257,14 +325,21 @@ def gen_rows(rows, what="the catalogue"):
             f"td::{PATTERNS[row.pattern].kind}, {row.param}, {int(row.with_cap)}, {row.target}, "
             f"{interfaces[row.interface]}, "
             f"{slot_constant(row)}, {code_constant(row)}, {int(row.twin)}, {result}, "
-            f"{len(row.args)}{kinds})")
-    return macro_list(BANNER, [f"Descriptor rows of {what}.",
-                               "TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
-                               "                 target, interface, slot, command, twin, result, argc,",
-                               "                 TD_ARG(kind, size)...)",
-                               "One line per exported ordinal (an alias has its own line, Name being the",
-                               "function it shares); command and slot as api/core/row_codes.h names them."],
-                      ["TD_CATALOGUE_ROW(...)", "TD_ARG(kind, size) {kind, size}"], out)
+            f"{len(row.args)}{kinds})"
+        )
+    return macro_list(
+        BANNER,
+        [
+            f"Descriptor rows of {what}.",
+            "TD_CATALOGUE_ROW(ordinal, Name, aliasOf, signature, pattern, param, slotGetsCap,",
+            "                 target, interface, slot, command, twin, result, argc,",
+            "                 TD_ARG(kind, size)...)",
+            "One line per exported ordinal (an alias has its own line, Name being the",
+            "function it shares); command and slot as api/core/row_codes.h names them.",
+        ],
+        ["TD_CATALOGUE_ROW(...)", "TD_ARG(kind, size) {kind, size}"],
+        out,
+    )
 
 
 def gen_row_kinds():
@@ -275,9 +350,15 @@ def gen_row_kinds():
     out = [f"TD_ARG_KIND({kind}, {c_string(' / '.join(items))})" for kind, items in kinds.items()]
     out.append("")
     out += [f"TD_PATTERN_KIND({p.kind}, {c_string(p.notation)})" for p in PATTERNS.values()]
-    return macro_list(BANNER, ["TD_ARG_KIND(kind, \"notation\") per argument kind, TD_PATTERN_KIND(kind,",
-                               "\"notation\") per local pattern, in the order of tools/gen/table.py."],
-                      ["TD_ARG_KIND(kind, notation)", "TD_PATTERN_KIND(kind, notation)"], out)
+    return macro_list(
+        BANNER,
+        [
+            'TD_ARG_KIND(kind, "notation") per argument kind, TD_PATTERN_KIND(kind,',
+            '"notation") per local pattern, in the order of tools/gen/table.py.',
+        ],
+        ["TD_ARG_KIND(kind, notation)", "TD_PATTERN_KIND(kind, notation)"],
+        out,
+    )
 
 
 def gen_extension_rows(rows):
@@ -287,20 +368,32 @@ def gen_extension_rows(rows):
         if row.section != "extension":
             continue
         absent = ABSENT[row.absent]
-        out.append(f"TD_EXTENSION_ROW({row.ordinal}, {row.name}, {row.slot}, {result_type(row)}, "
-                   f"({params(row, named=False)}), {absent.kind}, {absent.value or '0'})")
-    return macro_list(BANNER, ["TD_EXTENSION_ROW(ordinal, Name, slot, Result, (parameters), absent, value):",
-                               "one line per forwarding row. absent says what the export does while no",
-                               "extension is loaded: kAbsentValue (returns value), kAbsentNothing,",
-                               "kAbsentNull (a null text) or kAbsentEmptyText (the buffer's first character",
-                               "set to 0, returns 1)."],
-                      ["TD_EXTENSION_ROW(...)"], out)
+        out.append(
+            f"TD_EXTENSION_ROW({row.ordinal}, {row.name}, {row.slot}, {result_type(row)}, "
+            f"({params(row, named=False)}), {absent.kind}, {absent.value or '0'})"
+        )
+    return macro_list(
+        BANNER,
+        [
+            "TD_EXTENSION_ROW(ordinal, Name, slot, Result, (parameters), absent, value):",
+            "one line per forwarding row. absent says what the export does while no",
+            "extension is loaded: kAbsentValue (returns value), kAbsentNothing,",
+            "kAbsentNull (a null text) or kAbsentEmptyText (the buffer's first character",
+            "set to 0, returns 1).",
+        ],
+        ["TD_EXTENSION_ROW(...)"],
+        out,
+    )
 
 
 def gen_later(later):
     """The ordinals of the table's later lines."""
-    return macro_list(BANNER, ["TD_LATER_ORDINAL(ordinal): exported later; no row yet."],
-                      ["TD_LATER_ORDINAL(ordinal)"], [f"TD_LATER_ORDINAL({o})" for o in later])
+    return macro_list(
+        BANNER,
+        ["TD_LATER_ORDINAL(ordinal): exported later; no row yet."],
+        ["TD_LATER_ORDINAL(ordinal)"],
+        [f"TD_LATER_ORDINAL({o})" for o in later],
+    )
 
 
 def gen_twin_rows(rows):
@@ -309,10 +402,21 @@ def gen_twin_rows(rows):
         if not row.twin:
             continue
         for ordinal in [row.ordinal] + row.aliases:
-            lines.append((TWIN_OFFSET + ordinal, f"TD_TWIN_ROW({TWIN_OFFSET + ordinal}, {row.twin_name}, {ordinal})"))
-    return macro_list(BANNER, ["TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
-                               "included (Name is the twin function they share; ordinal is N of 1000 + N)."],
-                      ["TD_TWIN_ROW(twinOrdinal, name, ordinal)"], [text for _, text in sorted(lines)])
+            lines.append(
+                (
+                    TWIN_OFFSET + ordinal,
+                    f"TD_TWIN_ROW({TWIN_OFFSET + ordinal}, {row.twin_name}, {ordinal})",
+                )
+            )
+    return macro_list(
+        BANNER,
+        [
+            "TD_TWIN_ROW(twinOrdinal, Name, ordinal): one line per handle twin, aliases",
+            "included (Name is the twin function they share; ordinal is N of 1000 + N).",
+        ],
+        ["TD_TWIN_ROW(twinOrdinal, name, ordinal)"],
+        [text for _, text in sorted(lines)],
+    )
 
 
 def write_if_changed(path, text):
@@ -328,7 +432,9 @@ def write_if_changed(path, text):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     ap.add_argument("--table", required=True)
     ap.add_argument("--out", help="directory for the generated build files")
     ap.add_argument("--header", help="write only the public declarations to this path")
@@ -348,8 +454,10 @@ def main():
                 "ordinal_resolver.cc": gen_resolver(rows),
                 "controller_slots.inc": gen_slots(rows, slot_lines),
                 "catalogue_rows.inc": gen_rows([r for r in rows if r.section == "catalogue"]),
-                "export_rows.inc": gen_rows([r for r in rows if r.section != "extension"],
-                                            "every row of the table but the extension's forwarding rows"),
+                "export_rows.inc": gen_rows(
+                    [r for r in rows if r.section != "extension"],
+                    "every row of the table but the extension's forwarding rows",
+                ),
                 "twin_rows.inc": gen_twin_rows(rows),
                 "row_kinds.inc": gen_row_kinds(),
                 "later_ordinals.inc": gen_later(later),

@@ -68,7 +68,9 @@ class Member:
 
     @property
     def kind(self):
-        return {"constructor": "ctor", "destructor": "dtor", "operator=": "assign"}.get(self.name, "forward")
+        return {"constructor": "ctor", "destructor": "dtor", "operator=": "assign"}.get(
+            self.name, "forward"
+        )
 
     @property
     def thunk(self):
@@ -111,7 +113,9 @@ def parse_member(cells, line, where):
         if slot != "—" or null != "—":
             raise TableError(f"{where}: {name} has no inner slot or null value ('—')")
         slot_no, null_key = None, ""
-        if name == "operator=" and (result != Type(cls, False, ("&",)) or params != [Type(cls, False, ("&",))]):
+        if name == "operator=" and (
+            result != Type(cls, False, ("&",)) or params != [Type(cls, False, ("&",))]
+        ):
             raise TableError(f"{where}: operator= is {cls}&({cls}&)")
         if name == "destructor" and params:
             raise TableError(f"{where}: a destructor takes nothing")
@@ -119,7 +123,9 @@ def parse_member(cells, line, where):
         if not slot.isdigit():
             raise TableError(f"{where}: bad inner slot {slot!r}")
         if null not in NULL_VALUES or (null == "nothing") != (result.text == "void"):
-            raise TableError(f"{where}: inner null is one of {sorted(NULL_VALUES)}; 'nothing' for void")
+            raise TableError(
+                f"{where}: inner null is one of {sorted(NULL_VALUES)}; 'nothing' for void"
+            )
         slot_no, null_key = int(slot), null
     return Member(line, int(ordinal), cls, name, result, params, slot_no, null_key)
 
@@ -143,6 +149,7 @@ def check_members(members, exported, path):
 
 
 # --- MSVC names ------------------------------------------------------------
+
 
 def _msvc_type(t, names):
     if not t.mods:
@@ -177,6 +184,7 @@ def msvc_name(m):
 
 
 # --- Itanium names (Linux) -------------------------------------------------
+
 
 def _seq_id(index):
     if index == 0:
@@ -213,7 +221,8 @@ def itanium_names(m):
     subs = [Type(m.cls, False, ())]
     params = "".join(_itanium_type(p, subs) for p in m.params) or "v"
     parts = {"ctor": ("C1", "C2"), "dtor": ("D1", "D2"), "assign": ("aS",)}.get(
-        m.kind, (f"{len(m.name)}{m.name}",))
+        m.kind, (f"{len(m.name)}{m.name}",)
+    )
     return tuple(f"_ZN{len(m.cls)}{m.cls}{part}E{params}" for part in parts)
 
 
@@ -223,6 +232,7 @@ def itanium_name(m):
 
 
 # --- generated files -------------------------------------------------------
+
 
 def _params(m, named=True):
     return ", ".join(f"{p.text} a{i}" if named else p.text for i, p in enumerate(m.params, 1))
@@ -241,10 +251,15 @@ def gen_member_source(members, banner):
     """The forwarding members' definitions and, on Windows, the thunks
     behind the exported names (a constructor returns `this`, as MSVC
     callers expect)."""
-    out = [f"// {banner}",
-           "// The XML classes' forwarding members; construction, destruction and",
-           "// assignment are in api/extension/xml_classes.cc.",
-           '#include "api/extension/xml_inner.h"', "", "#include <new>", ""]
+    out = [
+        f"// {banner}",
+        "// The XML classes' forwarding members; construction, destruction and",
+        "// assignment are in api/extension/xml_classes.cc.",
+        '#include "api/extension/xml_inner.h"',
+        "",
+        "#include <new>",
+        "",
+    ]
     for m in members:
         if m.kind != "forward":
             continue
@@ -252,23 +267,40 @@ def gen_member_source(members, banner):
         if m.null == "nothing":
             body = f"td::xml::ForwardNone<{m.slot}>({a});"
         else:
-            body = f"return td::xml::Forward<{m.result.text}, {m.slot}>({ABSENT[m.null].value}, {a});"
+            body = (
+                f"return td::xml::Forward<{m.result.text}, {m.slot}>({ABSENT[m.null].value}, {a});"
+            )
         out.append(f"{m.result.text} {m.cls}::{m.name}({_params(m)}) {{ {body} }}")
-    out += ["", "#ifdef _WIN32", "", "// __thiscall like MSVC's members: `this` in ECX, the rest on the stack.",
-            "#define TD_XML_THUNK extern \"C\" __attribute__((thiscall))", ""]
+    out += [
+        "",
+        "#ifdef _WIN32",
+        "",
+        "// __thiscall like MSVC's members: `this` in ECX, the rest on the stack.",
+        '#define TD_XML_THUNK extern "C" __attribute__((thiscall))',
+        "",
+    ]
     for m in members:
-        self_param = f"{m.cls}* self" + (f", {_params(m)}" if m.params and m.kind != "assign" else "")
+        self_param = f"{m.cls}* self" + (
+            f", {_params(m)}" if m.params and m.kind != "assign" else ""
+        )
         if m.kind == "ctor":
-            out.append(f"TD_XML_THUNK {m.cls}* {m.thunk}({self_param}) {{ return new (self) {m.cls}({_args(m)}); }}")
+            out.append(
+                f"TD_XML_THUNK {m.cls}* {m.thunk}({self_param}) "
+                f"{{ return new (self) {m.cls}({_args(m)}); }}"
+            )
         elif m.kind == "dtor":
             out.append(f"TD_XML_THUNK void {m.thunk}({m.cls}* self) {{ self->~{m.cls}(); }}")
         elif m.kind == "assign":
-            out.append(f"TD_XML_THUNK {m.cls}* {m.thunk}({m.cls}* self, {m.cls}* other) "
-                       f"{{ return &(*self = *other); }}")
+            out.append(
+                f"TD_XML_THUNK {m.cls}* {m.thunk}({m.cls}* self, {m.cls}* other) "
+                f"{{ return &(*self = *other); }}"
+            )
         else:
             ret = "" if m.null == "nothing" else "return "
-            out.append(f"TD_XML_THUNK {m.result.text} {m.thunk}({self_param}) "
-                       f"{{ {ret}self->{m.name}({_args(m)}); }}")
+            out.append(
+                f"TD_XML_THUNK {m.result.text} {m.thunk}({self_param}) "
+                f"{{ {ret}self->{m.name}({_args(m)}); }}"
+            )
     out += ["", "#endif", ""]
     return "\n".join(out)
 
@@ -280,13 +312,22 @@ def gen_member_rows(members, banner):
         result = m.result.text if m.result else "void"
         null = (ABSENT[m.null].value if m.null else None) or "0"
         slot = -1 if m.slot is None else m.slot
-        out.append(f'TD_XML_MEMBER({m.ordinal}, {m.cls}, {m.kind}, {slot}, {result}, ({_params(m, False)}), '
-                   f'{null}, "{msvc_name(m)}", "{itanium_name(m)}")')
-    return macro_list(banner, ["TD_XML_MEMBER(ordinal, Class, kind, slot, Result, (parameters), null,",
-                               "              \"msvc name\", \"itanium name\"): one line per exported member;",
-                               "kind is ctor, dtor, assign or forward; slot -1 and null 0 for the first three;",
-                               "Result void for no result."],
-                      ["TD_XML_MEMBER(...)"], out)
+        out.append(
+            f"TD_XML_MEMBER({m.ordinal}, {m.cls}, {m.kind}, {slot}, {result}, "
+            f"({_params(m, False)}), "
+            f'{null}, "{msvc_name(m)}", "{itanium_name(m)}")'
+        )
+    return macro_list(
+        banner,
+        [
+            "TD_XML_MEMBER(ordinal, Class, kind, slot, Result, (parameters), null,",
+            '              "msvc name", "itanium name"): one line per exported member;',
+            "kind is ctor, dtor, assign or forward; slot -1 and null 0 for the first three;",
+            "Result void for no result.",
+        ],
+        ["TD_XML_MEMBER(...)"],
+        out,
+    )
 
 
 def main():
@@ -294,6 +335,7 @@ def main():
     import argparse
     import sys
     from table import read_table
+
     ap = argparse.ArgumentParser(description=main.__doc__)
     ap.add_argument("--table", required=True)
     opts = ap.parse_args()
@@ -311,5 +353,6 @@ def main():
 if __name__ == "__main__":
     import os
     import sys
+
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     sys.exit(main())

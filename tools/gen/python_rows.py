@@ -26,8 +26,9 @@ STATUS_ENUMERATOR = re.compile(r"^\s*(TCP_\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*,?")
 
 def exports(rows):
     """(ordinal, name, items, result kind, section, twin of) for every export
-    but the user extension's forwarding ones, in ordinal order. items are (item, record size) pairs; a twin has the
-    connection handle in front of its row's items."""
+    but the user extension's forwarding ones, in ordinal order. items are
+    (item, record size) pairs; a twin has the connection handle in front of
+    its row's items."""
     out = []
     for row in rows:
         if row.section == "extension":
@@ -37,8 +38,16 @@ def exports(rows):
         for ordinal in [row.ordinal] + row.aliases:
             out.append((ordinal, row.name, items, result, row.section, 0))
             if row.twin:
-                out.append((table.TWIN_OFFSET + ordinal, row.twin_name, [("link", 0)] + items,
-                            result, row.section, ordinal))
+                out.append(
+                    (
+                        table.TWIN_OFFSET + ordinal,
+                        row.twin_name,
+                        [("link", 0)] + items,
+                        result,
+                        row.section,
+                        ordinal,
+                    )
+                )
     return sorted(out)
 
 
@@ -73,7 +82,9 @@ def render(entries, results, statuses):
     ]
     for ordinal, name, items, result, section, twin_of in entries:
         item_text = "".join(f"({item!r}, {size}), " for item, size in items)
-        lines.append(f"    ({ordinal}, {name!r}, ({item_text}), {result!r}, {section!r}, {twin_of}),")
+        lines.append(
+            f"    ({ordinal}, {name!r}, ({item_text}), {result!r}, {section!r}, {twin_of}),"
+        )
     lines.append(")")
     lines.append("")
     lines.append("# Result codes by name (signed 32-bit values).")

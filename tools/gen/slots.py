@@ -49,6 +49,7 @@ def controller_slots(rows):
         if row.slot in slots and slots[row.slot][0] != types:
             raise TableError(
                 f"line {row.line}: slot {row.slot} receives {types}, "
-                f"but ordinal {slots[row.slot][1][0]} gives {slots[row.slot][0]}")
+                f"but ordinal {slots[row.slot][1][0]} gives {slots[row.slot][0]}"
+            )
         slots.setdefault(row.slot, (types, []))[1].append(row.ordinal)
     return slots

@@ -61,14 +61,20 @@ COMPOSITES = {
 
 # "value": the extension's 32-bit answer handed back unchanged; "none": no
 # result; "text": a UTF-16 text pointer.
-RESULT_TYPES = {None: "TDRESULT", "count": "int32_t", "value": "int32_t", "none": "void",
-                "text": "const TDCHAR*"}
+RESULT_TYPES = {
+    None: "TDRESULT",
+    "count": "int32_t",
+    "value": "int32_t",
+    "none": "void",
+    "text": "const TDCHAR*",
+}
 
 
 @dataclass(frozen=True)
 class Absent:
     """What a call answers without its callee: a forwarding row while no
     extension is loaded, an XML member without its inner object."""
+
     value: str  # the C++ value returned, or None where no value is returned
     forwarder: str  # the forwarding rows' template (api/extension/forward.h)
     kind: str  # the forwarding rows' descriptor kind (kAbsent...)
@@ -88,8 +94,9 @@ ABSENT = {
     "E_FAIL": Absent("td::kE_FAIL", "ForwardValue", "kAbsentValue", "TD_E_FAIL", "value"),
     "nothing": Absent(None, "ForwardNone", "kAbsentNothing", "nothing", "none"),
     "null": Absent(None, "ForwardText", "kAbsentNull", "null", "text"),
-    "empty text": Absent(None, "ForwardEmptyText", "kAbsentEmptyText", "an empty text, 1", "value",
-                         text_buffer=True),
+    "empty text": Absent(
+        None, "ForwardEmptyText", "kAbsentEmptyText", "an empty text, 1", "value", text_buffer=True
+    ),
 }
 
 
@@ -97,12 +104,13 @@ def absent_fits(key, row):
     """The answer `key` suits the row's result (and its last argument)."""
     absent = ABSENT[key]
     return row.result == absent.result and (
-        not absent.text_buffer or (bool(row.args) and row.args[-1].item == "tbuf"))
+        not absent.text_buffer or (bool(row.args) and row.args[-1].item == "tbuf")
+    )
 
 
 @dataclass(frozen=True)
 class Pattern:
-    kind: str      # the descriptor rows' PatternKind
+    kind: str  # the descriptor rows' PatternKind
     notation: str  # how the table's header names it in the pattern column's list
     template: str  # the C++ function the generated export calls (td::<template>), or ""
 
@@ -125,8 +133,12 @@ PATTERNS = {
     "own rule": Pattern("kOwnRule", "own rule", "OwnRule"),
     "hand-written": Pattern("kHandWritten", "hand-written", ""),
     "object plain": Pattern("kObjectPlain", "object plain", "ObjectPlain"),
-    "object count preset": Pattern("kObjectCountPreset", "object count preset", "ObjectCountPreset"),
-    "object bounded copy": Pattern("kObjectBoundedCopy", "object bounded copy B", "ObjectBoundedCopy"),
+    "object count preset": Pattern(
+        "kObjectCountPreset", "object count preset", "ObjectCountPreset"
+    ),
+    "object bounded copy": Pattern(
+        "kObjectBoundedCopy", "object bounded copy B", "ObjectBoundedCopy"
+    ),
     "object text holder": Pattern("kObjectTextHolder", "object text holder", "ObjectTextHolder"),
 }
 
@@ -141,8 +153,15 @@ _PATTERN_NOTE = re.compile(r"^#( {15})(\S.*)$")
 # The sections of the table. "catalogue" rows are the call catalogue proper
 # (and the core's own exports beside it); the others are further exports
 # with descriptors of their own.
-SECTIONS = ("catalogue", "sub-objects", "remote lifecycle", "connection handles", "file transfer",
-            "extension", "host services")
+SECTIONS = (
+    "catalogue",
+    "sub-objects",
+    "remote lifecycle",
+    "connection handles",
+    "file transfer",
+    "extension",
+    "host services",
+)
 
 # Twin column: no twin, a twin that follows the handle twin rule, or a twin
 # with a rule of its own (TwinRule<1000 + ord>).
@@ -289,21 +308,28 @@ def check_pattern_notes(path, lines):
         m = _PATTERN_NOTE.match(text) if inside else None
         if not m:
             continue
-        notes = [p.notation for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]
-                 if m.group(2) == p.notation or m.group(2).startswith(p.notation + " ")]
+        notes = [
+            p.notation
+            for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]
+            if m.group(2) == p.notation or m.group(2).startswith(p.notation + " ")
+        ]
         if len(notes) != 1:
-            raise TableError(f"{path}:{number}: the header describes a pattern the generator "
-                             f"does not know: {m.group(2)!r}")
+            raise TableError(
+                f"{path}:{number}: the header describes a pattern the generator "
+                f"does not know: {m.group(2)!r}"
+            )
         if notes[0] in named:
             raise TableError(f"{path}:{number}: the header describes {notes[0]!r} twice")
         named.append(notes[0])
-    missing = sorted({p.notation for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]} - set(named))
+    missing = sorted(
+        {p.notation for p in list(PATTERNS.values()) + [EXTENSION_PATTERN]} - set(named)
+    )
     if missing:
         raise TableError(f"{path}: the header does not describe the patterns {missing}")
 
 
 def parse_ordinals(text, where):
-    """"66, 345, 421-426": the ordinals in order, ranges spread out."""
+    """ "66, 345, 421-426": the ordinals in order, ranges spread out."""
     out = []
     for item in (s.strip() for s in text.split(",")):
         m = re.match(r"^(\d+)(?:-(\d+))?$", item)
@@ -318,6 +344,7 @@ def read_table(path, later=None, members=None):
     `later` when given, the XML classes' "member" lines (members.Member) to
     `members`."""
     import members as member_lines  # beside this file; it needs TableError from here
+
     rows, slots, later_lines, member_list = [], [], [], []
     with open(path, encoding="utf-8") as f:
         check_pattern_notes(path, f.readlines())
@@ -361,21 +388,39 @@ def read_table(path, later=None, members=None):
             alias_list = aliases.replace(",", " ").split()
             if not all(a.isdigit() for a in alias_list):
                 raise TableError(f"{where}: aliases are ordinals, found {aliases!r}")
-            rows.append(Row(
-                line=number, ordinal=int(ordinal), name=name, signature=signature,
-                args=args, result=result, pattern=key, param=param, with_cap=with_cap,
-                target=target, interface=interface, slot=slot_no, slot_receives=receives,
-                command=parse_command(command, where), twin=twin != "no",
-                aliases=[int(a) for a in alias_list], twin_rule=twin, section=section,
-                absent=pattern[len("extension "):] if key == "extension" else ""))
+            rows.append(
+                Row(
+                    line=number,
+                    ordinal=int(ordinal),
+                    name=name,
+                    signature=signature,
+                    args=args,
+                    result=result,
+                    pattern=key,
+                    param=param,
+                    with_cap=with_cap,
+                    target=target,
+                    interface=interface,
+                    slot=slot_no,
+                    slot_receives=receives,
+                    command=parse_command(command, where),
+                    twin=twin != "no",
+                    aliases=[int(a) for a in alias_list],
+                    twin_rule=twin,
+                    section=section,
+                    absent=pattern[len("extension ") :] if key == "extension" else "",
+                )
+            )
     check(rows)
     check_extension(rows)
     exported = exported_ordinals(rows)
     member_lines.check_members(member_list, exported, path)
     for number, ordinal in later_lines:
         if ordinal in exported:
-            raise TableError(f"{path}:{number}: ordinal {ordinal} has its row now; "
-                             f"take it off the later line")
+            raise TableError(
+                f"{path}:{number}: ordinal {ordinal} has its row now; "
+                f"take it off the later line"
+            )
     if later is not None:
         later += [o for _, o in later_lines]
     if members is not None:
@@ -391,15 +436,21 @@ def check_extension(rows):
         where = f"line {row.line}"
         forwarding = row.section == "extension"
         if forwarding != (row.pattern == "extension"):
-            raise TableError(f"{where}: the rows of section extension, and only they, forward to the extension")
+            raise TableError(
+                f"{where}: the rows of section extension, and only they, forward to the extension"
+            )
         if not forwarding:
             if any(a.item in EXTENSION_ITEMS for a in row.args):
                 raise TableError(f"{where}: {sorted(EXTENSION_ITEMS)} only in the extension's rows")
             continue
         if row.interface != "user" or row.command != "none" or row.twin or row.aliases:
-            raise TableError(f"{where}: a forwarding row has a user slot, no command, twin or alias")
+            raise TableError(
+                f"{where}: a forwarding row has a user slot, no command, twin or alias"
+            )
         if not absent_fits(row.absent, row):
-            raise TableError(f"{where}: 'extension {row.absent}' does not fit the result {row.result!r}")
+            raise TableError(
+                f"{where}: 'extension {row.absent}' does not fit the result {row.result!r}"
+            )
 
 
 def check(rows):
@@ -424,7 +475,9 @@ def check(rows):
             if target.slot != row.slot or target.command != row.command:
                 raise TableError(f"line {row.line}: slot and command must be those of {row.target}")
             if row.twin and not target.twin:
-                raise TableError(f"line {row.line}: a variant's twin needs the twin of {row.target}")
+                raise TableError(
+                    f"line {row.line}: a variant's twin needs the twin of {row.target}"
+                )
     for row in rows:
         if row.twin and row.twin_ordinal in seen:
             raise TableError(f"line {row.line}: twin {row.twin_ordinal} is also an ordinal")

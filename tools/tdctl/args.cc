@@ -49,10 +49,10 @@ enum GroupKind {
 
 struct Group {
   GroupKind kind;
-  int first;       // index of the first argument
-  int span;        // arguments covered
-  int32_t size;    // record size
-  int sizedBy;     // gSizedRecords: the index of the counting argument
+  int first;     // index of the first argument
+  int span;      // arguments covered
+  int32_t size;  // record size
+  int sizedBy;   // gSizedRecords: the index of the counting argument
 };
 
 bool HasInput(GroupKind kind) {
@@ -71,18 +71,45 @@ bool PlanRow(const td::CatalogueRow& row, std::vector<Group>* groups, std::strin
     Group g{gValue, i, 1, a.size, -1};
     bool ok = true;
     switch (a.kind) {
-      case td::kI32: case td::kU8: case td::kIPtr: case td::kIndex: g.kind = gValue; break;
-      case td::kLink: g.kind = gLink; break;
-      case td::kOutLink: g.kind = gOutLink; break;
-      case td::kOutI32: g.kind = gOutInt; break;
-      case td::kOutU32: g.kind = gOutU32; break;
-      case td::kOutU16: g.kind = gOutU16; break;
-      case td::kOutU8: g.kind = gOutByte; break;
-      case td::kInI32: g.kind = gInInt; break;
-      case td::kInOutI32: g.kind = gInOutInt; break;
-      case td::kText: g.kind = gText; break;
-      case td::kRec: g.kind = gRecord; break;
-      case td::kOutRec: g.kind = gOutRecord; break;
+      case td::kI32:
+      case td::kU8:
+      case td::kIPtr:
+      case td::kIndex:
+        g.kind = gValue;
+        break;
+      case td::kLink:
+        g.kind = gLink;
+        break;
+      case td::kOutLink:
+        g.kind = gOutLink;
+        break;
+      case td::kOutI32:
+        g.kind = gOutInt;
+        break;
+      case td::kOutU32:
+        g.kind = gOutU32;
+        break;
+      case td::kOutU16:
+        g.kind = gOutU16;
+        break;
+      case td::kOutU8:
+        g.kind = gOutByte;
+        break;
+      case td::kInI32:
+        g.kind = gInInt;
+        break;
+      case td::kInOutI32:
+        g.kind = gInOutInt;
+        break;
+      case td::kText:
+        g.kind = gText;
+        break;
+      case td::kRec:
+        g.kind = gRecord;
+        break;
+      case td::kOutRec:
+        g.kind = gOutRecord;
+        break;
       case td::kTBuf:
         ok = At(row, i + 1, td::kCap);
         g.kind = gTextBuffer, g.span = 2;
@@ -117,8 +144,8 @@ bool PlanRow(const td::CatalogueRow& row, std::vector<Group>* groups, std::strin
         break;
     }
     const bool sized = g.kind == gRecord || g.kind == gOutRecord || g.kind == gRecordList ||
-                       g.kind == gFilledRecords || g.kind == gSizedRecords ||
-                       g.kind == gArray || g.kind == gLoneArray;
+                       g.kind == gFilledRecords || g.kind == gSizedRecords || g.kind == gArray ||
+                       g.kind == gLoneArray;
     if (sized && (g.size <= 0 || g.size > kMaxBufferBytes)) ok = false;
     if (ok) {
       groups->push_back(g);
@@ -136,13 +163,21 @@ std::string Describe(const td::CatalogueRow& row, const Group& g) {
   const std::string kind = ArgKindText(row.args[g.first]);
   const std::string size = std::to_string(g.size);
   switch (g.kind) {
-    case gTextBuffer: return "cap: characters for the text";
-    case gRecordList: return "cap: records of " + size + " bytes";
-    case gFilledRecords: return "count: records of " + size + " bytes";
-    case gRecord: return kind + ": up to " + size + " bytes in hex";
-    case gArray: case gLoneArray: return kind + ": whole records of " + size + " bytes in hex";
-    case gBytes: return "bytes in hex";
-    default: return kind;
+    case gTextBuffer:
+      return "cap: characters for the text";
+    case gRecordList:
+      return "cap: records of " + size + " bytes";
+    case gFilledRecords:
+      return "count: records of " + size + " bytes";
+    case gRecord:
+      return kind + ": up to " + size + " bytes in hex";
+    case gArray:
+    case gLoneArray:
+      return kind + ": whole records of " + size + " bytes in hex";
+    case gBytes:
+      return "bytes in hex";
+    default:
+      return kind;
   }
 }
 
@@ -153,7 +188,8 @@ std::string Quoted(const std::string& token) {
 
 }  // namespace
 
-bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs, std::string* error) {
+bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs,
+               std::string* error) {
   std::vector<Group> groups;
   if (!PlanRow(row, &groups, error)) return false;
   inputs->clear();
@@ -183,10 +219,10 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
   RowInputs(row, &inputs, error);
   if (tokens.size() != inputs.size()) {
     const size_t n = inputs.size();
-    *error = std::string(row.name) + " (ordinal " + std::to_string(row.ordinal) + ": " +
-             row.signature + ") takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments") +
-             (n ? " (" + DescribeInputs(inputs) + ")" : "") + ", got " +
-             std::to_string(tokens.size());
+    *error =
+        std::string(row.name) + " (ordinal " + std::to_string(row.ordinal) + ": " + row.signature +
+        ") takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments") +
+        (n ? " (" + DescribeInputs(inputs) + ")" : "") + ", got " + std::to_string(tokens.size());
     return false;
   }
 
@@ -245,8 +281,11 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
         a.value = static_cast<intptr_t>(v);
         break;
       }
-      case gOutInt: case gOutByte: case gOutU32: case gOutU16:
-        a.role = g.kind == gOutInt ? kOutInteger
+      case gOutInt:
+      case gOutByte:
+      case gOutU32:
+      case gOutU16:
+        a.role = g.kind == gOutInt   ? kOutInteger
                  : g.kind == gOutU32 ? kOutUnsigned
                  : g.kind == gOutU16 ? kOutShort
                                      : kOutByte;
@@ -259,7 +298,8 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
         a.role = kOutHandle;
         area(a, sizeof(void*), false);
         break;
-      case gInInt: case gInOutInt: {
+      case gInInt:
+      case gInOutInt: {
         if (!integer(i, kI32Low, kI32High, &v)) return false;
         const int32_t word = static_cast<int32_t>(static_cast<uint32_t>(v));
         a.role = g.kind == gInInt ? kReadArea : kOutInteger;
@@ -284,7 +324,8 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
         cap.kind = "cap", cap.role = kValue, cap.value = static_cast<intptr_t>(v);
         break;
       }
-      case gRecordList: case gFilledRecords: {
+      case gRecordList:
+      case gFilledRecords: {
         if (!integer(i, 0, kMaxBufferBytes / g.size, &v)) return false;
         a.role = kOutRecords;
         a.units = v;
@@ -308,7 +349,8 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
         area(a, static_cast<size_t>(v) * static_cast<size_t>(g.size), true);
         break;
       }
-      case gRecord: case gOutRecord: {
+      case gRecord:
+      case gOutRecord: {
         std::vector<uint8_t> bytes;
         if (g.kind == gRecord) {
           if (!hex(i, &bytes)) return false;
@@ -322,7 +364,8 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
         if (!bytes.empty()) std::memcpy(a.storage.data(), bytes.data(), bytes.size());
         break;
       }
-      case gArray: case gLoneArray: {
+      case gArray:
+      case gLoneArray: {
         std::vector<uint8_t> bytes;
         if (!hex(i, &bytes)) return false;
         if (bytes.size() % static_cast<size_t>(g.size) != 0)
@@ -392,7 +435,8 @@ std::vector<OutputValue> CCallArguments::Outputs() const {
     o.arg = static_cast<int>(i) + 1;
     o.kind = a.kind;
     switch (a.role) {
-      case kOutInteger: case kCountOf:
+      case kOutInteger:
+      case kCountOf:
         o.integer = word(a);
         break;
       case kOutByte:

@@ -30,7 +30,8 @@ struct CommandLineInput {
 
 // The inputs of `row` in command-line order; false with a reason when the
 // row has an argument that cannot come from the command line.
-bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs, std::string* error);
+bool RowInputs(const td::CatalogueRow& row, std::vector<CommandLineInput>* inputs,
+               std::string* error);
 
 // "a1 (i32), a2 (text)" or "no arguments".
 std::string DescribeInputs(const std::vector<CommandLineInput>& inputs);
@@ -64,17 +65,17 @@ class CCallArguments {
 
  private:
   enum Role {
-    kValue,         // passed by value
-    kReadArea,      // storage the function reads (text, rec, arr, bytes, &i32 in)
-    kOutInteger,    // &i32 (and &i32 in/out): an output integer
-    kOutUnsigned,   // &u32
-    kOutShort,      // &u16
-    kOutByte,       // &u8
-    kLinkValue,     // link: the handle given by SetLink
-    kOutHandle,     // &link
-    kOutText,       // tbuf of `units` characters
-    kOutRecords,    // buf<S> or &rec<S>: up to `units` records of `size` bytes
-    kCountOf,       // &cnt of the record output at `link`
+    kValue,        // passed by value
+    kReadArea,     // storage the function reads (text, rec, arr, bytes, &i32 in)
+    kOutInteger,   // &i32 (and &i32 in/out): an output integer
+    kOutUnsigned,  // &u32
+    kOutShort,     // &u16
+    kOutByte,      // &u8
+    kLinkValue,    // link: the handle given by SetLink
+    kOutHandle,    // &link
+    kOutText,      // tbuf of `units` characters
+    kOutRecords,   // buf<S> or &rec<S>: up to `units` records of `size` bytes
+    kCountOf,      // &cnt of the record output at `link`
   };
   struct Argument {
     Role role = kValue;

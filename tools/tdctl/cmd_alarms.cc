@@ -3,11 +3,11 @@
 
 #include "platform/terminal.h"
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/inbox.h"
 #include "tools/tdctl/interrupt.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/words.h"
 #include "transport/server.h"
 
@@ -46,8 +46,8 @@ bool AlarmPortFree(std::string* why) {
   const td::Status s = server.Listen(kAlarmPort);
   server.Close();
   if (s == TCP_OK) return true;
-  *why = "cannot listen for alarms on port " + std::to_string(kAlarmPort) + " (" +
-         StatusPhrase(s) + "); another program, another tdctl alarms say, may be listening there";
+  *why = "cannot listen for alarms on port " + std::to_string(kAlarmPort) + " (" + StatusPhrase(s) +
+         "); another program, another tdctl alarms say, may be listening there";
   return false;
 }
 
@@ -65,10 +65,14 @@ enum class End { kCount, kSeconds, kInterrupted, kHostGone };
 
 const char* EndName(End end) {
   switch (end) {
-    case End::kCount: return "count";
-    case End::kSeconds: return "seconds";
-    case End::kInterrupted: return "interrupted";
-    case End::kHostGone: return "host gone";
+    case End::kCount:
+      return "count";
+    case End::kSeconds:
+      return "seconds";
+    case End::kInterrupted:
+      return "interrupted";
+    case End::kHostGone:
+      return "host gone";
   }
   return "";
 }
@@ -86,18 +90,23 @@ int RunAlarms(const Options& o) {
   // Outlives the registration: removed below before the inbox goes.
   static CAlarmInbox inbox;
   int32_t index = 0;
-  const int32_t registered = Api39(reinterpret_cast<intptr_t>(&CAlarmInbox::Receive), inbox.data(), &index);
+  const int32_t registered =
+      Api39(reinterpret_cast<intptr_t>(&CAlarmInbox::Receive), inbox.data(), &index);
   if (registered != TD_S_OK)
-    return Refuse(o, kExitFailed, "registering the alarm receiver (Api39) returned " +
-                                      ResultWords(registered));
+    return Refuse(o, kExitFailed,
+                  "registering the alarm receiver (Api39) returned " + ResultWords(registered));
   // Ctrl-C ends the wait from the first line on: a script may interrupt as
   // soon as it has read it.
   CInterruptWatch watch;
   // The first line says the receiver is in place, so that a script knows
   // from when on alarms are heard.
   if (o.json)
-    PrintJson(CJsonObject().Text("command", "alarms").Flag("ok", true).Flag("listening", true)
-                  .Text("host", o.host).Number("receiver", index));
+    PrintJson(CJsonObject()
+                  .Text("command", "alarms")
+                  .Flag("ok", true)
+                  .Flag("listening", true)
+                  .Text("host", o.host)
+                  .Number("receiver", index));
   else
     PrintLine("listening for alarms from " + o.host + " (receiver " + std::to_string(index) +
               "); Ctrl-C ends");
@@ -148,8 +157,11 @@ int RunAlarms(const Options& o) {
   const bool ok = end != End::kHostGone;
   if (o.json) {
     CJsonObject closing;
-    closing.Text("command", "alarms").Flag("ok", ok).Flag("listening", false)
-        .Text("end", EndName(end)).Number("received", received);
+    closing.Text("command", "alarms")
+        .Flag("ok", ok)
+        .Flag("listening", false)
+        .Text("end", EndName(end))
+        .Number("received", received);
     if (!ok) closing.Text("error", gone);
     PrintJson(closing);
   } else {

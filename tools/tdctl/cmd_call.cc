@@ -9,12 +9,12 @@
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/args.h"
 #include "tools/tdctl/call_limit.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/interrupt.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/rows.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/words.h"
 
 namespace tdctl {
@@ -35,8 +35,11 @@ int ShowRow(const Options& o, const td::CatalogueRow& row) {
   const bool callable = RowInputs(row, &inputs, &error);
   if (o.json) {
     CJsonObject object;
-    object.Text("command", "call").Flag("ok", true).Number("ordinal", row.ordinal)
-        .Text("name", row.name).Text("signature", row.signature);
+    object.Text("command", "call")
+        .Flag("ok", true)
+        .Number("ordinal", row.ordinal)
+        .Text("name", row.name)
+        .Text("signature", row.signature);
     if (callable) {
       object.Text("inputs", DescribeInputs(inputs));
     } else {
@@ -76,8 +79,8 @@ int RunCall(const Options& o) {
                     RowTitle(*row) + " takes a receiver address of this process; use tdctl alarms");
   std::vector<CommandLineInput> inputs;
   if (const char* served = CommandForRow(*row); served && !RowInputs(*row, &inputs, &error))
-    return Refuse(o, kExitUsage, RowTitle(*row) + " takes a transfer of this process; use tdctl " +
-                                     served);
+    return Refuse(o, kExitUsage,
+                  RowTitle(*row) + " takes a transfer of this process; use tdctl " + served);
   CCallArguments args;
   if (!args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()), &error))
     return Refuse(o, kExitUsage, error);
@@ -100,8 +103,9 @@ int RunCall(const Options& o) {
   const auto begin = std::chrono::steady_clock::now();
   std::vector<std::string> previous;
   for (int64_t n = 1;; ++n) {
-    if (n > 1 && !args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()),
-                             &error))
+    if (n > 1 &&
+        !args.Build(*row, std::vector<std::string>(o.operands.begin() + 1, o.operands.end()),
+                    &error))
       return Refuse(o, kExitUsage, error);
     if (n > 1 && args.needsLink()) args.SetLink(link.word());
     int32_t result = 0;
@@ -119,15 +123,19 @@ int RunCall(const Options& o) {
     const bool lost = trouble.stopped || (!isCount && result < 0 && !trouble.empty());
     const bool failed = lost || (!isCount && result < 0);
     const std::string reason = !failed ? ""
-                               : lost ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
-                                      : RowTitle(*row) + " returned " + ResultWords(result);
+                               : lost  ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
+                                       : RowTitle(*row) + " returned " + ResultWords(result);
     const std::vector<OutputValue> outputs = lost ? std::vector<OutputValue>() : args.Outputs();
     if (o.json) {
       std::vector<std::string> items;
       for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
       CJsonObject object;
-      object.Text("command", "call").Flag("ok", !failed).Text("host", o.host)
-          .Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature)
+      object.Text("command", "call")
+          .Flag("ok", !failed)
+          .Text("host", o.host)
+          .Number("ordinal", row->ordinal)
+          .Text("name", row->name)
+          .Text("signature", row->signature)
           .Number("result", result);
       if (o.intervalMs > 0) object.Number("call", n);
       if (isCount) {
@@ -137,7 +145,8 @@ int RunCall(const Options& o) {
             .Text("resultName", ResultName(result));
       }
       if (lost)
-        object.Number("status", trouble.lastStatus).Text("statusName", StatusName(trouble.lastStatus));
+        object.Number("status", trouble.lastStatus)
+            .Text("statusName", StatusName(trouble.lastStatus));
       if (failed) object.Text("error", reason);
       PrintJson(object.Raw("outputs", JsonArray(items)));
     } else {
@@ -149,9 +158,10 @@ int RunCall(const Options& o) {
         for (const std::string& line : lines) PrintLine(line);
       } else {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - begin).count();
-        const std::string when = "+" + std::to_string(ms / 1000) + "." +
-                                 std::to_string(ms % 1000 / 100) + " s  ";
+                            std::chrono::steady_clock::now() - begin)
+                            .count();
+        const std::string when =
+            "+" + std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s  ";
         for (size_t i = 0; i < lines.size(); ++i)
           if (i >= previous.size() || lines[i] != previous[i]) PrintLine(when + lines[i]);
       }
@@ -162,7 +172,8 @@ int RunCall(const Options& o) {
     if (o.intervalMs <= 0 || (o.count > 0 && n >= o.count)) break;
     // The pause, in short steps so that Ctrl-C ends it at once.
     for (int64_t waited = 0; waited < o.intervalMs && !watch->interrupted(); waited += kPauseStepMs)
-      td::platform::SleepMs(static_cast<uint32_t>(std::min<int64_t>(kPauseStepMs, o.intervalMs - waited)));
+      td::platform::SleepMs(
+          static_cast<uint32_t>(std::min<int64_t>(kPauseStepMs, o.intervalMs - waited)));
     if (watch->interrupted()) break;
   }
   {

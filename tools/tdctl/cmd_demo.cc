@@ -5,11 +5,11 @@
 
 #include "platform/socket.h"
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/extension.h"
 #include "tools/tdctl/inbox.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/words.h"
 #include "tools/tdhost/group.h"
 
@@ -84,17 +84,21 @@ bool CDemo::StartHosts() {
     tdhost::HostOptions options;
     options.address = address;
     if (const td::Status s = hosts_.Add(options))
-      return Record("hosts", false, std::string("cannot serve on ") + address + ":" +
-                                        std::to_string(kHostPort) + " (" + StatusWords(s) + ")");
+      return Record("hosts", false,
+                    std::string("cannot serve on ") + address + ":" + std::to_string(kHostPort) +
+                        " (" + StatusWords(s) + ")");
   }
-  return Record("hosts", true, std::string("simulated controller hosts on ") + kFirstHost + " and " +
-                                   kSecondHost + ", port " + std::to_string(kHostPort));
+  return Record("hosts", true,
+                std::string("simulated controller hosts on ") + kFirstHost + " and " + kSecondHost +
+                    ", port " + std::to_string(kHostPort));
 }
 
 bool CDemo::ProbeFirst() {
   const ProbeAnswer answer = Probe(kFirstHost, o_.timeoutMs);
-  if (answer.result != TD_S_OK) return Record("probe", false, NoHostReason(kFirstHost, answer.status));
-  return Record("probe", true, std::string(kFirstHost) + " answers as a controller host (ProbeHost)");
+  if (answer.result != TD_S_OK)
+    return Record("probe", false, NoHostReason(kFirstHost, answer.status));
+  return Record("probe", true,
+                std::string(kFirstHost) + " answers as a controller host (ProbeHost)");
 }
 
 bool CDemo::InitialiseRemote() {
@@ -103,9 +107,10 @@ bool CDemo::InitialiseRemote() {
   std::string error;
   if (!session_.Open(kFirstHost, o_.timeoutMs, &error)) return Record("InitRemote", false, error);
   const bool connected = IsRemoteConnected() == 1;
-  return Record("InitRemote", connected,
-                std::string("remote mode on ") + kFirstHost +
-                    (connected ? ", connected (IsRemoteConnected)" : ", but IsRemoteConnected says 0"));
+  return Record(
+      "InitRemote", connected,
+      std::string("remote mode on ") + kFirstHost +
+          (connected ? ", connected (IsRemoteConnected)" : ", but IsRemoteConnected says 0"));
 }
 
 bool CDemo::WriteAndReadBack() {
@@ -119,10 +124,10 @@ bool CDemo::WriteAndReadBack() {
     int32_t read = 0;
     const int32_t got = Api10(v.item, &read);
     if (written != TD_S_OK || got != TD_S_OK || read != v.value)
-      return Record("values", false, "item " + std::to_string(v.item) + ": Api9 " +
-                                         ResultWords(written) + ", Api10 " + ResultWords(got) +
-                                         " with " + std::to_string(read) + " instead of " +
-                                         std::to_string(v.value));
+      return Record("values", false,
+                    "item " + std::to_string(v.item) + ": Api9 " + ResultWords(written) +
+                        ", Api10 " + ResultWords(got) + " with " + std::to_string(read) +
+                        " instead of " + std::to_string(v.value));
     detail += (detail.empty() ? "" : ", ") + std::string("item ") + std::to_string(v.item) + " = " +
               std::to_string(read);
   }
@@ -133,10 +138,12 @@ bool CDemo::WriteAndReadBack() {
   const int32_t got = Api45(buffer, 64);
   const std::string back = TerminatedToUtf8(buffer, 64);
   if (put != TD_S_OK || got != TD_S_OK || back != text)
-    return Record("values", false, "text: Api44 " + ResultWords(put) + ", Api45 " +
-                                       ResultWords(got) + " with \"" + back + "\"");
-  return Record("values", true, "written and read back: " + detail + " (Api9/Api10), \"" + back +
-                                    "\" (Api44/Api45)");
+    return Record("values", false,
+                  "text: Api44 " + ResultWords(put) + ", Api45 " + ResultWords(got) + " with \"" +
+                      back + "\"");
+  return Record(
+      "values", true,
+      "written and read back: " + detail + " (Api9/Api10), \"" + back + "\" (Api44/Api45)");
 }
 
 bool CDemo::AlarmThroughReceiver() {
@@ -149,11 +156,12 @@ bool CDemo::AlarmThroughReceiver() {
   if (!globalInbox_.Next(kAlarmWait, &alarm))
     return Record("alarm", false, "the receiver was not called");
   if (alarm.wparam != 5 || alarm.lparam != 7)
-    return Record("alarm", false, "the receiver got " + std::to_string(alarm.wparam) + ", " +
-                                      std::to_string(alarm.lparam) + " instead of 5, 7");
-  return Record("alarm", true, std::string("alarm 5, 7 from ") + kFirstHost + " reached receiver " +
-                                   std::to_string(globalReceiver_) + " (Api39) at " +
-                                   TimeText(alarm.time));
+    return Record("alarm", false,
+                  "the receiver got " + std::to_string(alarm.wparam) + ", " +
+                      std::to_string(alarm.lparam) + " instead of 5, 7");
+  return Record("alarm", true,
+                std::string("alarm 5, 7 from ") + kFirstHost + " reached receiver " +
+                    std::to_string(globalReceiver_) + " (Api39) at " + TimeText(alarm.time));
 }
 
 bool CDemo::OpenHandle() {
@@ -175,11 +183,12 @@ bool CDemo::UseHandle() {
   int32_t onHandle = 0, onFirst = 0;
   const int32_t got = Api1010(handle_, 3, &onHandle);
   const int32_t first = Api10(3, &onFirst);
-  const bool ok = written == TD_S_OK && got == TD_S_OK && first == TD_S_OK && onHandle == 99 &&
-                  onFirst == 1234;
-  return Record("twins", ok, "item 3 = " + std::to_string(onHandle) + " on " + kSecondHost +
-                                 " (Api1009/Api1010), still " + std::to_string(onFirst) + " on " +
-                                 kFirstHost + " (Api10)");
+  const bool ok =
+      written == TD_S_OK && got == TD_S_OK && first == TD_S_OK && onHandle == 99 && onFirst == 1234;
+  return Record("twins", ok,
+                "item 3 = " + std::to_string(onHandle) + " on " + kSecondHost +
+                    " (Api1009/Api1010), still " + std::to_string(onFirst) + " on " + kFirstHost +
+                    " (Api10)");
 }
 
 bool CDemo::HandleAlarmKeptApart() {
@@ -193,8 +202,9 @@ bool CDemo::HandleAlarmKeptApart() {
     return Record("handle alarm", false, "the handle's receiver was not called");
   Alarm stray;
   if (globalInbox_.Next(std::chrono::milliseconds(0), &stray))
-    return Record("handle alarm", false, "the alarm of " + std::string(kSecondHost) +
-                                             " also reached the receiver of " + kFirstHost);
+    return Record(
+        "handle alarm", false,
+        "the alarm of " + std::string(kSecondHost) + " also reached the receiver of " + kFirstHost);
   return Record("handle alarm", alarm.wparam == 8 && alarm.lparam == 9,
                 "alarm " + std::to_string(alarm.wparam) + ", " + std::to_string(alarm.lparam) +
                     " from " + kSecondHost + " reached the handle's receiver only (Api1039)");
@@ -209,9 +219,10 @@ bool CDemo::CloseEverything() {
   const int32_t uninit = session_.Close();
   const bool ok = removed == TD_S_OK && removedOnHandle == TD_S_OK && closed == TD_S_OK &&
                   again != TD_S_OK && uninit == 1;
-  return Record("close", ok, "receivers removed (Api40/Api1040), CloseLink " + ResultWords(closed) +
-                                 " (again: " + ResultWords(again) + "), UninitRemote " +
-                                 std::to_string(uninit) + " (connection closed)");
+  return Record("close", ok,
+                "receivers removed (Api40/Api1040), CloseLink " + ResultWords(closed) +
+                    " (again: " + ResultWords(again) + "), UninitRemote " + std::to_string(uninit) +
+                    " (connection closed)");
 }
 
 void CDemo::Finish() {
@@ -223,10 +234,14 @@ void CDemo::Finish() {
 
 int CDemo::Run() {
   const std::function<bool()> steps[] = {
-      [this] { return StartHosts(); },        [this] { return ProbeFirst(); },
-      [this] { return InitialiseRemote(); },  [this] { return WriteAndReadBack(); },
-      [this] { return AlarmThroughReceiver(); }, [this] { return OpenHandle(); },
-      [this] { return UseHandle(); },         [this] { return HandleAlarmKeptApart(); },
+      [this] { return StartHosts(); },
+      [this] { return ProbeFirst(); },
+      [this] { return InitialiseRemote(); },
+      [this] { return WriteAndReadBack(); },
+      [this] { return AlarmThroughReceiver(); },
+      [this] { return OpenHandle(); },
+      [this] { return UseHandle(); },
+      [this] { return HandleAlarmKeptApart(); },
       [this] { return CloseEverything(); },
   };
   bool ok = true;
@@ -236,7 +251,8 @@ int CDemo::Run() {
   if (o_.json) {
     std::vector<std::string> items;
     for (const Step& s : steps_)
-      items.push_back(CJsonObject().Text("step", s.name).Flag("ok", s.ok).Text("detail", s.detail).str());
+      items.push_back(
+          CJsonObject().Text("step", s.name).Flag("ok", s.ok).Text("detail", s.detail).str());
     PrintJson(CJsonObject().Text("command", "demo").Flag("ok", ok).Raw("steps", JsonArray(items)));
   } else if (ok) {
     PrintLine("demo: every step did what it should");

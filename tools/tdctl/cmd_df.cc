@@ -10,7 +10,8 @@
 namespace tdctl {
 
 int RunDf(const Options& o) {
-  if (!o.operands.empty()) return Refuse(o, kExitUsage, "df takes no arguments (see tdctl help df)");
+  if (!o.operands.empty())
+    return Refuse(o, kExitUsage, "df takes no arguments (see tdctl help df)");
   CServiceSession session;
   int exitCode = kExitOk;
   if (!session.Open(o, true, &exitCode)) return exitCode;

@@ -16,20 +16,28 @@ namespace {
 std::string DiscoverWords(int result, const std::string& serial, const std::string& address,
                           const std::string& answer) {
   switch (result) {
-    case 0: return serial + " found at " + address;
-    case -2: return "no host with " + serial + "; one host answered with \"" + answer + "\"";
-    case -3: return "no host with " + serial + "; several hosts answered, none with it";
-    case -4: return "the search was cancelled";
-    case -5: return "no host answered in 15 attempts";
-    case -6: return "the search's wait factor is above 100";
-    default: return "the search could not run (no socket, address or route for the broadcast)";
+    case 0:
+      return serial + " found at " + address;
+    case -2:
+      return "no host with " + serial + "; one host answered with \"" + answer + "\"";
+    case -3:
+      return "no host with " + serial + "; several hosts answered, none with it";
+    case -4:
+      return "the search was cancelled";
+    case -5:
+      return "no host answered in 15 attempts";
+    case -6:
+      return "the search's wait factor is above 100";
+    default:
+      return "the search could not run (no socket, address or route for the broadcast)";
   }
 }
 
 }  // namespace
 
 int RunDiscover(const Options& o) {
-  if (o.operands.size() != 1) return Refuse(o, kExitUsage, "discover takes one SERIAL (see tdctl help discover)");
+  if (o.operands.size() != 1)
+    return Refuse(o, kExitUsage, "discover takes one SERIAL (see tdctl help discover)");
   const std::string& serial = o.operands[0];
   if (serial.empty() || serial.size() >= static_cast<size_t>(td::kSearchAnswerSize))
     return Refuse(o, kExitUsage, "discover: SERIAL has 1 to 31 characters");

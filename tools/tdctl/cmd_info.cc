@@ -1,9 +1,9 @@
 #include <vector>
 
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 
 namespace tdctl {
 

@@ -18,14 +18,23 @@ constexpr int32_t kAddressCapacity = 64;
 
 std::string InitWords(int32_t result) {
   switch (result) {
-    case 0: return "initialised";
-    case -1: return "failed: no controller component or extension, or a SerialNo too long";
-    case -2: return "failed: the search found one other host";
-    case -3: return "failed: the search found several other hosts";
-    case -4: return "failed: the search was cancelled";
-    case -5: return "failed: the search found no host";
-    case -6: return "failed: the search's wait factor is above 100";
-    default: return "failed: " + ResultWords(result) + " (the host could not be connected, or ServerIP is too long)";
+    case 0:
+      return "initialised";
+    case -1:
+      return "failed: no controller component or extension, or a SerialNo too long";
+    case -2:
+      return "failed: the search found one other host";
+    case -3:
+      return "failed: the search found several other hosts";
+    case -4:
+      return "failed: the search was cancelled";
+    case -5:
+      return "failed: the search found no host";
+    case -6:
+      return "failed: the search's wait factor is above 100";
+    default:
+      return "failed: " + ResultWords(result) +
+             " (the host could not be connected, or ServerIP is too long)";
   }
 }
 
@@ -39,7 +48,8 @@ int RunInitSettings(const Options& o) {
   int32_t isRemote = 0, length = 0;
   std::vector<TDCHAR> buffer(kAddressCapacity, 0);
   GetRemoteInfo(&isRemote, buffer.data(), kAddressCapacity - 1, &length);
-  const std::string host = isRemote ? TerminatedToUtf8(buffer.data(), static_cast<size_t>(kAddressCapacity - 1)) : "";
+  const std::string host =
+      isRemote ? TerminatedToUtf8(buffer.data(), static_cast<size_t>(kAddressCapacity - 1)) : "";
   const std::string mode = result != 0 ? "uninitialised" : isRemote ? "remote" : "local";
   if (o.json) {
     PrintJson(CJsonObject()

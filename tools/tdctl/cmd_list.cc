@@ -31,7 +31,9 @@ int RunList(const Options& o) {
     std::vector<std::string> rows;
     for (const td::CatalogueRow* row : shown) {
       CJsonObject object;
-      object.Number("ordinal", row->ordinal).Text("name", row->name).Text("signature", row->signature);
+      object.Number("ordinal", row->ordinal)
+          .Text("name", row->name)
+          .Text("signature", row->signature);
       if (row->aliasOf) object.Number("aliasOf", row->aliasOf);
       if (row->command >= 0) object.Number("command", row->command);
       if (row->twin) object.Number("twin", td::TwinOrdinal(*row));

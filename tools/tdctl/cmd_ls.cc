@@ -35,7 +35,8 @@ std::string TimeText(uint64_t intervals) {
 }  // namespace
 
 int RunLs(const Options& o) {
-  if (o.operands.size() > 1) return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
+  if (o.operands.size() > 1)
+    return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
   const std::string dir = o.operands.empty() ? (o.local ? "." : "") : o.operands[0];
   tdtext wide;
   if (!Utf8ToUtf16(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
@@ -45,16 +46,19 @@ int RunLs(const Options& o) {
 
   std::vector<td::DirEntryRecord> records(kMaxEntries);
   int32_t count = 0;
-  const int32_t result = o.local ? ListLocalDirRecords(wide.c_str(), kMaxEntries, records.data(), &count)
-                                 : ListDirRecords(wide.c_str(), kMaxEntries, records.data(), &count);
+  const int32_t result =
+      o.local ? ListLocalDirRecords(wide.c_str(), kMaxEntries, records.data(), &count)
+              : ListDirRecords(wide.c_str(), kMaxEntries, records.data(), &count);
   if (count < 0 || count > kMaxEntries) count = 0;  // a count the host made up
   std::vector<std::string> entries;
   for (int32_t i = 0; i < count; ++i) {
     const td::DirEntryRecord& r = records[static_cast<size_t>(i)];
     const bool directory = (r.attributes & td::platform::kAttributeDirectory) != 0;
     const uint64_t size = static_cast<uint64_t>(r.sizeHigh) << 32 | r.sizeLow;
-    const std::string time = TimeText(static_cast<uint64_t>(r.writeTimeHigh) << 32 | r.writeTimeLow);
-    const std::string name = TerminatedToUtf8(reinterpret_cast<const TDCHAR*>(r.name), td::kDirRecordNameChars);
+    const std::string time =
+        TimeText(static_cast<uint64_t>(r.writeTimeHigh) << 32 | r.writeTimeLow);
+    const std::string name =
+        TerminatedToUtf8(reinterpret_cast<const TDCHAR*>(r.name), td::kDirRecordNameChars);
     if (o.json) {
       entries.push_back(CJsonObject()
                             .Text("type", directory ? "dir" : "file")
@@ -78,7 +82,8 @@ int RunLs(const Options& o) {
                   .Text("result", ResultWords(result))
                   .Raw("entries", JsonArray(entries)));
   if (result == TD_S_OK) return kExitOk;
-  PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) + " entries; there may be more"
+  PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) +
+                         " entries; there may be more"
                    : "ls: " + dir + " cannot be listed: " + ResultWords(result));
   return kExitFailed;
 }

@@ -14,7 +14,8 @@ constexpr int32_t kNameChars = 64;
 }  // namespace
 
 int RunOs(const Options& o) {
-  if (!o.operands.empty()) return Refuse(o, kExitUsage, "os takes no arguments (see tdctl help os)");
+  if (!o.operands.empty())
+    return Refuse(o, kExitUsage, "os takes no arguments (see tdctl help os)");
   CServiceSession session;
   int exitCode = kExitOk;
   if (!session.Open(o, true, &exitCode)) return exitCode;

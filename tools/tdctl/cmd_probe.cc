@@ -1,7 +1,7 @@
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/words.h"
 
 namespace tdctl {

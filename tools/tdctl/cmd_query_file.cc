@@ -5,10 +5,10 @@
 
 #include "platform/thread.h"
 #include "tdapi/tdapi.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/transfer_request.h"
 #include "tools/tdctl/words.h"
 
@@ -28,8 +28,8 @@ struct QueryRun {
 
   static uint32_t Main(void* self) {
     auto* run = static_cast<QueryRun*>(self);
-    run->result = run->exports->Call(
-        run->query->ordinal, {Word(run->query->pathWide.c_str()), Word(&run->answer), Word(&run->status)});
+    run->result = run->exports->Call(run->query->ordinal, {Word(run->query->pathWide.c_str()),
+                                                           Word(&run->answer), Word(&run->status)});
     return 0;
   }
 };

@@ -36,8 +36,9 @@ int RunRestart(const Options& o) {
   CServiceSession session;
   int exitCode = kExitOk;
   if (!session.Open(o, false, &exitCode)) return exitCode;
-  const int32_t result = RestartController(static_cast<int32_t>(o.restartD), static_cast<int32_t>(o.restartT),
-                                           o.force ? 1 : 0, o.local ? 1 : 0);
+  const int32_t result =
+      RestartController(static_cast<int32_t>(o.restartD), static_cast<int32_t>(o.restartT),
+                        o.force ? 1 : 0, o.local ? 1 : 0);
   if (o.json) {
     PrintJson(CJsonObject()
                   .Text("command", "restart")

@@ -7,15 +7,15 @@
 #include <mutex>
 #include <string>
 
+#include "platform/terminal.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/call_limit.h"
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/exports.h"
 #include "tools/tdctl/interrupt.h"
 #include "tools/tdctl/progress.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
-#include "platform/terminal.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/transfer_request.h"
 #include "tools/tdctl/words.h"
 
@@ -182,15 +182,16 @@ int RunTransfer(const Options& o, TransferDirection direction) {
   int32_t started = TD_E_FAIL;
   {
     CCallLimit limit(o.host, o.timeoutMs);
-    started = exports.Call(startOrdinal, {Word(&transfer), Word(r.localWide.c_str()),
-                                          Word(r.remoteWide.c_str()), Word(&CTransferEnd::Completion)});
+    started =
+        exports.Call(startOrdinal, {Word(&transfer), Word(r.localWide.c_str()),
+                                    Word(r.remoteWide.c_str()), Word(&CTransferEnd::Completion)});
     setupTrouble = limit.Words();
   }
   if (started != TD_S_OK || !transfer) {
-    const std::string why =
-        !setupTrouble.empty() ? "the set-up failed: " + setupTrouble
-        : up ? r.local + " cannot be read, or the host refused " + r.remote
-             : "the host has no " + r.remote + " or refused it, or " + r.local + " cannot be created";
+    const std::string why = !setupTrouble.empty() ? "the set-up failed: " + setupTrouble
+                            : up ? r.local + " cannot be read, or the host refused " + r.remote
+                                 : "the host has no " + r.remote + " or refused it, or " + r.local +
+                                       " cannot be created";
     return Refuse(o, kExitFailed,
                   std::string(up ? "UploadFile" : "DownloadFile") + " (ordinal " +
                       std::to_string(exports.Called(startOrdinal)) + ") returned " +

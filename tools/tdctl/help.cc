@@ -85,7 +85,8 @@ constexpr HelpRow kHelp[] = {
      "Exit status 0 only when the result is 0. A running transfer cannot be\n"
      "cancelled: Ctrl-C ends tdctl at once and the host keeps the partial file.\n"},
     {"download",
-     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] download REMOTE LOCAL\n"
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] download REMOTE "
+     "LOCAL\n"
      "\n"
      "Initialises the library remotely on ADDR and fetches the host's file REMOTE\n"
      "into the local file LOCAL, created or emptied (DownloadFile, ordinal 434).\n"
@@ -141,7 +142,8 @@ constexpr HelpRow kHelp[] = {
      "machine (GetOsVersion, ordinal 346); with --local of this machine,\n"
      "through the controller component (InitLocal).\n"},
     {"restart",
-     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] restart --d N --t N [--force] [--yes]\n"
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--local] restart --d N --t N [--force] "
+     "[--yes]\n"
      "\n"
      "Asks the host to restart its controller through its restart program with\n"
      "the parameters /D N /T N /C (and /F with --force): RestartController,\n"
@@ -167,36 +169,62 @@ constexpr HelpRow kHelp[] = {
 // here until it is described.
 const char* KindHelp(td::ArgKind kind) {
   switch (kind) {
-    case td::kI32: return "an integer: 42, -7, 0x1F";
-    case td::kU8: return "an integer from 0 to 255 (or -128 to -1)";
-    case td::kIPtr: return "not on the command line: an address in this process (use tdctl alarms)";
-    case td::kOutI32: return "nothing: an output, shown after the call";
-    case td::kOutU8: return "nothing: an output byte, shown after the call";
-    case td::kInI32: return "an integer, passed by its address";
+    case td::kI32:
+      return "an integer: 42, -7, 0x1F";
+    case td::kU8:
+      return "an integer from 0 to 255 (or -128 to -1)";
+    case td::kIPtr:
+      return "not on the command line: an address in this process (use tdctl alarms)";
+    case td::kOutI32:
+      return "nothing: an output, shown after the call";
+    case td::kOutU8:
+      return "nothing: an output byte, shown after the call";
+    case td::kInI32:
+      return "an integer, passed by its address";
     case td::kInOutI32:
-      return "an integer, passed by its address and shown after the call (it also sizes a buf<S> before it)";
-    case td::kText: return "a text (UTF-8 on the command line)";
-    case td::kTBuf: return "the capacity in characters of the text to receive (tbuf+cap)";
-    case td::kCap: return "nothing: the capacity given for the buffer before it";
-    case td::kCnt: return "nothing: the records written, shown after the call";
-    case td::kCount: return "nothing: follows from the records before it";
-    case td::kLen: return "nothing: follows from the bytes before it";
-    case td::kBytes: return "bytes in hex: 0a0b0c (bytes+len)";
+      return "an integer, passed by its address and shown after the call (it also sizes a buf<S> "
+             "before it)";
+    case td::kText:
+      return "a text (UTF-8 on the command line)";
+    case td::kTBuf:
+      return "the capacity in characters of the text to receive (tbuf+cap)";
+    case td::kCap:
+      return "nothing: the capacity given for the buffer before it";
+    case td::kCnt:
+      return "nothing: the records written, shown after the call";
+    case td::kCount:
+      return "nothing: follows from the records before it";
+    case td::kLen:
+      return "nothing: follows from the bytes before it";
+    case td::kBytes:
+      return "bytes in hex: 0a0b0c (bytes+len)";
     case td::kBuf:
-      return "the capacity in records of S bytes (buf<S>+cap+&cnt, buf<S>+count); a buf<S> alone is sized by the &i32 in/out after it";
-    case td::kRec: return "up to S bytes in hex, the rest zero: 0a0b0c";
-    case td::kOutRec: return "nothing: the S bytes the function fills, shown after the call";
+      return "the capacity in records of S bytes (buf<S>+cap+&cnt, buf<S>+count); a buf<S> alone "
+             "is sized by the &i32 in/out after it";
+    case td::kRec:
+      return "up to S bytes in hex, the rest zero: 0a0b0c";
+    case td::kOutRec:
+      return "nothing: the S bytes the function fills, shown after the call";
     case td::kArr:
-      return "whole records of S bytes in hex; the count after it follows from them (\"\" for none)";
-    case td::kIndex: return "an integer: the sub-object index 1 to 19 (the host id on a twin)";
-    case td::kOutU32: return "nothing: an output, shown after the call";
-    case td::kOutU16: return "nothing: an output, shown after the call (a status with its name)";
+      return "whole records of S bytes in hex; the count after it follows from them (\"\" for "
+             "none)";
+    case td::kIndex:
+      return "an integer: the sub-object index 1 to 19 (the host id on a twin)";
+    case td::kOutU32:
+      return "nothing: an output, shown after the call";
+    case td::kOutU16:
+      return "nothing: an output, shown after the call (a status with its name)";
     case td::kLink:
-      return "nothing: tdctl opens a handle to ADDR for the call (so a twin 1000 + N reaches ADDR through a handle)";
-    case td::kOutLink: return "nothing: the handle the function opens, shown after the call";
-    case td::kFn: return "not on the command line: a function of the program itself";
-    case td::kTransfer: return "not on the command line: use tdctl upload or download";
-    case td::kOutTransfer: return "not on the command line: use tdctl upload or download";
+      return "nothing: tdctl opens a handle to ADDR for the call (so a twin 1000 + N reaches ADDR "
+             "through a handle)";
+    case td::kOutLink:
+      return "nothing: the handle the function opens, shown after the call";
+    case td::kFn:
+      return "not on the command line: a function of the program itself";
+    case td::kTransfer:
+      return "not on the command line: use tdctl upload or download";
+    case td::kOutTransfer:
+      return "not on the command line: use tdctl upload or download";
   }
   return "";
 }

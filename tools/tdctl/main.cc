@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/extension.h"
 #include "tools/tdctl/help.h"
 #include "tools/tdctl/host.h"
 #include "tools/tdctl/manual.h"
 #include "tools/tdctl/report.h"
+#include "tools/tdctl/subcommands.h"
 #include "tools/tdctl/text.h"
 
 namespace tdctl {
@@ -22,11 +22,21 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"probe", RunProbe}, {"call", RunCall}, {"info", RunInfo},
-    {"alarms", RunAlarms}, {"list", RunList}, {"demo", RunDemo},
-    {"upload", RunUpload}, {"download", RunDownload}, {"query-file", RunQueryFile},
-    {"discover", RunDiscover}, {"init-settings", RunInitSettings},
-    {"ls", RunLs}, {"df", RunDf}, {"os", RunOs}, {"restart", RunRestart},
+    {"probe", RunProbe},
+    {"call", RunCall},
+    {"info", RunInfo},
+    {"alarms", RunAlarms},
+    {"list", RunList},
+    {"demo", RunDemo},
+    {"upload", RunUpload},
+    {"download", RunDownload},
+    {"query-file", RunQueryFile},
+    {"discover", RunDiscover},
+    {"init-settings", RunInitSettings},
+    {"ls", RunLs},
+    {"df", RunDf},
+    {"os", RunOs},
+    {"restart", RunRestart},
 };
 
 int Help(const Options& o, const std::string& topic) {

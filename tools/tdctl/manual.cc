@@ -31,8 +31,8 @@ std::string Verbatim(const std::string& text) {
 std::string ManPage() {
   std::string page = std::string(".TH TDCTL 1 \"\" \"") + VersionText() + "\" \"User Commands\"\n" +
                      ".SH NAME\ntdctl \\- look at a controller through the TDAPI library\n" +
-                     ".SH SYNOPSIS\n.B tdctl\n[options] COMMAND [ARGS...]\n" +
-                     ".SH DESCRIPTION\n" + Verbatim(GeneralHelp()) + ".SH COMMANDS\n";
+                     ".SH SYNOPSIS\n.B tdctl\n[options] COMMAND [ARGS...]\n" + ".SH DESCRIPTION\n" +
+                     Verbatim(GeneralHelp()) + ".SH COMMANDS\n";
   for (const std::string& command : CommandNames())
     page += ".SS " + command + "\n" + Verbatim(CommandHelp(command));
   page += ".SH ENVIRONMENT\n.TP\n.B " + std::string(kHostVariable) +
@@ -47,7 +47,8 @@ std::string BashCompletion() {
   for (const std::string& c : CommandNames()) {
     std::string options;
     for (const OptionRow& row : OptionRows())
-      if (CommandTakes(c, row.name)) options += (options.empty() ? "" : " ") + std::string(row.name);
+      if (CommandTakes(c, row.name))
+        options += (options.empty() ? "" : " ") + std::string(row.name);
     cases += "    " + c + ") options=\"" + options + "\" ;;\n";
   }
   std::string names;
@@ -61,27 +62,38 @@ std::string BashCompletion() {
          "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
          "  local command=\"\" options=\"\" i\n"
          "  case $prev in\n"
-         "    " + valued + ") return ;;\n"
+         "    " +
+         valued +
+         ") return ;;\n"
          "  esac\n"
          "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "    case ${COMP_WORDS[i]} in\n"
-         "      " + valued + ") ((i++)) ;;\n"
+         "      " +
+         valued +
+         ") ((i++)) ;;\n"
          "      -*) ;;\n"
          "      *) command=${COMP_WORDS[i]}; break ;;\n"
          "    esac\n"
          "  done\n"
-         "  case $command in\n" + cases +
-         "    \"\") options=\"" + all + "\"\n"
+         "  case $command in\n" +
+         cases + "    \"\") options=\"" + all +
+         "\"\n"
          "        if [[ $cur != -* ]]; then\n"
-         "          COMPREPLY=($(compgen -W \"" + commands + "\" -- \"$cur\")); return\n"
+         "          COMPREPLY=($(compgen -W \"" +
+         commands +
+         "\" -- \"$cur\")); return\n"
          "        fi ;;\n"
          "  esac\n"
          "  if [[ $cur == -* ]]; then\n"
          "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
          "  elif [[ $command == call && $prev == call ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"" + names.substr(names.empty() ? 0 : 1) + "\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"" +
+         names.substr(names.empty() ? 0 : 1) +
+         "\" -- \"$cur\"))\n"
          "  elif [[ $command == help && $prev == help ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"" + commands + "\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"" +
+         commands +
+         "\" -- \"$cur\"))\n"
          "  elif [[ $command == completion ]]; then\n"
          "    COMPREPLY=($(compgen -W \"bash\" -- \"$cur\"))\n"
          "  else\n"

@@ -28,15 +28,19 @@ const std::vector<OptionRow>& OptionRows() {
        "the host's port; the library connects to 5566 only, so only 5566 is taken"},
       {"--timeout", "MS", "probe call info alarms upload download query-file demo ls df os restart",
        "wait limit of connects and replies (default 2000; 0: none)"},
-      {"--json", "", "probe call info alarms upload download query-file demo list discover init-settings ls df os restart",
+      {"--json", "",
+       "probe call info alarms upload download query-file demo list discover init-settings ls df "
+       "os restart",
        "one JSON object per command on standard output"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
-      {"--interval", "MS", "call", "repeat the call every MS ms and show what changed, until Ctrl-C"},
+      {"--interval", "MS", "call",
+       "repeat the call every MS ms and show what changed, until Ctrl-C"},
       {"--seconds", "S", "alarms", "end after S seconds"},
       {"--quiet", "", "upload download", "no progress bar and no line on success"},
       {"--handle", "", "upload download query-file",
        "through a connection handle of their own (the twins 1000 + N)"},
-      {"--local", "", "ls df os restart", "this machine instead of the host (restart: the local start)"},
+      {"--local", "", "ls df os restart",
+       "this machine instead of the host (restart: the local start)"},
       {"--d", "N", "restart", "the restart program's /D number"},
       {"--t", "N", "restart", "the restart program's /T number"},
       {"--force", "", "restart", "the restart program's /F"},
@@ -49,11 +53,10 @@ const std::vector<OptionRow>& OptionRows() {
 }
 
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = {"probe", "call",     "info",     "alarms",
-                                                 "list",  "demo",     "upload",   "download",
-                                                 "query-file", "discover", "init-settings",
-                                                 "ls",    "df",       "os",       "restart",
-                                                 "help", "completion"};
+  static const std::vector<std::string> names = {
+      "probe",  "call",     "info",       "alarms",   "list",          "demo",
+      "upload", "download", "query-file", "discover", "init-settings", "ls",
+      "df",     "os",       "restart",    "help",     "completion"};
   return names;
 }
 

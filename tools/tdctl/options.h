@@ -21,7 +21,8 @@ constexpr int64_t kOnlyHostPort = 5566;
 constexpr const char* kHostVariable = "TDAPI_HOST";
 
 // The commands that talk to a host, space-separated.
-constexpr const char* kHostCommands = "probe call info alarms upload download query-file ls df os restart";
+constexpr const char* kHostCommands =
+    "probe call info alarms upload download query-file ls df os restart";
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -34,13 +35,13 @@ struct Options {
   int32_t timeoutMs = kDefaultTimeoutMs;
   bool json = false;
   bool help = false;
-  bool man = false;      // help: the manual page instead of the text
+  bool man = false;  // help: the manual page instead of the text
   bool version = false;
-  bool quiet = false;   // upload, download: no progress bar, no line on success
-  bool handle = false;  // upload, download, query-file: the twins on a handle of their own
-  int64_t count = 0;    // alarms to wait for, or calls with --interval; 0: no limit
+  bool quiet = false;      // upload, download: no progress bar, no line on success
+  bool handle = false;     // upload, download, query-file: the twins on a handle of their own
+  int64_t count = 0;       // alarms to wait for, or calls with --interval; 0: no limit
   int64_t intervalMs = 0;  // call: repeat every MS ms; 0: call once
-  int64_t seconds = 0;  // seconds to listen; 0: no limit
+  int64_t seconds = 0;     // seconds to listen; 0: no limit
   // The host services: this machine instead of the host (ls, df, os, restart),
   // and restart's numbers, its force and its confirmation given beforehand.
   bool local = false;

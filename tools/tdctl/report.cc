@@ -23,7 +23,8 @@ void PrintReason(const std::string& reason) {
 int Refuse(const Options& options, int exitCode, const std::string& reason) {
   PrintReason(reason);
   if (options.json)
-    PrintJson(CJsonObject().Text("command", options.command).Flag("ok", false).Text("error", reason));
+    PrintJson(
+        CJsonObject().Text("command", options.command).Flag("ok", false).Text("error", reason));
   return exitCode;
 }
 

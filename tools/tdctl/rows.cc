@@ -58,7 +58,8 @@ std::vector<td::CatalogueRow> BuildTwinRows() {
 bool SameName(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return i == a.size() && b[i] == 0;
 }
@@ -97,8 +98,13 @@ const td::CatalogueRow* FindRow(const std::string& ordinalOrName, std::string* e
 std::string ArgKindText(const td::RowArg& arg) {
   // The notation as the table writes it; the functions' kinds share one item.
   switch (arg.kind) {
-    case td::kBuf: case td::kRec: case td::kOutRec: case td::kArr: break;
-    case td::kFn: return "fn";
+    case td::kBuf:
+    case td::kRec:
+    case td::kOutRec:
+    case td::kArr:
+      break;
+    case td::kFn:
+      return "fn";
     default: {
 #define TD_ARG_KIND(name, notation) \
   if (arg.kind == td::name) return notation;
@@ -106,8 +112,10 @@ std::string ArgKindText(const td::RowArg& arg) {
       return "kind " + std::to_string(static_cast<int>(arg.kind));
     }
   }
-  const char* base = arg.kind == td::kBuf ? "buf" : arg.kind == td::kRec ? "rec"
-                     : arg.kind == td::kOutRec ? "&rec" : "arr";
+  const char* base = arg.kind == td::kBuf      ? "buf"
+                     : arg.kind == td::kRec    ? "rec"
+                     : arg.kind == td::kOutRec ? "&rec"
+                                               : "arr";
   return base + ("<" + std::to_string(arg.size) + ">");
 }
 
@@ -120,8 +128,9 @@ const char* CommandForRow(const td::CatalogueRow& row) {
     const char* command;
   };
   static constexpr Served kServed[] = {
-      {421, 421, "upload"}, {422, 426, "upload or download"}, {433, 434, "download"},
-      {435, 439, "upload or download"}, {440, 442, "query-file"}, {365, 366, "ls"},
+      {421, 421, "upload"},     {422, 426, "upload or download"},
+      {433, 434, "download"},   {435, 439, "upload or download"},
+      {440, 442, "query-file"}, {365, 366, "ls"},
   };
   if (row.command == td::kRemoteAlarmRegister || row.command == td::kRemoteAlarmUnregister)
     return "alarms";

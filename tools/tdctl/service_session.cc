@@ -23,7 +23,8 @@ bool CServiceSession::Open(const Options& o, bool localInit, int* exitCode) {
   // The count is raised even when the initialisation fails.
   local_ = true;
   if (InitLocal() == TD_S_OK) return true;
-  *exitCode = Refuse(o, kExitFailed, "the library cannot be initialised on this machine (no controller component)");
+  *exitCode = Refuse(o, kExitFailed,
+                     "the library cannot be initialised on this machine (no controller component)");
   return false;
 }
 

@@ -80,11 +80,16 @@ std::string NamedStatusWords(uint16_t status) {
 
 const char* ResultName(int32_t result) {
   switch (result) {
-    case TD_S_OK: return "S_OK";
-    case TD_E_FAIL: return "E_FAIL";
-    case TD_E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case TD_E_INVALIDARG: return "E_INVALIDARG";
-    default: return "";
+    case TD_S_OK:
+      return "S_OK";
+    case TD_E_FAIL:
+      return "E_FAIL";
+    case TD_E_OUTOFMEMORY:
+      return "E_OUTOFMEMORY";
+    case TD_E_INVALIDARG:
+      return "E_INVALIDARG";
+    default:
+      return "";
   }
 }
 

@@ -143,7 +143,8 @@ std::string DescribeReply(const td::CommandRow& row, const DecodedRequest& r,
         break;
       case RepOp::kTimes:
         add(Arg(f.arg) + "=" +
-            (f.size == 2 ? Quoted(TextAt(p, at, at + need)) : Bytes(p + at, static_cast<size_t>(need))));
+            (f.size == 2 ? Quoted(TextAt(p, at, at + need))
+                         : Bytes(p + at, static_cast<size_t>(need))));
         break;
       case RepOp::kCharsField:
         add(Arg(f.arg) + "=" + Quoted(TextAt(p, at, at + need)));

@@ -27,7 +27,8 @@ bool ParseDatagram(const char* data, int length, uint32_t* address, uint16_t* po
   const std::string text(data, static_cast<size_t>(length - 1));
   if (text.find('\0') != std::string::npos) return false;
   const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= text.size() || text.size() - colon > 6) return false;
+  if (colon == std::string::npos || colon + 1 >= text.size() || text.size() - colon > 6)
+    return false;
   unsigned long value = 0;
   for (size_t i = colon + 1; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
@@ -59,8 +60,8 @@ td::Status CDiscoveryResponder::Start() {
   if (udp_ == p::kInvalidSocket) return TCP_NO_SOCKET;
   readable_ = p::CreateEvent(false, false);
   stop_ = p::CreateEvent(true, false);
-  if (!readable_ || !stop_ || p::SetReuseAddress(udp_, true) != 0 || p::Bind(udp_, 0, options_.port) != 0 ||
-      p::EventSelect(udp_, readable_, p::kFdRead) != 0) {
+  if (!readable_ || !stop_ || p::SetReuseAddress(udp_, true) != 0 ||
+      p::Bind(udp_, 0, options_.port) != 0 || p::EventSelect(udp_, readable_, p::kFdRead) != 0) {
     const td::Status last = td::CTCPFunction::LastSocketStatus();
     const td::Status s = last ? last : static_cast<td::Status>(TCP_FAILED);
     Stop();
@@ -131,7 +132,8 @@ void CDiscoveryResponder::Answer(uint32_t to, uint16_t port, std::string text, b
   if (s == p::kInvalidSocket) return;
   bool ok = p::SetSocketTimeouts(s, kAnswerTimeoutMs) == 0 && p::Bind(s, ownAddress_, 0) == 0 &&
             p::Connect(s, to, port) == 0;
-  if (ok) ok = p::Send(s, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+  if (ok)
+    ok = p::Send(s, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
   p::ShutdownSocket(s, 1);
   p::CloseSocket(s);
   std::lock_guard<std::mutex> hold(lock_);
@@ -147,19 +149,14 @@ constexpr ControlLine kDiscoveryLines[] = {
     {"discovery",
      "                  the responder's state: serial, mode, datagrams heard,\n"
      "                             answers sent, answers refused, the last datagram\n"},
-    {"discovery answer|silent",
-     "    answer each datagram / answer none\n"},
-    {"discovery serial TEXT",
-     "      answer with TEXT (up to 128 bytes)\n"},
-    {"discovery terminator on|off",
-     "  send a zero byte after the text (default off)\n"},
+    {"discovery answer|silent", "    answer each datagram / answer none\n"},
+    {"discovery serial TEXT", "      answer with TEXT (up to 128 bytes)\n"},
+    {"discovery terminator on|off", "  send a zero byte after the text (default off)\n"},
     {"discovery late N",
      "           answer the next N datagrams after the searcher's\n"
      "                             listener closed (1.5 s late)\n"},
-    {"discovery twice on|off",
-     "     answer each datagram on two connections\n"},
-    {"discovery reset",
-     "            the defaults again, counters at 0\n"},
+    {"discovery twice on|off", "     answer each datagram on two connections\n"},
+    {"discovery reset", "            the defaults again, counters at 0\n"},
 };
 
 }  // namespace

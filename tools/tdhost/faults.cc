@@ -90,7 +90,8 @@ bool ParseFault(const std::vector<std::string>& w, Fault* out, std::string* why)
     } else if (ParseUnsigned(w[i], kind->max, &n)) {
       out->arg = static_cast<uint32_t>(n);
     } else {
-      *why = name + " " + kind->argName + " must be 0 to " + std::to_string(kind->max) + ", not " + w[i];
+      *why = name + " " + kind->argName + " must be 0 to " + std::to_string(kind->max) + ", not " +
+             w[i];
       return false;
     }
     ++i;

@@ -97,7 +97,8 @@ bool MapRemotePath(const fs::path& root, const std::u16string& remote, fs::path*
   }
   std::vector<std::u16string> names;
   size_t at = 0;
-  if (remote.size() >= 2 && remote[1] == u':' && Upper(remote[0]) >= u'A' && Upper(remote[0]) <= u'Z') {
+  if (remote.size() >= 2 && remote[1] == u':' && Upper(remote[0]) >= u'A' &&
+      Upper(remote[0]) <= u'Z') {
     // "C:" alone or "C:\..." maps to the directory C; "C:name" (relative to
     // the drive's current directory) has no meaning here.
     if (remote.size() > 2 && !IsSeparator(remote[2])) {

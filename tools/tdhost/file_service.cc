@@ -40,7 +40,8 @@ bool MakeTemporaryDirectory(fs::path* out) {
   if (ec) return false;
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path candidate = base / ("tdhost-files-" + std::to_string(random()) + std::to_string(attempt));
+    fs::path candidate =
+        base / ("tdhost-files-" + std::to_string(random()) + std::to_string(attempt));
     if (fs::create_directory(candidate, ec) && !ec) {
       *out = candidate;
       return true;
@@ -70,7 +71,7 @@ struct CFileService::Job {
   int connection = 0;
   std::u16string remote;
   std::filebuf file;
-  uint64_t size = 0;                // a download's file size
+  uint64_t size = 0;  // a download's file size
   p::SocketHandle listener = p::kInvalidSocket;
   p::EventHandle acceptEvent = nullptr;
   // Faults taken at the set-up, so that a one-time fault hits this transfer.
@@ -144,9 +145,7 @@ bool CFileService::Map(const std::u16string& remote, fs::path* out, std::string*
   return MapRemotePath(root, remote, out, why);
 }
 
-void CFileService::Reap(bool all) {
-  ReapFinished(transfersLock_, transfers_, all);
-}
+void CFileService::Reap(bool all) { ReapFinished(transfersLock_, transfers_, all); }
 
 bool CFileService::Handles(uint16_t type) {
   switch (type) {
@@ -227,8 +226,8 @@ bool CFileService::AnswerRequest(td::CTCPFunction& ep, int connection, uint32_t 
   }
   std::vector<uint8_t> bytes = TextBytes(offer, true);
   Record(kPacketRequest, param, connection, "offered", offer);
-  return ep.SendFrame(kPacketRequest, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr) ==
-         TCP_OK;
+  return ep.SendFrame(kPacketRequest, bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
+                      nullptr) == TCP_OK;
 }
 
 bool CFileService::Query(td::CTCPFunction& ep, int connection, uint16_t type,
@@ -276,7 +275,8 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
     refusal = kRefuseBadPath;
   } else if (upload) {
     fs::create_directories(path.parent_path(), ec);
-    if (fs::is_directory(path, ec) || !job->file.open(path, std::ios::out | std::ios::binary | std::ios::trunc)) {
+    if (fs::is_directory(path, ec) ||
+        !job->file.open(path, std::ios::out | std::ios::binary | std::ios::trunc)) {
       refusal = kRefuseCannotOpen;
       why = "cannot create";
     }
@@ -295,8 +295,9 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
   if (!refusal) {
     job->listener = p::CreateStreamSocket();
     job->acceptEvent = p::CreateEvent(true, false);
-    if (job->listener == p::kInvalidSocket || !job->acceptEvent || p::Bind(job->listener, ownAddress_, 0) != 0 ||
-        p::Listen(job->listener, 1) != 0 || p::LocalAddress(job->listener, nullptr, &port) != 0 ||
+    if (job->listener == p::kInvalidSocket || !job->acceptEvent ||
+        p::Bind(job->listener, ownAddress_, 0) != 0 || p::Listen(job->listener, 1) != 0 ||
+        p::LocalAddress(job->listener, nullptr, &port) != 0 ||
         p::EventSelect(job->listener, job->acceptEvent, p::kFdAccept) != 0) {
       refusal = kRefuseNoPort;
       why = "no transfer port";
@@ -350,7 +351,8 @@ void CFileService::RunTransfer(Transfer* t, std::shared_ptr<Job> job) {
   p::CloseSocket(job->listener);
   job->listener = p::kInvalidSocket;
   if (s == p::kInvalidSocket) {
-    Record(job->type, 0, job->connection, which == 0 ? "stopped" : "no transfer connection", job->remote);
+    Record(job->type, 0, job->connection, which == 0 ? "stopped" : "no transfer connection",
+           job->remote);
   } else {
     t->ep.SetTimeout(options_.idleWaitMs);
     if (t->ep.Attach(s) != TCP_OK) {
@@ -382,8 +384,9 @@ void CFileService::RunUpload(td::CTCPFunction& ep, Job& job) {
     if (job.cutDefault) job.shape.cutAt = h.length / 2;
     if (job.corruptDefault) job.shape.corruptAt = h.length ? h.length - 1u : UINT64_MAX;
     bool tooLarge = job.space && h.length > job.spaceBytes;
-    ReceivedPayload r = ReceiveFilePayload(ep, tooLarge ? nullptr : &job.file, h.length,
-                                           td::Crc32Update(0, header, sizeof header), job.shape, stopping_);
+    ReceivedPayload r =
+        ReceiveFilePayload(ep, tooLarge ? nullptr : &job.file, h.length,
+                           td::Crc32Update(0, header, sizeof header), job.shape, stopping_);
     if (r.end != StreamEnd::kDone) {
       std::lock_guard<std::mutex> lock(stateLock_);
       ++failed_;
@@ -397,10 +400,10 @@ void CFileService::RunUpload(td::CTCPFunction& ep, Job& job) {
       return;
     }
     bool closed = job.file.close() != nullptr;
-    result = tooLarge ? kResultNoSpace
+    result = tooLarge                     ? kResultNoSpace
              : (r.writeFailed || !closed) ? kResultWriteFailed
-             : !r.crcMatches ? kResultBadCrc
-                             : kResultOk;
+             : !r.crcMatches              ? kResultBadCrc
+                                          : kResultOk;
   }
   {
     std::lock_guard<std::mutex> lock(stateLock_);
@@ -447,7 +450,9 @@ void CFileService::RunDownload(td::CTCPFunction& ep, Job& job) {
       ++failed_;
     }
     Record(job.type, 0, job.connection,
-           end == StreamEnd::kCut ? "download cut" : end == StreamEnd::kDone ? "download short" : "download broken off",
+           end == StreamEnd::kCut    ? "download cut"
+           : end == StreamEnd::kDone ? "download short"
+                                     : "download broken off",
            job.remote);
     return;
   }
@@ -459,7 +464,8 @@ void CFileService::RunDownload(td::CTCPFunction& ep, Job& job) {
     ++(received ? downloads_ : failed_);
   }
   Record(job.type, 0, job.connection,
-         "download length=" + std::to_string(count) + (received ? " received" : " not confirmed"), job.remote);
+         "download length=" + std::to_string(count) + (received ? " received" : " not confirmed"),
+         job.remote);
 }
 
 namespace {
@@ -508,21 +514,18 @@ constexpr ControlLine kFileControlLines[] = {
      "                       less: a whole frame of the first BYTES bytes\n"
      "      unterminated     49 answers 2048 bytes of text without a terminator\n"
      "      wrong-type       a query's answer has the next packet type\n"},
-    {"file-clear",
-     "     remove every file fault (clear and reset do too)\n"},
-    {"file-offer PATH",
-     "   queue a remote path for 49 (printable ASCII)\n"},
-    {"file-log get|clear",
-     "   file requests: type:param:connection:outcome[:path]\n"},
-    {"file-dir",
-     "       the file directory\n"},
-    {"file-stats",
-     "     uploads, downloads, failed, open transfers, offers\n"},
+    {"file-clear", "     remove every file fault (clear and reset do too)\n"},
+    {"file-offer PATH", "   queue a remote path for 49 (printable ASCII)\n"},
+    {"file-log get|clear", "   file requests: type:param:connection:outcome[:path]\n"},
+    {"file-dir", "       the file directory\n"},
+    {"file-stats", "     uploads, downloads, failed, open transfers, offers\n"},
 };
 
 }  // namespace
 
-std::string CFileService::ControlHelp() { return ControlLinesHelp(kFileHeading, kFileControlLines); }
+std::string CFileService::ControlHelp() {
+  return ControlLinesHelp(kFileHeading, kFileControlLines);
+}
 
 std::string CFileService::ControlUsages() { return ControlLinesSummary(kFileControlLines); }
 
@@ -577,9 +580,9 @@ bool CFileService::Control(const std::vector<std::string>& w, const std::string&
       for (auto& t : transfers_) open += t->done ? 0 : 1;
     }
     std::lock_guard<std::mutex> lock(stateLock_);
-    *answer = "ok uploads=" + std::to_string(uploads_) + " downloads=" + std::to_string(downloads_) +
-              " failed=" + std::to_string(failed_) + " open=" + std::to_string(open) +
-              " offers=" + std::to_string(offers_.size());
+    *answer = "ok uploads=" + std::to_string(uploads_) +
+              " downloads=" + std::to_string(downloads_) + " failed=" + std::to_string(failed_) +
+              " open=" + std::to_string(open) + " offers=" + std::to_string(offers_.size());
   } else {
     return false;
   }

@@ -43,18 +43,18 @@ constexpr uint32_t kRefuseByFault = 0xFF;  // the refuse fault without a code
 // Upload results, in the length field of the host's answer frame: the
 // transport statuses that mean the same on the library's side.
 constexpr uint32_t kResultOk = 0;
-constexpr uint32_t kResultWriteFailed = 1;  // TCP_FAILED
-constexpr uint32_t kResultNoSpace = 4;      // TCP_FAULT: the receiver's disk is too small
-constexpr uint32_t kResultBadCrc = 0x6000;  // TCP_BAD_CRC
-constexpr uint32_t kResultNotFile = 0x8000; // TCP_BAD_TYPE: the frame was not of type 33
+constexpr uint32_t kResultWriteFailed = 1;   // TCP_FAILED
+constexpr uint32_t kResultNoSpace = 4;       // TCP_FAULT: the receiver's disk is too small
+constexpr uint32_t kResultBadCrc = 0x6000;   // TCP_BAD_CRC
+constexpr uint32_t kResultNotFile = 0x8000;  // TCP_BAD_TYPE: the frame was not of type 33
 
 // Longest answer to type 49: 1023 characters and the terminator.
 constexpr uint32_t kRequestAnswerBytes = 2048;
 
 struct FileServiceOptions {
-  std::string directory;        // empty: a temporary directory made on first use, removed at Stop
-  int acceptWaitMs = 10000;     // how long a transfer port waits for its connection
-  int idleWaitMs = 30000;       // how long a transfer waits for the client's next bytes
+  std::string directory;     // empty: a temporary directory made on first use, removed at Stop
+  int acceptWaitMs = 10000;  // how long a transfer port waits for its connection
+  int idleWaitMs = 30000;    // how long a transfer waits for the client's next bytes
 };
 
 class CFileService {

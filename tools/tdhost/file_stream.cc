@@ -94,12 +94,14 @@ StreamEnd SendFilePayload(td::CTCPFunction& ep, std::filebuf* file, uint64_t cou
   uint64_t moved = 0;
   while (moved < count) {
     if (moved >= shape.cutAt) return StreamEnd::kCut;
-    size_t n = UntilMark(moved, static_cast<size_t>(std::min<uint64_t>(count - moved, chunk.size() - 4)),
-                         shape);
-    std::streamsize got = file->sgetn(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(n));
+    size_t n = UntilMark(
+        moved, static_cast<size_t>(std::min<uint64_t>(count - moved, chunk.size() - 4)), shape);
+    std::streamsize got =
+        file->sgetn(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(n));
     if (got != static_cast<std::streamsize>(n)) return StreamEnd::kFileError;
     crc = td::Crc32Update(crc, chunk.data(), static_cast<uint32_t>(n));
-    if (shape.corruptAt >= moved && shape.corruptAt < moved + n) chunk[shape.corruptAt - moved] ^= 0x01;
+    if (shape.corruptAt >= moved && shape.corruptAt < moved + n)
+      chunk[shape.corruptAt - moved] ^= 0x01;
     size_t out = n;
     // The trailer leaves with the last chunk.
     if (moved + n == count && trailer) {
@@ -131,13 +133,16 @@ ReceivedPayload ReceiveFilePayload(td::CTCPFunction& ep, std::filebuf* file, uin
       r.end = StreamEnd::kCut;
       return r;
     }
-    size_t n = UntilMark(moved, static_cast<size_t>(std::min<uint64_t>(length - moved, chunk.size())), shape);
+    size_t n = UntilMark(
+        moved, static_cast<size_t>(std::min<uint64_t>(length - moved, chunk.size())), shape);
     uint32_t got = 0;
     if (ep.WaitReceive(chunk.data(), static_cast<uint32_t>(n), &got) != TCP_OK) return r;
-    if (shape.corruptAt >= moved && shape.corruptAt < moved + got) chunk[shape.corruptAt - moved] ^= 0x01;
+    if (shape.corruptAt >= moved && shape.corruptAt < moved + got)
+      chunk[shape.corruptAt - moved] ^= 0x01;
     crc = td::Crc32Update(crc, chunk.data(), got);
     if (file && !r.writeFailed &&
-        file->sputn(reinterpret_cast<const char*>(chunk.data()), got) != static_cast<std::streamsize>(got))
+        file->sputn(reinterpret_cast<const char*>(chunk.data()), got) !=
+            static_cast<std::streamsize>(got))
       r.writeFailed = true;
     moved += got;
     if (!Pace(start, moved, shape.rate, stop)) return r;

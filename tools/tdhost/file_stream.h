@@ -41,8 +41,8 @@ StreamEnd SendFilePayload(td::CTCPFunction& ep, std::filebuf* file, uint64_t cou
 
 struct ReceivedPayload {
   StreamEnd end = StreamEnd::kFailed;
-  bool crcMatches = false;    // the trailer equals the CRC of header and payload
-  bool writeFailed = false;   // some byte could not be written to the file
+  bool crcMatches = false;   // the trailer equals the CRC of header and payload
+  bool writeFailed = false;  // some byte could not be written to the file
 };
 
 // Receives a payload of `length` bytes and its trailer, writing each chunk to

@@ -19,7 +19,9 @@ inline std::string ToHex(const uint8_t* data, size_t size) {
   return out;
 }
 
-inline std::string ToHex(const std::vector<uint8_t>& data) { return ToHex(data.data(), data.size()); }
+inline std::string ToHex(const std::vector<uint8_t>& data) {
+  return ToHex(data.data(), data.size());
+}
 
 // Bytes of hex text (either case); false for an odd length or a non-digit.
 inline bool FromHex(const std::string& text, std::vector<uint8_t>* out) {

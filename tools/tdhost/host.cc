@@ -111,7 +111,8 @@ constexpr ControlLine kControlLines[] = {
     {"alarm-raw HEX [wait MS] [to ADDR] [tries N]",
      "\n      send HEX as an alarm frame's payload; with wait, report the\n"
      "      acknowledgement or noack after MS ms\n"},
-    {"alarm-state", "\n      open or closed: whether the client still holds the alarm connection\n"},
+    {"alarm-state",
+     "\n      open or closed: whether the client still holds the alarm connection\n"},
     {"alarm-close", "\n      close the alarm connection\n"},
     {"fault CODE|*|ordinal N KIND [ARG] [conn N] [once]",
      "\n      misbehave on command CODE, on every command, or on the command that the\n"
@@ -144,12 +145,14 @@ constexpr ControlLine kControlLines[] = {
 }  // namespace
 
 std::string CHost::ControlHelp() {
-  return ControlLinesHelp("Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n", kControlLines);
+  return ControlLinesHelp("Control lines (one answer line each, \"ok ...\" or \"error ...\"):\n",
+                          kControlLines);
 }
 
 std::string CHost::ControlSummary() {
   return ControlLinesSummary(kControlLines) + "; " + CFileService::ControlUsages() + "; " +
-         CHostServices::ControlUsages() + "; writing commands for set: " + CControllerModel::PresetCodes() +
+         CHostServices::ControlUsages() +
+         "; writing commands for set: " + CControllerModel::PresetCodes() +
          "; a line beginning with @ADDR goes to the host on ADDR";
 }
 
@@ -163,7 +166,8 @@ CHost::~CHost() { Stop(); }
 
 td::Status CHost::Start() {
   if (!p::ParseIPv4(options_.address.c_str(), &ownAddress_)) return TCP_BAD_ADDRESS;
-  const td::Status listening = ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_);
+  const td::Status listening =
+      ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_);
   if (listening != TCP_OK) return listening;
   uint16_t bound = 0;
   p::LocalAddress(listener_, nullptr, &bound);
@@ -205,9 +209,7 @@ void CHost::Stop() {
   alarm_.Close();
 }
 
-void CHost::Reap(bool all) {
-  ReapFinished(connectionsLock_, connections_, all);
-}
+void CHost::Reap(bool all) { ReapFinished(connectionsLock_, connections_, all); }
 
 void CHost::AcceptLoop() {
   while (!stopping_) {
@@ -245,7 +247,8 @@ void CHost::Serve(Connection* c) {
   for (bool first = true; !stopping_ && !c->drop; first = false) {
     uint16_t type = 0;
     uint32_t length = 0, param = 0;
-    td::Status s = ep.ReceiveFrame(&type, buffer.data(), kRequestCapacity, &length, &param, nullptr);
+    td::Status s =
+        ep.ReceiveFrame(&type, buffer.data(), kRequestCapacity, &length, &param, nullptr);
     if (s == TCP_BAD_CRC) continue;  // the frame was consumed whole; answer nothing
     if (s != TCP_OK) break;
     if (type == td::kPacketProbe) {
@@ -287,11 +290,12 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   const bool readable = row && DecodeRequest(*row, payload, length, &request, &why);
   if (log_) {
     const std::string ordinals = OrdinalsOfCommand(code);
-    std::string head = "request code=" + std::to_string(code) + " sequence=" +
-                       std::to_string(param >> 16 & 0xFF) + " length=" + std::to_string(length) +
-                       " connection=" + std::to_string(c->id);
+    std::string head = "request code=" + std::to_string(code) +
+                       " sequence=" + std::to_string(param >> 16 & 0xFF) +
+                       " length=" + std::to_string(length) + " connection=" + std::to_string(c->id);
     if (!ordinals.empty())
-      head += (ordinals.find(',') == std::string::npos ? " (ordinal " : " (ordinals ") + ordinals + ")";
+      head +=
+          (ordinals.find(',') == std::string::npos ? " (ordinal " : " (ordinals ") + ordinals + ")";
     LogLine(head + ": " + (readable ? DescribeRequest(*row, request) : "malformed"));
   }
 
@@ -333,12 +337,13 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   }
   if (faulty && kind == FaultKind::kTruncate && reply.size() > fault.arg) reply.resize(fault.arg);
   if (faulty && kind == FaultKind::kOversize)
-    reply.resize(static_cast<size_t>((row ? LibraryCapacity(*row, request) : td::kLinkBufferSize) + 1),
-                 kFiller);
+    reply.resize(
+        static_cast<size_t>((row ? LibraryCapacity(*row, request) : td::kLinkBufferSize) + 1),
+        kFiller);
   if (log_) {
     std::string values = readable ? DescribeReply(*row, request, reply) : "hex " + ToHex(reply);
-    LogLine("reply code=" + std::to_string(code) + " length=" + std::to_string(reply.size()) + ": " +
-            values + (faulty ? " (fault " + FaultName(kind) + ")" : ""));
+    LogLine("reply code=" + std::to_string(code) + " length=" + std::to_string(reply.size()) +
+            ": " + values + (faulty ? " (fault " + FaultName(kind) + ")" : ""));
   }
 
   if (faulty && kind == FaultKind::kInterim) {
@@ -349,7 +354,8 @@ bool CHost::ServeCommand(Connection* c, const uint8_t* payload, uint32_t length,
   }
   // The reply repeats the request's whole param: code and sequence.
   uint32_t replyParam = param;
-  if (faulty && kind == FaultKind::kWrongCode) replyParam = (param & 0xFFFF0000u) | ((code + 1) & 0xFFFF);
+  if (faulty && kind == FaultKind::kWrongCode)
+    replyParam = (param & 0xFFFF0000u) | ((code + 1) & 0xFFFF);
   if (faulty && kind == FaultKind::kBadCrc)
     return SendRawFrame(ep, td::kPacketCommand, reply, replyParam, 1, SIZE_MAX);
   if (faulty && kind == FaultKind::kCut) {
@@ -389,8 +395,8 @@ std::string CHost::Alarm(const std::vector<uint8_t>& payload, bool wantAck, int 
       if (!ConnectAlarm(to)) continue;
       ++connects;
     }
-    if (alarm_.SendFrame(td::kPacketCommand, payload.data(), static_cast<uint32_t>(payload.size()), 0,
-                         nullptr) != TCP_OK) {
+    if (alarm_.SendFrame(td::kPacketCommand, payload.data(), static_cast<uint32_t>(payload.size()),
+                         0, nullptr) != TCP_OK) {
       alarm_.Close();
       continue;
     }
@@ -471,18 +477,21 @@ std::string CHost::Preset(const std::vector<std::string>& w, const std::string& 
     switch (f.op) {
       case td::ReqOp::kArg:
       case td::ReqOp::kDeref:
-        if (!ParseWord32(word, &r.value[f.arg])) return "error " + name + " is not a number: " + word;
+        if (!ParseWord32(word, &r.value[f.arg]))
+          return "error " + name + " is not a number: " + word;
         break;
       case td::ReqOp::kByte: {
         uint64_t b = 0;
-        if (!ParseUnsigned(word, 0xFF, &b)) return "error " + name + " is a byte (0 to 255): " + word;
+        if (!ParseUnsigned(word, 0xFF, &b))
+          return "error " + name + " is a byte (0 to 255): " + word;
         r.value[f.arg] = static_cast<uint32_t>(b);
         break;
       }
       case td::ReqOp::kRec:
       case td::ReqOp::kRecTimes: {
         std::vector<uint8_t> bytes;
-        const uint64_t size = f.op == td::ReqOp::kRec ? f.size : f.size * uint64_t{r.value[f.count]};
+        const uint64_t size =
+            f.op == td::ReqOp::kRec ? f.size : f.size * uint64_t{r.value[f.count]};
         if (size > td::kLinkBufferSize) return "error " + name + " is larger than a request";
         if (!FromHex(word, &bytes) || bytes.size() > size)
           return "error " + name + " is a record of " + std::to_string(size) +
@@ -495,9 +504,11 @@ std::string CHost::Preset(const std::vector<std::string>& w, const std::string& 
       case td::ReqOp::kTextField: {
         // The rest of the line, as it was typed.
         const std::string text = RestOfLine(line, first + i);
-        for (char c : text) r.text[f.arg].push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        for (char c : text)
+          r.text[f.arg].push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
         if (f.op == td::ReqOp::kTextField && 2 * r.text[f.arg].size() + 2 > f.size)
-          return "error " + name + " holds at most " + std::to_string(f.size / 2 - 1) + " characters";
+          return "error " + name + " holds at most " + std::to_string(f.size / 2 - 1) +
+                 " characters";
         r.data[f.arg] = TextBytes(r.text[f.arg], true);
         i = fields.size();
         break;
@@ -535,7 +546,8 @@ std::string CHost::Control(const std::string& line) {
 
   if (cmd == "alarm") {
     uint32_t kind = 0, wp = 0, lp = 0;
-    if (w.size() < 4 || !ParseWord32(w[1], &kind) || !ParseWord32(w[2], &wp) || !ParseWord32(w[3], &lp))
+    if (w.size() < 4 || !ParseWord32(w[1], &kind) || !ParseWord32(w[2], &wp) ||
+        !ParseWord32(w[3], &lp))
       return "error alarm KIND WPARAM LPARAM [to ADDR] [tries N]";
     uint32_t to = 0;
     int tries = kAlarmTries, wait = 0;
@@ -567,7 +579,8 @@ std::string CHost::Control(const std::string& line) {
   if (cmd == "fault") {
     Fault f;
     std::string why;
-    if (!ParseFault(std::vector<std::string>(w.begin() + 1, w.end()), &f, &why)) return "error " + why;
+    if (!ParseFault(std::vector<std::string>(w.begin() + 1, w.end()), &f, &why))
+      return "error " + why;
     faults_.Add(f);
     return "ok";
   }

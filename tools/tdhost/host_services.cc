@@ -14,8 +14,8 @@ namespace tdhost {
 namespace {
 
 // The commands of this service.
-constexpr uint16_t kWait = 87, kRestart = 163, kVersion = 164, kControllerDir = 176, kListText = 177,
-                   kFreeSpace = 181, kListRecords = 182;
+constexpr uint16_t kWait = 87, kRestart = 163, kVersion = 164, kControllerDir = 176,
+                   kListText = 177, kFreeSpace = 181, kListRecords = 182;
 
 std::vector<uint8_t> Bytes64(uint64_t v) {
   std::vector<uint8_t> out(8);
@@ -26,7 +26,8 @@ std::vector<uint8_t> Bytes64(uint64_t v) {
 // `text` cut to `capacity` - 1 characters and terminated (nothing for capacity 0).
 std::vector<uint8_t> TextCutTo(const std::u16string& text, int32_t capacity) {
   if (capacity <= 0) return {};
-  return TextBytes(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(capacity) - 1)), true);
+  return TextBytes(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(capacity) - 1)),
+                   true);
 }
 
 std::u16string Utf16(const std::string& s) {
@@ -69,7 +70,8 @@ void CHostServices::Reset() {
 int32_t CHostServices::WaitForProcess(int32_t milliseconds) {
   std::unique_lock<std::mutex> lock(lock_);
   const bool forever = milliseconds < 0;
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
+  const Clock::time_point until =
+      Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
   auto ended = [&] {
     return stopping_ || process_ == Process::kNone ||
            (process_ == Process::kEndsAt && Clock::now() >= endsAt_);
@@ -206,7 +208,8 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
   return true;
 }
 
-bool CHostServices::Control(const std::vector<std::string>& w, const std::string& line, std::string* answer) {
+bool CHostServices::Control(const std::vector<std::string>& w, const std::string& line,
+                            std::string* answer) {
   const std::string& cmd = w[0];
   std::lock_guard<std::mutex> lock(lock_);
   if (cmd == "host-process") {
@@ -285,13 +288,11 @@ constexpr ControlLine kHostServiceLines[] = {
     {"host-restarts",
      "   restart requests (163) so far, the last one's d, t, force\n"
      "      (163 always gets the model's answer)\n"},
-    {"host-os MAJOR MINOR NAME",
-     "   what 164 answers (the name cut to the capacity)\n"},
+    {"host-os MAJOR MINOR NAME", "   what 164 answers (the name cut to the capacity)\n"},
     {"host-dir NAME PATH",
      "   a directory of the host's registry for 176 (other names\n"
      "      answer 0x80004005)\n"},
-    {"host-free BYTES",
-     "   the free bytes that 181 answers\n"},
+    {"host-free BYTES", "   the free bytes that 181 answers\n"},
     {"host-listing DIR",
      "   the directory that 177 and 182 list, requested\n"
      "      directories below it (.. refused); as --listing DIR\n"},
@@ -299,7 +300,9 @@ constexpr ControlLine kHostServiceLines[] = {
 
 }  // namespace
 
-std::string CHostServices::ControlHelp() { return ControlLinesHelp(kHostServicesHeading, kHostServiceLines); }
+std::string CHostServices::ControlHelp() {
+  return ControlLinesHelp(kHostServicesHeading, kHostServiceLines);
+}
 
 std::string CHostServices::ControlUsages() { return ControlLinesSummary(kHostServiceLines); }
 

@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
       std::string v = value();
       uint64_t ms = 0;
       if (!tdhost::ParseUnsigned(v, kMaxTransferWaitMs, &ms) || ms == 0)
-        Refuse(a + ": " + v + " is not a wait in ms (1 to " + std::to_string(kMaxTransferWaitMs) + ")");
+        Refuse(a + ": " + v + " is not a wait in ms (1 to " + std::to_string(kMaxTransferWaitMs) +
+               ")");
       options.files.acceptWaitMs = static_cast<int>(ms);
     } else if (a == "--discovery") {
       discovery = true;
@@ -273,13 +274,15 @@ int main(int argc, char** argv) {
     for (const auto& [option, line] : presets) {
       std::string answer = probe.Control(line);
       if (answer.rfind("ok", 0) != 0)
-        Refuse(option + " '" + line.substr(line.find(' ') + 1) + "': " + answer.substr(answer.find(' ') + 1));
+        Refuse(option + " '" + line.substr(line.find(' ') + 1) +
+               "': " + answer.substr(answer.find(' ') + 1));
     }
   }
 
   // The control address is taken first: a failure ends the program before
   // any host listens.
-  const p::SocketHandle controlListener = control.empty() ? p::kInvalidSocket : OpenControl(control);
+  const p::SocketHandle controlListener =
+      control.empty() ? p::kInvalidSocket : OpenControl(control);
   theSession = new Session;  // never freed: see Session
   Session* session = theSession;
   for (const std::string& address : addresses) {
@@ -304,7 +307,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  if (controlListener != p::kInvalidSocket) std::thread(ControlLoop, session, controlListener).detach();
+  if (controlListener != p::kInvalidSocket)
+    std::thread(ControlLoop, session, controlListener).detach();
   if (!readyFile.empty()) std::ofstream(readyFile) << "ready\n";
   if (readStdin) std::thread(StdinLoop, session, p::StdinIsTerminal()).detach();
 

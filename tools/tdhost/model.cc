@@ -21,21 +21,16 @@ struct Pair {
 };
 
 constexpr Pair kPairs[] = {
-    {3, 4, {1, 0}, 2, {1, 0}, 2},        // item value
-    {19, 18, {1, 0}, 2, {1, 0}, 2},      // byte items
-    {22, 21, {1, 0}, 2, {1, 0}, 2},
-    {24, 23, {1, 0}, 2, {1, 0}, 2},
-    {27, 26, {1, 0}, 2, {1, 0}, 2},      // values by number
-    {55, 56, {1, 0}, 2, {1, 0}, 2},
-    {188, 187, {1, 0}, 2, {1, 0}, 2},
-    {34, 33, {1, 0}, 2, {1, 0}, 2},      // 16-byte records
-    {54, 53, {1, 2}, 3, {1, 2}, 3},
-    {49, 51, {0, 0}, 1, {0, 0}, 1},      // the 328-byte record
-    {111, 110, {1, 0}, 2, {1, 0}, 2},    // 80-byte records
-    {185, 184, {1, 0}, 2, {1, 0}, 2},
-    {44, 45, {0, 0}, 1, {0, 0}, 1},      // texts
-    {80, 81, {1, 0}, 2, {1, 0}, 2},
-    {137, 138, {0, 0}, 1, {0, 0}, 1},
+    {3, 4, {1, 0}, 2, {1, 0}, 2},    // item value
+    {19, 18, {1, 0}, 2, {1, 0}, 2},  // byte items
+    {22, 21, {1, 0}, 2, {1, 0}, 2},   {24, 23, {1, 0}, 2, {1, 0}, 2},
+    {27, 26, {1, 0}, 2, {1, 0}, 2},  // values by number
+    {55, 56, {1, 0}, 2, {1, 0}, 2},   {188, 187, {1, 0}, 2, {1, 0}, 2},
+    {34, 33, {1, 0}, 2, {1, 0}, 2},                                    // 16-byte records
+    {54, 53, {1, 2}, 3, {1, 2}, 3},   {49, 51, {0, 0}, 1, {0, 0}, 1},  // the 328-byte record
+    {111, 110, {1, 0}, 2, {1, 0}, 2},                                  // 80-byte records
+    {185, 184, {1, 0}, 2, {1, 0}, 2}, {44, 45, {0, 0}, 1, {0, 0}, 1},  // texts
+    {80, 81, {1, 0}, 2, {1, 0}, 2},   {137, 138, {0, 0}, 1, {0, 0}, 1},
 };
 
 std::string Key(uint16_t group, const uint8_t (&keys)[2], const DecodedRequest& r) {
@@ -151,14 +146,16 @@ ReplyPlan CControllerModel::Answer(const td::CommandRow& row, const DecodedReque
         countArg = f.arg;
         break;
       case RepOp::kRecords: {
-        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(SentCount(r, f.count), kDefaultRecords));
+        uint32_t n =
+            static_cast<uint32_t>(std::min<uint64_t>(SentCount(r, f.count), kDefaultRecords));
         plan.count[countArg] = n;
         plan.bytes[f.arg] = DefaultBytes(row.code, f.arg, static_cast<size_t>(n) * f.size);
         break;
       }
       case RepOp::kTimes:
-        plan.bytes[f.arg] = f.size == 2 ? TextBytes(DefaultText(row.code), true)
-                                        : DefaultBytes(row.code, f.arg, SentCount(r, f.count) * f.size);
+        plan.bytes[f.arg] = f.size == 2
+                                ? TextBytes(DefaultText(row.code), true)
+                                : DefaultBytes(row.code, f.arg, SentCount(r, f.count) * f.size);
         break;
       case RepOp::kCharsField:
       case RepOp::kTextPadded:

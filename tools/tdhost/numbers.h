@@ -32,8 +32,10 @@ inline bool ParseDigits(const std::string& text, size_t at, uint64_t max, uint64
   const uint64_t base = hex ? 16 : 10;
   uint64_t v = 0;
   for (; at < text.size(); ++at) {
-    const int d = hex ? HexDigit(text[at]) : (text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1);
-    if (d < 0 || static_cast<uint64_t>(d) > max || v > (max - static_cast<uint64_t>(d)) / base) return false;
+    const int d =
+        hex ? HexDigit(text[at]) : (text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1);
+    if (d < 0 || static_cast<uint64_t>(d) > max || v > (max - static_cast<uint64_t>(d)) / base)
+      return false;
     v = v * base + static_cast<uint64_t>(d);
   }
   *out = v;

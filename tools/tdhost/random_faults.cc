@@ -9,8 +9,8 @@ namespace {
 
 // The one-time faults drawn from, as the control line spells them.
 const char* const kOneTimeFaults[] = {
-    "fault * silence once", "fault * cut once",       "fault * crc once",
-    "fault * wrong-code once", "fault * close once",  "fault * interim 2 once",
+    "fault * silence once",    "fault * cut once",   "fault * crc once",
+    "fault * wrong-code once", "fault * close once", "fault * interim 2 once",
     "fault * reset once",
 };
 // The step in which a waiting thread looks at the stop flag.
@@ -20,7 +20,10 @@ constexpr int kStopLookMs = 10;
 
 CRandomFaults::CRandomFaults(CHostGroup& group, std::vector<std::string> addresses,
                              RandomFaultOptions options)
-    : group_(group), addresses_(std::move(addresses)), options_(options), thread_([this] { Run(); }) {}
+    : group_(group),
+      addresses_(std::move(addresses)),
+      options_(options),
+      thread_([this] { Run(); }) {}
 
 CRandomFaults::~CRandomFaults() { Stop(); }
 
@@ -45,7 +48,9 @@ void CRandomFaults::Send(const std::string& address, const std::string& line) {
 void CRandomFaults::Run() {
   if (addresses_.empty()) return;
   std::mt19937 random(options_.seed);
-  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   // Sleeps about `ms`, false when stopped meanwhile.
   auto pause = [this](int ms) {
     for (int waited = 0; waited < ms; waited += kStopLookMs) {
@@ -58,7 +63,8 @@ void CRandomFaults::Run() {
   // Of every `every` faults, one silent spell and one drop on average.
   const int every = options_.silentSpellEvery > 2 ? options_.silentSpellEvery : kKinds + 2;
   while (pause(pick(options_.minPauseMs, options_.maxPauseMs))) {
-    const std::string& address = addresses_[static_cast<size_t>(pick(0, static_cast<int>(addresses_.size()) - 1))];
+    const std::string& address =
+        addresses_[static_cast<size_t>(pick(0, static_cast<int>(addresses_.size()) - 1))];
     ++injected_;
     const int draw = pick(0, every - 1);
     if (draw == 0 && options_.silentSpellEvery > 0) {

@@ -72,10 +72,9 @@ bool DecodeRequest(const td::CommandRow& row, const uint8_t* p, uint32_t length,
   bool hasLength = false;
   for (int i = 0; i < row.requestCount; ++i) {
     const td::ReqField& f = row.request[i];
-    uint64_t need = f.op == ReqOp::kText ? 0
-                    : f.op == ReqOp::kRecTimes
-                        ? static_cast<uint64_t>(f.size) * out->value[f.count]
-                        : (f.op == ReqOp::kNumber ? 4 : f.size);
+    uint64_t need = f.op == ReqOp::kText       ? 0
+                    : f.op == ReqOp::kRecTimes ? static_cast<uint64_t>(f.size) * out->value[f.count]
+                                               : (f.op == ReqOp::kNumber ? 4 : f.size);
     if (at + need > length) {
       *why = "request shorter than its fields";
       return false;

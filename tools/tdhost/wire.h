@@ -17,9 +17,9 @@ using td::kMaxArgs;
 struct DecodedRequest {
   uint16_t code = 0;
   uint32_t length = 0;
-  uint32_t value[kMaxArgs + 1] = {};           // a value, a low byte or *aK
-  std::vector<uint8_t> data[kMaxArgs + 1];     // a record's bytes or a text's UTF-16 bytes
-  std::u16string text[kMaxArgs + 1];           // a text, without terminator
+  uint32_t value[kMaxArgs + 1] = {};        // a value, a low byte or *aK
+  std::vector<uint8_t> data[kMaxArgs + 1];  // a record's bytes or a text's UTF-16 bytes
+  std::u16string text[kMaxArgs + 1];        // a text, without terminator
   td::SentValues Sent() const;
 };
 
@@ -32,9 +32,9 @@ bool DecodeRequest(const td::CommandRow& row, const uint8_t* payload, uint32_t l
 // The outputs of one answer, by argument index.
 struct ReplyPlan {
   int32_t result = 0;
-  int32_t value[kMaxArgs + 1] = {};            // v → *aK, b (u8) → *aK
-  uint32_t count[kMaxArgs + 1] = {};           // n → *aK
-  std::vector<uint8_t> bytes[kMaxArgs + 1];    // S bytes, records, characters → aK
+  int32_t value[kMaxArgs + 1] = {};          // v → *aK, b (u8) → *aK
+  uint32_t count[kMaxArgs + 1] = {};         // n → *aK
+  std::vector<uint8_t> bytes[kMaxArgs + 1];  // S bytes, records, characters → aK
 };
 
 // Bytes that a reply carries where nobody reads (reserved words, the words

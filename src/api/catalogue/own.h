@@ -43,7 +43,8 @@ struct OwnRule<228> {
           if (!t) return kE_FAIL;
           const size_t length = TextLength(t);
           int32_t m = cap;  // the text and its terminator, or cap if that is smaller
-          if (cap > 0 && length + 1 < static_cast<size_t>(cap)) m = static_cast<int32_t>(length + 1);
+          if (cap > 0 && length + 1 < static_cast<size_t>(cap))
+            m = static_cast<int32_t>(length + 1);
           CopyPadded(tbuf, m, t, length + 1);
           return kS_OK;
         },

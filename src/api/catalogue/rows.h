@@ -55,9 +55,9 @@ struct CatalogueRow {
 };
 
 #define TD_ROW_DESCRIPTOR(ordinal, name, aliasOf, signature, pattern, param, slotGetsCap, target, \
-                          iface, slot, command, twin, result, argc, ...)                        \
-  {ordinal, #name, aliasOf, signature, pattern, param, slotGetsCap != 0, target, iface, slot,   \
-   command, twin != 0, result, argc, {__VA_ARGS__}},
+                          iface, slot, command, twin, result, argc, ...)                          \
+  {ordinal, #name, aliasOf, signature, pattern, param, slotGetsCap != 0, target,                  \
+   iface,   slot,  command, twin != 0, result,  argc,  {__VA_ARGS__}},
 // (Each generated list undefines the row macro at its end.)
 #define TD_CATALOGUE_ROW(...) TD_ROW_DESCRIPTOR(__VA_ARGS__)
 inline constexpr CatalogueRow kCatalogueRows[] = {

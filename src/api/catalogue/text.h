@@ -49,7 +49,8 @@ inline void SetEmptyText(tdchar* tbuf, int32_t cap) {
 struct HeapText {
   static tdchar* Allocate(int32_t chars) {
     if (chars < 0) return nullptr;
-    return static_cast<tdchar*>(std::calloc(chars > 0 ? static_cast<size_t>(chars) : 1, sizeof(tdchar)));
+    return static_cast<tdchar*>(
+        std::calloc(chars > 0 ? static_cast<size_t>(chars) : 1, sizeof(tdchar)));
   }
   static void Release(tdchar* p) { std::free(p); }
 };
@@ -131,9 +132,9 @@ Result BoundedCopyLocal(IController* c, A... a) {
   const int32_t cap = std::get<k - 1>(t);
   auto run = [&](tdchar* buffer, int32_t size) {
     int32_t n = size;
-    const Result r = args::CallPicked(
-        [&](auto... lead) { return SlotCall<Slot>(c, lead..., buffer, &n); }, t,
-        std::make_index_sequence<k - 2>{});
+    const Result r =
+        args::CallPicked([&](auto... lead) { return SlotCall<Slot>(c, lead..., buffer, &n); }, t,
+                         std::make_index_sequence<k - 2>{});
     if (r < 0) {
       SetEmptyText(tbuf, cap);
       return r;

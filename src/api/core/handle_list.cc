@@ -30,7 +30,8 @@ thread_local int tHeldLinks = 0;
 template <class Links>
 auto Position(Links& links, const void* handle) {
   if (!handle) return links.end();
-  return std::find_if(links.begin(), links.end(), [handle](const LinkRef& link) { return link.get() == handle; });
+  return std::find_if(links.begin(), links.end(),
+                      [handle](const LinkRef& link) { return link.get() == handle; });
 }
 
 }  // namespace
@@ -61,7 +62,8 @@ void CHandleList::Destroy(CTCPClientLink* link) {
     // An alarm receiver closed the handle: its thread still runs in the
     // object and cannot wait for itself. Still counted as alive until then.
     link->DestroyAtAlarmThreadEnd(
-        [](void* list, CTCPClientLink* l) { static_cast<CHandleList*>(list)->FinishDestroy(l); }, this);
+        [](void* list, CTCPClientLink* l) { static_cast<CHandleList*>(list)->FinishDestroy(l); },
+        this);
     return;
   }
   FinishDestroy(link);

@@ -15,10 +15,10 @@
 // after the C runtime has built every static member and before it tears
 // them down, so no priority is needed.
 #ifdef _WIN32
-#define TD_LIBRARY_STATIC
+#  define TD_LIBRARY_STATIC
 #else
-#define TD_LIBRARY_STATIC __attribute__((init_priority(200)))
-#define TD_LIBRARY_ENTRY_PRIORITY 300
+#  define TD_LIBRARY_STATIC __attribute__((init_priority(200)))
+#  define TD_LIBRARY_ENTRY_PRIORITY 300
 #endif
 
 namespace td {

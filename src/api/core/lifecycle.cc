@@ -32,8 +32,10 @@ constexpr int kThreadEndAtExitLimitMs = 1000;
 void EndAlarmThreads() {
   bool ended = false;
   // Closed handles whose last call still runs are among them.
-  Handles().ForEachLive([&](CTCPClientLink& link) { ended |= link.EndAlarmThreadForUnload(kAlarmThreadEndLimitMs); });
-  if (CTCPClientLink* link = BuiltGlobalLink()) ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
+  Handles().ForEachLive(
+      [&](CTCPClientLink& link) { ended |= link.EndAlarmThreadForUnload(kAlarmThreadEndLimitMs); });
+  if (CTCPClientLink* link = BuiltGlobalLink())
+    ended |= link->EndAlarmThreadForUnload(kAlarmThreadEndLimitMs);
   if (ended) platform::SleepMs(kThreadExitGraceMs);
 }
 
@@ -62,16 +64,19 @@ void DetachLibraryAtProcessExit() {
   lib.SetInitialised(false);
   // The system is ending the alarm threads; the process must not end before
   // they are gone (under Wine a thread still ending then brings it down).
-  Handles().ForEachLive(
-      [](CTCPClientLink& link) { platform::WaitForThread(link.AlarmThread(), kThreadEndAtExitLimitMs); });
-  if (CTCPClientLink* link = BuiltGlobalLink()) platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
+  Handles().ForEachLive([](CTCPClientLink& link) {
+    platform::WaitForThread(link.AlarmThread(), kThreadEndAtExitLimitMs);
+  });
+  if (CTCPClientLink* link = BuiltGlobalLink())
+    platform::WaitForThread(link->AlarmThread(), kThreadEndAtExitLimitMs);
   AwaitAlarmPortThreads(kThreadEndAtExitLimitMs);
   Handles().AbandonAll();
 }
 
 Result CreateController(LibraryState& lib) {
   void* controller = nullptr;
-  const Result r = platform::CreateComponent(kControllerClassId, kControllerInterfaceId, &controller);
+  const Result r =
+      platform::CreateComponent(kControllerClassId, kControllerInterfaceId, &controller);
   if (r < 0) return r;
   lib.controller = static_cast<IController*>(controller);
   return r;
@@ -138,6 +143,4 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitLocal(void) {
 }
 
 // Returns the new count; releases nothing.
-extern "C" TDAPI_EXPORT int32_t TDAPI_CALL ReleaseLibrary(void) {
-  return Library().LowerCount();
-}
+extern "C" TDAPI_EXPORT int32_t TDAPI_CALL ReleaseLibrary(void) { return Library().LowerCount(); }

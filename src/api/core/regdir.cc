@@ -56,6 +56,6 @@ Result ReadRegisteredDir(const tdchar* name, tdchar* buffer, int32_t capacity) {
 }  // namespace td
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL GetRegisteredDir(const TDCHAR* name, TDCHAR* buffer,
-                                                            int32_t capacity) {
+                                                             int32_t capacity) {
   return td::ReadRegisteredDir(name, buffer, capacity);
 }

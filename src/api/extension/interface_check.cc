@@ -16,9 +16,9 @@ struct SlotOf<R(A...)> {
   using type = R(TDAPI_CALL*)(IUserDll*, A...);
 };
 
-#define TD_EXTENSION_ROW(ordinal, Name, slot, Result, params, absent, value)                   \
+#define TD_EXTENSION_ROW(ordinal, Name, slot, Result, params, absent, value)                    \
   static_assert(offsetof(IUserDllVtbl, Name) == (slot) * sizeof(void*), #Name ": slot " #slot); \
-  static_assert(std::is_same_v<decltype(IUserDllVtbl::Name), SlotOf<Result params>::type>,     \
+  static_assert(std::is_same_v<decltype(IUserDllVtbl::Name), SlotOf<Result params>::type>,      \
                 #Name ": the export's parameters and result");
 #include "extension_rows.inc"
 

@@ -14,7 +14,9 @@ struct Record {
   uint32_t generation;  // the extension's load at that time
 };
 
-uint32_t CurrentGeneration() { return Library().extensionGeneration.load(std::memory_order_acquire); }
+uint32_t CurrentGeneration() {
+  return Library().extensionGeneration.load(std::memory_order_acquire);
+}
 
 // The object made by a creation slot that answered `result`, in a record.
 template <int DestroySlot>
@@ -28,7 +30,8 @@ void* Keep(IUserDll* ext, int32_t result, void* object) {
 template <int DestroySlot>
 void Destroy(void* record) {
   if (!record) return;
-  if (void* object = LiveObject(record)) CallUserSlot<DestroySlot, void>(Library().extension, object);
+  if (void* object = LiveObject(record))
+    CallUserSlot<DestroySlot, void>(Library().extension, object);
   delete static_cast<Record*>(record);
 }
 

@@ -56,7 +56,8 @@ Ret Forward(Ret nullValue, void* record, Args... args) {
 // The same for a slot that answers nothing.
 template <int Slot, class... Args>
 void ForwardNone(void* record, Args... args) {
-  if (auto* object = static_cast<ComInterface*>(LiveObject(record))) CallSlot<Slot, void>(object, args...);
+  if (auto* object = static_cast<ComInterface*>(LiveObject(record)))
+    CallSlot<Slot, void>(object, args...);
 }
 
 }  // namespace td::xml

@@ -26,7 +26,8 @@ using td::Handles;
 using td::Library;
 using td::LibraryLock;
 
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK* handle, int32_t timeoutMs) {
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL OpenLink(const TDCHAR* host, TDLINK* handle,
+                                                     int32_t timeoutMs) {
   td::LibraryState& lib = Library();
   lib.RaiseCount();
   const std::string narrow = td::platform::WideToAnsi(host);

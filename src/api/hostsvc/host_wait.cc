@@ -1,6 +1,6 @@
 // Ordinal 66: waiting for the controller host process to end.
-#include "api/core/lifecycle.h"
 #include "api/core/library.h"
+#include "api/core/lifecycle.h"
 #include "api/core/remote_branch.h"
 #include "api/core/slot_types.h"
 #include "api/settings/settings_init.h"
@@ -33,7 +33,8 @@ Result WaitForHostExit(int32_t milliseconds) {
   platform::ProcessHandle process = platform::OpenProcessForWait(static_cast<uint32_t>(pid));
   if (!process) return kS_OK;
   // A negative time is a very long one, as the system's wait takes it.
-  const platform::ProcessWait wait = platform::WaitForProcessEnd(process, static_cast<uint32_t>(milliseconds));
+  const platform::ProcessWait wait =
+      platform::WaitForProcessEnd(process, static_cast<uint32_t>(milliseconds));
   platform::CloseProcessHandle(process);
   return wait == platform::ProcessWait::kTimedOut ? kE_FAIL : kS_OK;
 }

@@ -103,17 +103,20 @@ Result ListLocalDirEntries(const tdchar* directory, int32_t n, void* records, in
 
 extern "C" {
 
-TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDir(const TDCHAR* directory, TDCHAR* buffer, int32_t capacity) {
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDir(const TDCHAR* directory, TDCHAR* buffer,
+                                              int32_t capacity) {
   return td::ListLocalDirText(directory, buffer, capacity);
 }
 
-TDAPI_EXPORT TDRESULT TDAPI_CALL ListDir(const TDCHAR* directory, TDCHAR* buffer, int32_t capacity) {
-  return td::DispatchLocalForm([&] { return td::ListLocalDirText(directory, buffer, capacity); },
-                               [&] { return td::RemoteCommand<td::kListTextCommand>(directory, buffer, capacity); });
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListDir(const TDCHAR* directory, TDCHAR* buffer,
+                                         int32_t capacity) {
+  return td::DispatchLocalForm(
+      [&] { return td::ListLocalDirText(directory, buffer, capacity); },
+      [&] { return td::RemoteCommand<td::kListTextCommand>(directory, buffer, capacity); });
 }
 
-TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDirRecords(const TDCHAR* directory, int32_t n, void* records,
-                                                     int32_t* count) {
+TDAPI_EXPORT TDRESULT TDAPI_CALL ListLocalDirRecords(const TDCHAR* directory, int32_t n,
+                                                     void* records, int32_t* count) {
   return td::ListLocalDirEntries(directory, n, records, count);
 }
 

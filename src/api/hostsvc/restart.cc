@@ -50,6 +50,6 @@ Result RestartControllerOf(int32_t d, int32_t t, int32_t force, int32_t localOnl
 }  // namespace td
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL RestartController(int32_t d, int32_t t, int32_t force,
-                                                             int32_t localOnly) {
+                                                              int32_t localOnly) {
   return td::RestartControllerOf(d, t, force, localOnly);
 }

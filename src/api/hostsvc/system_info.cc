@@ -55,7 +55,8 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL GetOsVersion(int32_t* major, int32_t* minor, TD
       [&] { return td::RemoteCommand<td::kVersionCommand>(major, minor, buffer, capacity); });
 }
 
-TDAPI_EXPORT TDRESULT TDAPI_CALL GetControllerDir(const TDCHAR* name, TDCHAR* buffer, int32_t capacity) {
+TDAPI_EXPORT TDRESULT TDAPI_CALL GetControllerDir(const TDCHAR* name, TDCHAR* buffer,
+                                                  int32_t capacity) {
   return td::DispatchLocalForm(
       [&] { return td::ReadRegisteredDir(name, buffer, capacity); },
       [&] { return td::RemoteCommand<td::kControllerDirCommand>(name, buffer, capacity); });

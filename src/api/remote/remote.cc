@@ -52,7 +52,7 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL InitRemote(const TDCHAR* host, int32
 // Outside Remote only isRemote (0) is written. A capacity smaller than the
 // address with its terminator gets the address cut, without terminator.
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL GetRemoteInfo(int32_t* isRemote, TDCHAR* buffer,
-                                                         int32_t capacity, int32_t* length) {
+                                                          int32_t capacity, int32_t* length) {
   LibraryState& lib = Library();
   const int32_t remote = lib.Initialised() && lib.Remote() ? 1 : 0;
   if (isRemote) *isRemote = remote;
@@ -95,8 +95,8 @@ extern "C" TDAPI_EXPORT int32_t TDAPI_CALL IsRemoteConnected(void) {
 }
 
 // A client of its own: the library's state and globalLink stay untouched.
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ProbeHost(const TDCHAR* host, int32_t timeoutMs, uint32_t* param,
-                                                     uint16_t* status) {
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL ProbeHost(const TDCHAR* host, int32_t timeoutMs,
+                                                      uint32_t* param, uint16_t* status) {
   td::Result result = td::kE_FAIL;
   td::Status st;
   {

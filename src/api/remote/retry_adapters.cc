@@ -22,17 +22,20 @@ void CallApplication(Fn fn, const tdchar* message, A... args) {
 
 }  // namespace
 
-void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag) {
-  CallApplication(Library().appRetrying.load(), TD_TEXT("TCPRetrying: Application Error"), client, status, text,
-                  abortFlag);
+void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
+                     int32_t* abortFlag) {
+  CallApplication(Library().appRetrying.load(), TD_TEXT("TCPRetrying: Application Error"), client,
+                  status, text, abortFlag);
 }
 
 void RetriedAdapter(CTCPFunctionClient* client, const tdchar* text) {
-  CallApplication(Library().appRetried.load(), TD_TEXT("TCPRetried: Application Error"), client, text);
+  CallApplication(Library().appRetried.load(), TD_TEXT("TCPRetried: Application Error"), client,
+                  text);
 }
 
 void ConfirmRetryAdapter(CTCPFunctionClient* client, int32_t state) {
-  CallApplication(Library().appConfirmRetry.load(), TD_TEXT("TCPConfirmRetry: Application Error"), client, state);
+  CallApplication(Library().appConfirmRetry.load(), TD_TEXT("TCPConfirmRetry: Application Error"),
+                  client, state);
 }
 
 void UseRetrying(CTCPClientLink& link, TdRetryingFn fn) {

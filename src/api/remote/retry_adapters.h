@@ -9,14 +9,14 @@
 #include "tdapi/tdapi.h"
 #include "transport/client.h"
 
-
 namespace td {
 
 class CTCPClientLink;
 
 // Calls the application's TCPRetrying with the same arguments; an exception
 // shows "TCPRetrying: Application Error" and the transaction goes on.
-void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text, int32_t* abortFlag);
+void RetryingAdapter(CTCPFunctionClient* client, uint32_t status, const tdchar* text,
+                     int32_t* abortFlag);
 // Calls the application's TCPRetried; an exception shows "TCPRetried: Application Error".
 void RetriedAdapter(CTCPFunctionClient* client, const tdchar* text);
 // Calls the application's TCPConfirmRetry; an exception shows

@@ -20,9 +20,9 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SearchHostSerial(TDCHAR* buffer, int
   td::ReadSettings(&settings);
   if (settings.transferMode != td::kTransferSearch) return -1;
   char answer[td::kSearchAnswerSize] = {};
-  const int r = settings.serialNoTooLong
-                    ? -1
-                    : td::SearchHost(td::GlobalLink(), settings.serverIP, settings.serialNo, answer);
+  const int r = settings.serialNoTooLong ? -1
+                                         : td::SearchHost(td::GlobalLink(), settings.serverIP,
+                                                          settings.serialNo, answer);
   if (buffer && capacity > 0) {
     const td::tdstring wide = td::platform::AnsiToWide(answer);
     td::CopyTextCut(buffer, capacity, wide.data(), wide.size());

@@ -50,7 +50,8 @@ void ReadSettings(Settings* settings) {
 
 Result InitialiseFromSettings() {
   LibraryState& lib = Library();
-  if (lib.RaiseCount() != 1) return lib.Initialised() && lib.ExtensionLoaded() ? kS_OK : kSettingsFailed;
+  if (lib.RaiseCount() != 1)
+    return lib.Initialised() && lib.ExtensionLoaded() ? kS_OK : kSettingsFailed;
   Settings settings;
   lib.SetRemote(false);
   ReadSettings(&settings);

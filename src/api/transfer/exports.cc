@@ -18,23 +18,26 @@ bool RemoteReady() {
 }  // namespace
 }  // namespace td
 
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL UploadFile(TDTRANSFER* transfer, const TDCHAR* localPath,
-                                                      const TDCHAR* remotePath,
-                                                      TdTransferDoneFn completion) {
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL UploadFile(TDTRANSFER* transfer,
+                                                       const TDCHAR* localPath,
+                                                       const TDCHAR* remotePath,
+                                                       TdTransferDoneFn completion) {
   if (!td::RemoteReady()) return td::kE_FAIL;
   return td::StartUploadOn(td::GlobalLink(), transfer, localPath, remotePath, completion);
 }
 
-extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL DownloadFile(TDTRANSFER* transfer, const TDCHAR* localPath,
-                                                        const TDCHAR* remotePath,
-                                                        TdTransferDoneFn completion) {
+extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL DownloadFile(TDTRANSFER* transfer,
+                                                         const TDCHAR* localPath,
+                                                         const TDCHAR* remotePath,
+                                                         TdTransferDoneFn completion) {
   if (!td::RemoteReady()) return td::kE_FAIL;
   return td::StartDownloadOn(td::GlobalLink(), transfer, localPath, remotePath, completion);
 }
 
-extern "C" TDAPI_EXPORT int32_t TDAPI_CALL DownloadRequestedFile(TDTRANSFER* transfer, int32_t value,
-                                                                const TDCHAR* localPath,
-                                                                TdTransferDoneFn completion) {
+extern "C" TDAPI_EXPORT int32_t TDAPI_CALL DownloadRequestedFile(TDTRANSFER* transfer,
+                                                                 int32_t value,
+                                                                 const TDCHAR* localPath,
+                                                                 TdTransferDoneFn completion) {
   if (!td::RemoteReady()) return td::kE_FAIL;
   return td::RequestDownloadOn(td::GlobalLink(), transfer, value, localPath, completion);
 }
@@ -61,21 +64,21 @@ extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL WaitTransfer(TDTRANSFER transfer) {
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL SetTransferCallback(TDTRANSFER transfer,
-                                                               TdTransferDoneFn completion) {
+                                                                TdTransferDoneFn completion) {
   return td::SetCompletion(transfer, completion);
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType2(const TDCHAR* path, uint32_t* answer,
-                                                              uint16_t* status) {
+                                                               uint16_t* status) {
   return td::QueryHostFileOf<td::kQueryType440>(td::GlobalLink(), path, answer, status);
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType3(const TDCHAR* path, uint32_t* answer,
-                                                              uint16_t* status) {
+                                                               uint16_t* status) {
   return td::QueryHostFileOf<td::kQueryType441>(td::GlobalLink(), path, answer, status);
 }
 
 extern "C" TDAPI_EXPORT TDRESULT TDAPI_CALL QueryHostFileType4(const TDCHAR* path, uint32_t* answer,
-                                                              uint16_t* status) {
+                                                               uint16_t* status) {
   return td::QueryHostFileOf<td::kQueryType442>(td::GlobalLink(), path, answer, status);
 }

@@ -16,15 +16,18 @@ static_assert(std::is_same<TdTransferDoneFn, TransferCompletion>::value,
 // The handle is the CTCPFileClientBase part of the transfer (not the address
 // of the derived object), as the completion function receives it.
 TDTRANSFER Handed(CTCPFileClientBase* transfer) { return static_cast<void*>(transfer); }
-CTCPFileClientBase* Taken(TDTRANSFER transfer) { return static_cast<CTCPFileClientBase*>(transfer); }
+CTCPFileClientBase* Taken(TDTRANSFER transfer) {
+  return static_cast<CTCPFileClientBase*>(transfer);
+}
 
 }  // namespace
 
 Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                      const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = link.WithCommandClient(
-      [&](CTCPFunctionClient& client) { return StartUpload(client, localPath, remotePath, completion); });
+  CTCPFileClientBase* t = link.WithCommandClient([&](CTCPFunctionClient& client) {
+    return StartUpload(client, localPath, remotePath, completion);
+  });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -32,8 +35,9 @@ Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localP
 Result StartDownloadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                        const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = link.WithCommandClient(
-      [&](CTCPFunctionClient& client) { return StartDownload(client, localPath, remotePath, completion); });
+  CTCPFileClientBase* t = link.WithCommandClient([&](CTCPFunctionClient& client) {
+    return StartDownload(client, localPath, remotePath, completion);
+  });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -50,8 +54,9 @@ int32_t RequestDownloadOn(CTCPClientLink& link, TDTRANSFER* out, int32_t value,
 }
 
 int32_t FileRequestOn(CTCPClientLink& link, int32_t value) {
-  return static_cast<int32_t>(link.WithCommandClient(
-      [&](CTCPFunctionClient& client) { return QueryFileRequest(client, static_cast<uint32_t>(value)); }));
+  return static_cast<int32_t>(link.WithCommandClient([&](CTCPFunctionClient& client) {
+    return QueryFileRequest(client, static_cast<uint32_t>(value));
+  }));
 }
 
 Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, uint32_t* answer,

@@ -32,7 +32,8 @@ constexpr uint16_t kQueryType442 = 4;
 Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, uint32_t* answer,
                        uint16_t* status);
 template <uint16_t Type>
-Result QueryHostFileOf(CTCPClientLink& link, const tdchar* path, uint32_t* answer, uint16_t* status) {
+Result QueryHostFileOf(CTCPClientLink& link, const tdchar* path, uint32_t* answer,
+                       uint16_t* status) {
   return QueryHostFileOn(link, Type, path, answer, status);
 }
 

@@ -30,7 +30,8 @@ constexpr uint64_t kIntervalsPerSecond = 10000000ull;
 // The directory of a pattern "DIR\*" or "DIR/*"; false for any other pattern.
 bool DirectoryOf(const tdchar* pattern, std::string* dir) {
   size_t n = TextLength(pattern);
-  if (n < 2 || pattern[n - 1] != '*' || (pattern[n - 2] != '\\' && pattern[n - 2] != '/')) return false;
+  if (n < 2 || pattern[n - 1] != '*' || (pattern[n - 2] != '\\' && pattern[n - 2] != '/'))
+    return false;
   dir->clear();
   posix::AppendUtf8(pattern, n - 2, dir);
   if (dir->empty()) *dir = "/";  // "\*": the root
@@ -39,7 +40,8 @@ bool DirectoryOf(const tdchar* pattern, std::string* dir) {
 
 uint64_t FileTime(const timespec& t) {
   if (t.tv_sec < -static_cast<int64_t>(kEpochDifferenceSeconds)) return 0;
-  return (static_cast<uint64_t>(t.tv_sec + static_cast<int64_t>(kEpochDifferenceSeconds))) * kIntervalsPerSecond +
+  return (static_cast<uint64_t>(t.tv_sec + static_cast<int64_t>(kEpochDifferenceSeconds))) *
+             kIntervalsPerSecond +
          static_cast<uint64_t>(t.tv_nsec) / 100;
 }
 

@@ -21,7 +21,8 @@ constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
 // A name that is only the suffix has no base to map.
 bool EndsWithDll(const std::string& name) {
-  return name.size() > sizeof kWindowsSuffix - 1 && posix::EndsWithIgnoringCase(name, kWindowsSuffix);
+  return name.size() > sizeof kWindowsSuffix - 1 &&
+         posix::EndsWithIgnoringCase(name, kWindowsSuffix);
 }
 
 }  // namespace

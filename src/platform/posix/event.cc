@@ -112,7 +112,8 @@ int WaitForEvents(const EventHandle* events, int count, int timeoutMs) {
   }
   using Clock = std::chrono::steady_clock;
   const bool limited = timeoutMs >= 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
 
   // Each event's own descriptor, followed by its socket's when one is selected.
   pollfd fds[2 * kMaxWaitEvents];
@@ -138,7 +139,8 @@ int WaitForEvents(const EventHandle* events, int count, int timeoutMs) {
     if (anySet) {
       wait = 0;
     } else if (limited) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
     int n = poll(fds, used, wait);

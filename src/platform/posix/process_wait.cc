@@ -17,7 +17,7 @@
 namespace td::platform {
 
 struct ProcessObject {
-  int fd;     // the process descriptor, or -1 when polling with kill
+  int fd;  // the process descriptor, or -1 when polling with kill
   pid_t pid;
 };
 
@@ -42,7 +42,8 @@ using Clock = std::chrono::steady_clock;
 // Milliseconds left until `end` (at most what poll takes), or -1 for ever.
 int PollSlice(bool forever, Clock::time_point end) {
   if (forever) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 

@@ -46,7 +46,8 @@ bool MapPath(const tdchar* windowsPath, std::string* out) {
   out->clear();
   if (StartsWith(path, kSharedPrefix)) {
     tdchar shared[kDirCapacity];
-    if (ReadMachineString(kDirsKey, kSharedName, shared, kDirCapacity) != RegistryStatus::kOk) return false;
+    if (ReadMachineString(kDirsKey, kSharedName, shared, kDirCapacity) != RegistryStatus::kOk)
+      return false;
     *out = WideToAnsi(shared);
     if (out->empty() || out->back() != '/') out->push_back('/');
     path.erase(0, TextLength(kSharedPrefix));
@@ -103,7 +104,8 @@ bool StartProgram(const tdchar* path, const tdchar* parameters, uint32_t* pid) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
   {
     std::lock_guard<std::mutex> lock(startedLock);
     started.push_back(child);

@@ -13,7 +13,9 @@ QuestionBoxHandle OpenQuestionBox(const tdchar*, const tdchar*, BoxAnswerFn, voi
   return new QuestionBoxObject;
 }
 
-BoxAnswer QuestionBoxAnswer(QuestionBoxHandle box) { return box ? box->answer : BoxAnswer::kClosed; }
+BoxAnswer QuestionBoxAnswer(QuestionBoxHandle box) {
+  return box ? box->answer : BoxAnswer::kClosed;
+}
 
 void CloseQuestionBox(QuestionBoxHandle box) { delete box; }
 

@@ -222,7 +222,8 @@ RegistryStatus ReadRegistryString(RegistryRoot root, const tdchar* key, const td
   if (bytes.find('\0') != std::string::npos) return RegistryStatus::kNotFound;
   size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark
   tdstring text;
-  if (!DecodeUtf8(bytes.data() + skip, bytes.size() - skip, &text)) return RegistryStatus::kNotFound;
+  if (!DecodeUtf8(bytes.data() + skip, bytes.size() - skip, &text))
+    return RegistryStatus::kNotFound;
 
   Query query;
   query.root = root;

@@ -246,7 +246,8 @@ int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
     out->errors[kFdConnectBit] = WinsockErrorFromErrno(error);
   }
   if ((e.mask & kFdAccept) && (p.revents & POLLIN)) out->events |= kFdAccept;
-  if ((e.mask & (kFdRead | kFdClose)) && !e.closeReported && (p.revents & (POLLIN | POLLERR | POLLHUP)))
+  if ((e.mask & (kFdRead | kFdClose)) && !e.closeReported &&
+      (p.revents & (POLLIN | POLLERR | POLLHUP)))
     DecideReadOrClose(fd, e, out);
   if ((e.mask & kFdWrite) && (p.revents & POLLOUT)) out->events |= kFdWrite;
   return 0;
@@ -322,9 +323,8 @@ int Receive(SocketHandle s, void* buffer, int size) {
 
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
   sockaddr_in sa = MakeAddress(address, port);
-  return Check(static_cast<int>(
-      sendto(Fd(s), data, length, MSG_NOSIGNAL | NonBlockingFlags(Fd(s)),
-             reinterpret_cast<sockaddr*>(&sa), sizeof sa)));
+  return Check(static_cast<int>(sendto(Fd(s), data, length, MSG_NOSIGNAL | NonBlockingFlags(Fd(s)),
+                                       reinterpret_cast<sockaddr*>(&sa), sizeof sa)));
 }
 
 bool ReceiveCanWait() { return true; }

@@ -18,7 +18,9 @@ CriticalSection::~CriticalSection() {
   pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_));
 }
 void CriticalSection::Enter() { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
-void CriticalSection::Leave() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+void CriticalSection::Leave() {
+  pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_));
+}
 
 // A Windows mutex may be taken again by its owner, so this one is recursive too.
 Mutex::Mutex() {

@@ -36,11 +36,11 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kStackFactor = 4;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr size_t kStackFactor = 4;
-#else
+#  else
 constexpr size_t kStackFactor = 1;
-#endif
+#  endif
 #else
 constexpr size_t kStackFactor = 1;
 #endif
@@ -48,7 +48,8 @@ constexpr size_t kStackFactor = 1;
 // The stack size asked for: never below what the system accepts.
 size_t StackBytes() {
   const size_t wanted = static_cast<size_t>(kThreadStackBytes) * kStackFactor;
-  return wanted < static_cast<size_t>(PTHREAD_STACK_MIN) ? static_cast<size_t>(PTHREAD_STACK_MIN) : wanted;
+  return wanted < static_cast<size_t>(PTHREAD_STACK_MIN) ? static_cast<size_t>(PTHREAD_STACK_MIN)
+                                                         : wanted;
 }
 
 // Thread identifiers are handed out in start order; 0 is never used.

@@ -32,7 +32,8 @@ void PutCodePoint(uint32_t c, std::string* out) {
 void AppendUtf8(const tdchar* text, size_t length, std::string* out) {
   for (size_t i = 0; i < length; ++i) {
     uint32_t c = static_cast<uint16_t>(text[i]);
-    if (IsHighSurrogate(c) && i + 1 < length && IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
+    if (IsHighSurrogate(c) && i + 1 < length &&
+        IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
       c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00);
       ++i;
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {

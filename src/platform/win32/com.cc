@@ -1,7 +1,7 @@
 #include "platform/com.h"
 
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 namespace td::platform {
 

@@ -15,7 +15,8 @@ HANDLE H(EventHandle e) { return reinterpret_cast<HANDLE>(e); }
 }  // namespace
 
 EventHandle CreateEvent(bool manualReset, bool initiallySet) {
-  HANDLE h = ::CreateEventW(nullptr, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, nullptr);
+  HANDLE h =
+      ::CreateEventW(nullptr, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, nullptr);
   if (!h) {
     WSASetLastError(static_cast<int>(GetLastError()));
     return nullptr;

@@ -3,8 +3,8 @@
 // it, or the caller's).
 #include "platform/file_stream.h"
 
-#include <stdio.h>
 #include <windows.h>
+#include <stdio.h>
 
 namespace td::platform {
 

@@ -41,7 +41,8 @@ uint32_t BoxThread(void* argument) {
   auto* box = static_cast<QuestionBoxObject*>(argument);
   BoxAnswer a = BoxAnswer::kClosed;
   if (!box->closing.load()) {
-    const int r = MessageBoxW(nullptr, box->text.c_str(), box->caption.c_str(), MB_OKCANCEL | MB_SETFOREGROUND);
+    const int r = MessageBoxW(nullptr, box->text.c_str(), box->caption.c_str(),
+                              MB_OKCANCEL | MB_SETFOREGROUND);
     a = r == IDOK ? BoxAnswer::kOk : r == IDCANCEL ? BoxAnswer::kCancel : BoxAnswer::kNoDisplay;
     if (box->closing.load())
       a = BoxAnswer::kClosed;
@@ -54,7 +55,8 @@ uint32_t BoxThread(void* argument) {
 
 BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
   wchar_t cls[16] = {};
-  if (GetClassNameW(window, cls, 16) > 0 && lstrcmpW(cls, L"#32770") == 0) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (GetClassNameW(window, cls, 16) > 0 && lstrcmpW(cls, L"#32770") == 0)
+    PostMessageW(window, WM_CLOSE, 0, 0);
   return TRUE;
 }
 

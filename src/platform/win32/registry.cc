@@ -7,7 +7,7 @@ namespace td::platform {
 namespace {
 // RegQueryValueExW counts bytes in a DWORD; larger buffers are offered as this.
 constexpr uint32_t kMaxCapacity = 0x7FFFFFFFu / sizeof(wchar_t);
-}
+}  // namespace
 
 RegistryStatus ReadMachineString(const tdchar* key, const tdchar* name, tdchar* buffer,
                                  uint32_t capacity) {

@@ -1,8 +1,8 @@
 #include "platform/resolve.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include "platform/socket.h"
 

@@ -2,8 +2,8 @@
 #include "platform/socket.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <cstdio>
 #include <cstring>
@@ -84,19 +84,22 @@ int SetSocketTimeouts(SocketHandle s, int ms) {
 
 int SetReuseAddress(SocketHandle s, bool on) {
   BOOL v = on ? TRUE : FALSE;
-  return Check(setsockopt(S(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&v), sizeof v));
+  return Check(
+      setsockopt(S(s), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&v), sizeof v));
 }
 
 int SetBroadcast(SocketHandle s, bool on) {
   BOOL v = on ? TRUE : FALSE;
-  return Check(setsockopt(S(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&v), sizeof v));
+  return Check(
+      setsockopt(S(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&v), sizeof v));
 }
 
 int SetLinger(SocketHandle s, int seconds) {
   linger l;
   l.l_onoff = 1;
   l.l_linger = static_cast<u_short>(seconds);
-  return Check(setsockopt(S(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l));
+  return Check(
+      setsockopt(S(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l));
 }
 
 int SetAbortiveClose(SocketHandle s) { return SetLinger(s, 0); }
@@ -120,8 +123,7 @@ int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   auto it = deferred.find(S(s));
   bool closing = (out->events & FD_CLOSE) != 0 || it != deferred.end();
   if (!closing) return 0;
-  int closeError = (out->events & FD_CLOSE) ? out->errors[kFdCloseBit]
-                                            : it->second;
+  int closeError = (out->events & FD_CLOSE) ? out->errors[kFdCloseBit] : it->second;
   u_long unread = 0;
   if (ioctlsocket(S(s), FIONREAD, &unread) == 0 && unread > 0) {
     out->events = (out->events & ~static_cast<long>(FD_CLOSE)) | FD_READ;
@@ -161,7 +163,9 @@ int Bind(SocketHandle s, uint32_t address, uint16_t port) {
   return Check(bind(S(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa));
 }
 
-int Listen(SocketHandle s, int backlog) { return Check(listen(S(s), backlog < 0 ? SOMAXCONN : backlog)); }
+int Listen(SocketHandle s, int backlog) {
+  return Check(listen(S(s), backlog < 0 ? SOMAXCONN : backlog));
+}
 
 SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort) {
   sockaddr_in sa;

@@ -14,8 +14,12 @@ CriticalSection::CriticalSection() {
 CriticalSection::~CriticalSection() {
   DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
-void CriticalSection::Enter() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
-void CriticalSection::Leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void CriticalSection::Enter() {
+  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+}
+void CriticalSection::Leave() {
+  LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+}
 
 Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 Mutex::~Mutex() { Close(); }

@@ -2,8 +2,8 @@
 // thread) and a wait on the thread handle.
 #include "platform/thread.h"
 
-#include <process.h>
 #include <windows.h>
+#include <process.h>
 
 namespace td::platform {
 

@@ -16,7 +16,8 @@ __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
 __declspec(dllimport) void* __stdcall LoadLibraryW(const wchar_t* name);
 __declspec(dllimport) void* __stdcall GetModuleHandleW(const wchar_t* name);
 __declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
-__declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableW(const wchar_t* name, wchar_t* buffer,
+__declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableW(const wchar_t* name,
+                                                                      wchar_t* buffer,
                                                                       unsigned long size);
 __declspec(dllimport) long __stdcall CoInitializeEx(void* reserved, unsigned long model);
 }
@@ -40,7 +41,8 @@ bool RegisterController() {
 TdUserDllControl* Extension() {
   void* module = GetModuleHandleW(L"TDUSER.DLL");
   if (!module) return nullptr;
-  auto block = reinterpret_cast<TdUserDllControlFn>(GetProcAddress(module, TD_USERDLL_CONTROL_EXPORT));
+  auto block =
+      reinterpret_cast<TdUserDllControlFn>(GetProcAddress(module, TD_USERDLL_CONTROL_EXPORT));
   return block ? block() : nullptr;
 }
 
@@ -59,8 +61,10 @@ long UseReader(CTdXmlTextReader& r) {
     wchar_t buffer[2] = {L'x', 0};
     bool null = r.loadFile(L"f.xml", 1) == TD_E_FAIL && r.loadXML(L"<a/>", 1, 2) == TD_E_FAIL;
     r.rewind();
-    null = null && r.isEmptyElement() == 0 && r.isStartElement() == 0 && r.isStartElement(L"a", 0) == 0;
-    null = null && r.hasAttributes() == 0 && r.moveToNextAttribute() == 0 && r.moveToAttribute(L"b") == 0;
+    null = null && r.isEmptyElement() == 0 && r.isStartElement() == 0 &&
+           r.isStartElement(L"a", 0) == 0;
+    null = null && r.hasAttributes() == 0 && r.moveToNextAttribute() == 0 &&
+           r.moveToAttribute(L"b") == 0;
     r.moveToElement();
     null = null && r.read() == 0;
     r.skip();
@@ -131,7 +135,8 @@ unsigned int Run() {
     if (c->objectsCreated != 2 || c->calls[c->callCount - 1].args[1] != 7) return 10;
     // 13 of the reader's members answer, each 1; the writer's two getters.
     if (UseReader(reader) != 13 || UseWriter(writer) != 2) return 11;
-    if (TdUserCallsOf(c, TD_USER_IFACE_READER, 10, 0) != 1 || TdUserCallsOf(c, TD_USER_IFACE_WRITER, 9, 0) != 1)
+    if (TdUserCallsOf(c, TD_USER_IFACE_READER, 10, 0) != 1 ||
+        TdUserCallsOf(c, TD_USER_IFACE_WRITER, 9, 0) != 1)
       return 12;
     // Assignment moves: the target's own object goes, the source has none.
     CTdXmlTextReader other;
@@ -143,7 +148,9 @@ unsigned int Run() {
     if (reader.read() != 1) return 16;
   }
   if (c->objectsAlive != 0 || c->badDestroys != 0 || c->callsOnDead != 0) return 17;
-  if (TdUserCallsOf(c, TD_USER_IFACE_DLL, 43, 0) != 2 || TdUserCallsOf(c, TD_USER_IFACE_DLL, 45, 0) != 2) return 18;
+  if (TdUserCallsOf(c, TD_USER_IFACE_DLL, 43, 0) != 2 ||
+      TdUserCallsOf(c, TD_USER_IFACE_DLL, 45, 0) != 2)
+    return 18;
   if (ReleaseLibrary() != 0) return 19;
   return 0;
 }

@@ -46,8 +46,9 @@ ROUND_TRIPS = [
 ]
 
 
-@pytest.mark.parametrize("what,write,args,read,read_args,expected", ROUND_TRIPS,
-                         ids=[r[0] for r in ROUND_TRIPS])
+@pytest.mark.parametrize(
+    "what,write,args,read,read_args,expected", ROUND_TRIPS, ids=[r[0] for r in ROUND_TRIPS]
+)
 def test_written_values_read_back(lib, remote, what, write, args, read, read_args, expected):
     assert remote.call(write, *args) == 0
     assert remote.call(read, *read_args) == expected
@@ -118,15 +119,21 @@ def test_sub_object_index_and_counts(remote):
 
 def test_retry_functions_register_and_clear(lib):
     seen = []
-    assert lib.call("SetRetryingCallback", lambda client, status, text, abort: seen.append(status)) == 0
+    assert (
+        lib.call("SetRetryingCallback", lambda client, status, text, abort: seen.append(status))
+        == 0
+    )
     assert lib.call("SetRetryingCallback", None) == 0
 
 
-@pytest.mark.parametrize("args,error", [
-    ((5, 256), ValueError),       # u8 out of range
-    ((5,), TypeError),            # an argument short
-    ((5, "x"), TypeError),        # not an int
-])
+@pytest.mark.parametrize(
+    "args,error",
+    [
+        ((5, 256), ValueError),  # u8 out of range
+        ((5,), TypeError),  # an argument short
+        ((5, "x"), TypeError),  # not an int
+    ],
+)
 def test_bad_arguments_are_refused_before_the_call(remote, args, error):
     with pytest.raises(error):
         remote.call(23, *args)

@@ -96,8 +96,13 @@ def test_a_link_and_the_remote_mode_side_by_side(lib, remote):
 
 @pytest.mark.parametrize("host,code", [(HOSTS[0], 0), (NO_HOST, 1)])
 def test_probe_on_the_command_line(host, code):
-    run = subprocess.run([sys.executable, "-m", "tdapi", "probe", host, "--timeout", "500"],
-                         capture_output=True, text=True, timeout=60, env=os.environ)
+    run = subprocess.run(
+        [sys.executable, "-m", "tdapi", "probe", host, "--timeout", "500"],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=os.environ,
+    )
     assert run.returncode == code, run.stdout + run.stderr
     assert host in run.stdout
 
@@ -105,8 +110,9 @@ def test_probe_on_the_command_line(host, code):
 def python_in(env_changes, code):
     env = {k: v for k, v in os.environ.items() if k != "TDAPI_LIBRARY"}
     env.update(env_changes)
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                          timeout=60, env=env)
+    return subprocess.run(
+        [sys.executable, "-c", code], capture_output=True, text=True, timeout=60, env=env
+    )
 
 
 def test_the_installed_library_is_found_without_a_name():
@@ -117,5 +123,7 @@ def test_the_installed_library_is_found_without_a_name():
 
 
 def test_a_missing_library_names_the_variable():
-    run = python_in({"TDAPI_LIBRARY": "/nonexistent/libtdapi.so.1"}, "import tdapi; tdapi.Library()")
+    run = python_in(
+        {"TDAPI_LIBRARY": "/nonexistent/libtdapi.so.1"}, "import tdapi; tdapi.Library()"
+    )
     assert run.returncode != 0 and "TDAPI_LIBRARY" in run.stderr

@@ -107,11 +107,14 @@ def test_a_refused_set_up_fails_the_start(session, control, tmp_path, direction)
     assert "refused=255" in control.ok(f"@{HOSTS[0]} file-log get")
 
 
-@pytest.mark.parametrize("direction,fault,name", [
-    ("download", "corrupt", "TCP_BAD_CRC"),
-    ("upload", "corrupt", "TCP_BAD_CRC"),
-    ("upload", "space 10", "TCP_FAULT"),
-])
+@pytest.mark.parametrize(
+    "direction,fault,name",
+    [
+        ("download", "corrupt", "TCP_BAD_CRC"),
+        ("upload", "corrupt", "TCP_BAD_CRC"),
+        ("upload", "space 10", "TCP_FAULT"),
+    ],
+)
 def test_a_failed_transfer_raises_its_status(session, control, tmp_path, direction, fault, name):
     data = content(4096)
     local = tmp_path / "local.bin"
@@ -152,10 +155,13 @@ def test_file_queries(session, control):
     put_on_host(control, HOSTS[0], data)
     missing = "\\DiskC\\NcFiles\\none.nc"
     cases = [
-        (REMOTE, tdapi.FILE_EXISTS, 1), ("\\DiskC\\NcFiles", tdapi.FILE_EXISTS, 2),
+        (REMOTE, tdapi.FILE_EXISTS, 1),
+        ("\\DiskC\\NcFiles", tdapi.FILE_EXISTS, 2),
         (missing, tdapi.FILE_EXISTS, 0),
-        (REMOTE, tdapi.FILE_SIZE, len(data)), (missing, tdapi.FILE_SIZE, 0xFFFFFFFF),
-        (REMOTE, tdapi.FILE_CRC, zlib.crc32(data)), (missing, tdapi.FILE_CRC, 0),
+        (REMOTE, tdapi.FILE_SIZE, len(data)),
+        (missing, tdapi.FILE_SIZE, 0xFFFFFFFF),
+        (REMOTE, tdapi.FILE_CRC, zlib.crc32(data)),
+        (missing, tdapi.FILE_CRC, 0),
     ]
     assert [session.query_file(path, query) for path, query, _ in cases] == [a for _, _, a in cases]
     control.ok(f"@{HOSTS[0]} file-fault wrong-type once")
@@ -184,11 +190,18 @@ def test_transfers_on_the_command_line(control, tmp_path):
     data = content(5000)
     local, back = tmp_path / "local.bin", tmp_path / "back.bin"
     local.write_bytes(data)
-    for args, code in [(["upload", HOSTS[1], str(local), REMOTE], 0),
-                       (["download", HOSTS[1], REMOTE, str(back)], 0),
-                       (["upload", HOSTS[1], str(tmp_path / "missing.bin"), REMOTE], 1)]:
-        run = subprocess.run([sys.executable, "-m", "tdapi", *args], capture_output=True,
-                             text=True, timeout=60, env=os.environ)
+    for args, code in [
+        (["upload", HOSTS[1], str(local), REMOTE], 0),
+        (["download", HOSTS[1], REMOTE, str(back)], 0),
+        (["upload", HOSTS[1], str(tmp_path / "missing.bin"), REMOTE], 1),
+    ]:
+        run = subprocess.run(
+            [sys.executable, "-m", "tdapi", *args],
+            capture_output=True,
+            text=True,
+            timeout=60,
+            env=os.environ,
+        )
         assert run.returncode == code, run.stdout + run.stderr
         assert (f"{len(data)} bytes" in run.stdout) if code == 0 else ("E_FAIL" in run.stderr)
     assert back.read_bytes() == data
@@ -204,9 +217,15 @@ def test_raw_calls_keep_each_transfers_completion_function(lib, tmp_path):
     source.write_bytes(data)
     ended = []
     with tdapi.Remote(HOSTS[0], library=lib) as remote:
-        transfers = [remote.call("UploadFile", str(source), REMOTE + f".{i}",
-                                 lambda transfer, result, i=i: ended.append((i, result)))
-                     for i in range(2)]
+        transfers = [
+            remote.call(
+                "UploadFile",
+                str(source),
+                REMOTE + f".{i}",
+                lambda transfer, result, i=i: ended.append((i, result)),
+            )
+            for i in range(2)
+        ]
         gc.collect()
         for transfer in transfers:
             remote.call("WaitTransfer", transfer)

@@ -8,9 +8,9 @@
 #include "tdapi/tdapi.h"
 
 #if defined(_WIN32)
-#define TD_STANDIN_EXPORT
+#  define TD_STANDIN_EXPORT
 #else
-#define TD_STANDIN_EXPORT __attribute__((visibility("default")))
+#  define TD_STANDIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 extern "C" {
