@@ -7,6 +7,14 @@
 # include a generated list (controller_slots.inc, catalogue_rows.inc) find it
 # from the first build on; add_dependencies(<target> td_generated) keeps them
 # current afterwards.
+#
+# The checked-in public declarations (include/tdapi/tdapi_exports.h) are
+# written by the same step: a change of the table or of its generator
+# re-runs the configure step, which refreshes the header before anything
+# compiles, so no build ever compiles against a stale one. The file is
+# written only when its text changes (a read-only tree whose header is
+# current builds as it is), and is no output of the build: cleaning the
+# build tree never deletes it.
 
 set(TD_EXPORT_TABLE ${CMAKE_CURRENT_LIST_DIR}/exports.tbl)
 # What the public header says about each export; the generator reads it
@@ -14,6 +22,7 @@ set(TD_EXPORT_TABLE ${CMAKE_CURRENT_LIST_DIR}/exports.tbl)
 set(TD_EXPORT_DOC_TABLE ${CMAKE_CURRENT_LIST_DIR}/exports_doc.tbl)
 set(TD_EXPORT_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen/exports.py)
 file(GLOB TD_EXPORT_GENERATOR_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.py)
+set(TD_EXPORTS_HEADER ${CMAKE_SOURCE_DIR}/include/tdapi/tdapi_exports.h)
 
 set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/catalogue_exports.cc
@@ -22,6 +31,7 @@ set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/tdapi.def
   ${TD_GEN_DIR}/tdapi.map
   ${TD_GEN_DIR}/controller_slots.inc
+  ${TD_GEN_DIR}/controller_slot_counts.h
   ${TD_GEN_DIR}/catalogue_rows.inc
   ${TD_GEN_DIR}/export_rows.inc
   ${TD_GEN_DIR}/twin_rows.inc
@@ -33,13 +43,14 @@ set(TD_EXPORT_OUTPUTS
   ${TD_GEN_DIR}/public/tdapi/tdapi_exports.h)
 
 set(td_export_command ${Python3_EXECUTABLE} ${TD_EXPORT_GENERATOR}
-  --table ${TD_EXPORT_TABLE} --out ${TD_GEN_DIR})
+  --table ${TD_EXPORT_TABLE} --out ${TD_GEN_DIR} --header ${TD_EXPORTS_HEADER})
 
 execute_process(COMMAND ${td_export_command} RESULT_VARIABLE td_export_result)
 if(NOT td_export_result EQUAL 0)
   message(FATAL_ERROR "tools/gen/exports.py failed on ${TD_EXPORT_TABLE}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TD_EXPORT_TABLE} ${TD_EXPORT_DOC_TABLE})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${TD_EXPORT_TABLE} ${TD_EXPORT_DOC_TABLE} ${TD_EXPORT_GENERATOR_FILES})
 
 add_custom_command(
   OUTPUT ${TD_EXPORT_OUTPUTS}
@@ -60,10 +71,10 @@ set(TD_API_DEF_FILE ${TD_GEN_DIR}/tdapi.def)
 # The Linux library's dynamic symbols are exactly the table's names.
 set(TD_API_VERSION_SCRIPT ${TD_GEN_DIR}/tdapi.map)
 
-# One line to refresh the checked-in public declarations:
+# The checked-in public declarations alone, without a build:
 #   cmake --build <build dir> --target td_refresh_exports_header
 add_custom_target(td_refresh_exports_header
   COMMAND ${Python3_EXECUTABLE} ${TD_EXPORT_GENERATOR} --table ${TD_EXPORT_TABLE}
-          --header ${CMAKE_SOURCE_DIR}/include/tdapi/tdapi_exports.h
+          --header ${TD_EXPORTS_HEADER}
   COMMENT "Refreshing include/tdapi/tdapi_exports.h from src/api/exports.tbl"
   VERBATIM)

@@ -5,7 +5,8 @@
       writes every generated file into the build tree (unchanged files are
       left alone so nothing rebuilds needlessly);
   exports.py --table src/api/exports.tbl --header include/tdapi/tdapi_exports.h
-      refreshes the checked-in public declarations.
+      refreshes the checked-in public declarations (every build does it,
+      beside --out).
 
 Files written into --out:
   catalogue_exports.cc    one exported function per row (pattern templates)
@@ -14,6 +15,7 @@ Files written into --out:
   tdapi.map               the Linux version script: exactly the table's names
   ordinal_resolver.cc     TdApiByOrdinal() for Linux
   controller_slots.inc    TD_CONTROLLER_SLOT / TD_OBJECT_SLOT lines
+  controller_slot_counts.h  the slot tables' sizes those lines need
   catalogue_rows.inc      TD_CATALOGUE_ROW descriptor lines of the catalogue
   export_rows.inc         TD_CATALOGUE_ROW descriptor lines of every row
   twin_rows.inc           TD_TWIN_ROW(twin ordinal, Name, ordinal) per handle twin
@@ -28,6 +30,7 @@ Files written into --out:
 import argparse
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -302,6 +305,33 @@ def gen_slots(rows, slot_lines):
     )
 
 
+def gen_slot_counts(rows, slot_lines):
+    """The sizes of the slot tables a controller needs: one past the highest
+    slot the library calls on each interface (IUnknown's 0 to 2 included)."""
+    controller = list(controller_slots(rows)) + [
+        s.slot for s in slot_lines if s.interface == "IController"
+    ]
+    objects = [s.slot for s in slot_lines if s.interface == "IControllerObject"]
+    top_controller = max(controller, default=2)
+    top_object = max(objects, default=2)
+    return "\n".join(
+        [
+            f"/* {BANNER} */",
+            "/* The slot tables of a controller component that serves every slot the",
+            " * library calls (controller_slots.inc): one past the highest slot of each",
+            " * interface. Valid C. */",
+            "#ifndef TD_CONTROLLER_SLOT_COUNTS_H",
+            "#define TD_CONTROLLER_SLOT_COUNTS_H",
+            f"#define TD_CONTROLLER_SLOT_COUNT {top_controller + 1} "
+            f"/* IController: slots 0 to {top_controller} */",
+            f"#define TD_OBJECT_SLOT_COUNT {top_object + 1} "
+            f"/* IControllerObject: slots 0 to {top_object} */",
+            "#endif",
+            "",
+        ]
+    )
+
+
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -419,16 +449,33 @@ def gen_twin_rows(rows):
     )
 
 
+# The process's file creation mask, read once (reading it means setting it).
+_UMASK = os.umask(0o022)
+os.umask(_UMASK)
+
+
 def write_if_changed(path, text):
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    """Writes `text` to `path` unless it holds it already. The new text goes
+    to a file beside it that then takes its place, so that a compiler of
+    another build reading it meanwhile sees the old text or the new one,
+    never a part."""
+    directory = os.path.dirname(path) or "."
+    os.makedirs(directory, exist_ok=True)
     try:
         with open(path, encoding="utf-8", newline="") as f:
             if f.read() == text:
                 return
     except FileNotFoundError:
         pass
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
+    fd, temporary = tempfile.mkstemp(dir=directory, prefix=".tdgen-")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        os.chmod(temporary, 0o666 & ~_UMASK)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def main():
@@ -437,7 +484,7 @@ def main():
     )
     ap.add_argument("--table", required=True)
     ap.add_argument("--out", help="directory for the generated build files")
-    ap.add_argument("--header", help="write only the public declarations to this path")
+    ap.add_argument("--header", help="write the public declarations to this path")
     opts = ap.parse_args()
     try:
         later, members = [], []
@@ -453,6 +500,7 @@ def main():
                 "tdapi.map": gen_version_script(rows),
                 "ordinal_resolver.cc": gen_resolver(rows),
                 "controller_slots.inc": gen_slots(rows, slot_lines),
+                "controller_slot_counts.h": gen_slot_counts(rows, slot_lines),
                 "catalogue_rows.inc": gen_rows([r for r in rows if r.section == "catalogue"]),
                 "export_rows.inc": gen_rows(
                     [r for r in rows if r.section != "extension"],

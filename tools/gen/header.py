@@ -296,7 +296,7 @@ def gen_header(rows, table_path):
     out = [
         "/*",
         f" * {BANNER}",
-        " * Refresh: cmake --build <build dir> --target td_refresh_exports_header",
+        " * Every build refreshes it from the table: change the table, not this file.",
         " *",
         INTRO,
         " */",
