@@ -200,7 +200,15 @@ inline constexpr CommandRow kCommandRows[] = {
 // clang-format on
 
 constexpr size_t kCommandCount = sizeof(kCommandRows) / sizeof(kCommandRows[0]);
-static_assert(kCommandCount == 166, "one row per command code");
+
+// Whether no two rows have the same code.
+constexpr bool CommandCodesUnique() {
+  for (size_t i = 0; i < kCommandCount; ++i)
+    for (size_t j = i + 1; j < kCommandCount; ++j)
+      if (kCommandRows[i].code == kCommandRows[j].code) return false;
+  return true;
+}
+static_assert(CommandCodesUnique(), "one row per command code");
 
 // The row of `code`, or null when no command has that code.
 constexpr const CommandRow* FindCommandRow(uint16_t code) {

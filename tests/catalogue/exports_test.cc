@@ -2,8 +2,12 @@
 // application binds it, against the recording controller and extension.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 #include "exports_fixture.h"
 #include "row_call.h"
+#include "table_ordinals.h"
 
 namespace td::test {
 namespace {
@@ -82,8 +86,7 @@ TEST_F(CatalogueExports, EveryRowReachesItsSlotWithItsArguments) {
       EXPECT_EQ(result, row.ordinal == 326 ? kS_OK : kE_FAIL);
     }
   }
-  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 6)
-      << "every row but the hand-written ones";
+  EXPECT_EQ(walked, GeneratedCatalogueRowCount()) << "every row but the hand-written ones";
 }
 
 TEST_F(CatalogueExports, EveryFunctionFailsWhileUninitialisedWithoutCallingAnything) {
@@ -97,8 +100,19 @@ TEST_F(CatalogueExports, EveryFunctionFailsWhileUninitialisedWithoutCallingAnyth
   EXPECT_EQ(controller_->controllersCreated, 0);
 }
 
+// Below the twins and among them, every ordinal the table does not name, its
+// later lines included, resolves to nothing.
 TEST_F(CatalogueExports, UnknownOrdinalsResolveToNothing) {
-  for (int ordinal : {376, 399, 400, 999}) EXPECT_EQ(Resolve(ordinal), nullptr) << ordinal;
+  std::multimap<int32_t, OrdinalSource> named = TableOrdinals();
+  for (auto it = named.begin(); it != named.end();)
+    it = it->second == OrdinalSource::kLater ? named.erase(it) : std::next(it);
+  int unknown = 0;
+  for (int ordinal = 0; ordinal < 2 * kTwinOffset; ++ordinal) {
+    if (named.count(ordinal)) continue;
+    EXPECT_EQ(Resolve(ordinal), nullptr) << ordinal;
+    ++unknown;
+  }
+  EXPECT_GT(unknown, 0);
 }
 
 }  // namespace

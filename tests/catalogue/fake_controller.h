@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "api/core/slot_types.h"
+#include "controller_slot_counts.h"
 
 namespace td::test {
 
-constexpr int kFirstSlot = 3;
-constexpr int kSlotTableSize = 150;  // the library calls slots up to 149
+// Every slot the library calls, from the export table.
+constexpr int kSlotTableSize = TD_CONTROLLER_SLOT_COUNT;
 
 struct SlotCall {
   int slot;
@@ -56,17 +56,14 @@ struct FakeSlot<Slot, void(A...)> {
   }
 };
 
-template <std::size_t... I>
-void FillSlots(void** table, std::index_sequence<I...>) {
-  ((table[I + kFirstSlot] = reinterpret_cast<void*>(
-        &FakeSlot<int(I) + kFirstSlot, typename ControllerSlot<int(I) + kFirstSlot>::type>::Fn)),
-   ...);
-}
-
 inline FakeController* FakeController::current = nullptr;
 
+// A recording slot in the table for each slot of the export table; the
+// library calls no other (api/core/slot_types.h).
 inline FakeController::FakeController() {
-  FillSlots(table_, std::make_index_sequence<kSlotTableSize - kFirstSlot>{});
+#define TD_CONTROLLER_SLOT(slot, signature) \
+  table_[slot] = reinterpret_cast<void*>(&FakeSlot<slot, ControllerSlot<slot>::type>::Fn);
+#include "controller_slots.inc"
   iface_.table = table_;  // COM layout: the object's first word is its table's address
   current = this;
 }

@@ -29,6 +29,15 @@ using Invoker = int32_t (*)(void* function, const intptr_t* words);
 // The invoker of an ordinal's function (aliases included); null for none.
 Invoker InvokerFor(int32_t ordinal);
 
+// The catalogue rows a walk over the generated functions calls: every one
+// but the hand-written ones.
+inline int GeneratedCatalogueRowCount() {
+  int count = 0;
+  for (const CatalogueRow& row : kCatalogueRows)
+    if (row.pattern != kHandWritten) ++count;
+  return count;
+}
+
 // Sizes that the built arguments use.
 constexpr int32_t kTextCap = 6;     // tbuf characters
 constexpr int32_t kRecordCap = 3;   // buf<S>+cap+&cnt records

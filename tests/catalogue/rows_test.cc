@@ -1,57 +1,90 @@
 // The export table's rows as the library and its tools see them: the
-// catalogue's ordinals, their twins and aliases.
+// catalogue's ordinals, their twins and aliases, held against the other
+// generated lists of the same table.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <set>
+#include <string>
 
 #include "api/catalogue/rows.h"
+#include "table_ordinals.h"
 
 namespace td {
 namespace {
 
-std::set<int> Range(std::initializer_list<std::pair<int, int>> spans) {
-  std::set<int> out;
-  for (auto [a, b] : spans)
-    for (int i = a; i <= b; ++i) out.insert(i);
-  return out;
+const CatalogueRow* FindRow(int32_t ordinal) {
+  for (const CatalogueRow& row : kExportRows)
+    if (row.ordinal == ordinal) return &row;
+  return nullptr;
 }
 
-TEST(CatalogueRows, CoverTheCatalogueAndTheHandWrittenExports) {
-  std::set<int> want = Range({{1, 65},
-                              {67, 72},
-                              {88, 90},
-                              {219, 228},
-                              {233, 262},
-                              {286, 317},
-                              {320, 328},
-                              {330, 339},
-                              {342, 344},
-                              {350, 353},
-                              {355, 355},
-                              {362, 362},
-                              {367, 375}});
-  want.insert({87, 217, 218, 356, 357, 402});
-  std::set<int> got;
-  for (const CatalogueRow& row : kCatalogueRows)
-    EXPECT_TRUE(got.insert(row.ordinal).second) << row.ordinal;
-  EXPECT_EQ(got, want);
+TEST(CatalogueRows, NoOrdinalIsExportedTwice) {
+  const std::multimap<int32_t, test::OrdinalSource> all = test::TableOrdinals();
+  for (auto it = all.begin(); it != all.end(); it = all.upper_bound(it->first)) {
+    EXPECT_EQ(all.count(it->first), 1u)
+        << "ordinal " << it->first << ": " << test::SourceName(it->second) << " and "
+        << test::SourceName(std::next(it)->second);
+  }
+  EXPECT_GE(all.begin()->first, 1);
 }
 
-TEST(CatalogueRows, AliasesAreTheirLowerOrdinal) {
+TEST(CatalogueRows, TheCatalogueIsItsRowsOfTheWholeTable) {
+  std::set<int32_t> seen;
   for (const CatalogueRow& row : kCatalogueRows) {
-    int lower = 0;
-    if (row.ordinal >= 234 && row.ordinal <= 254) lower = row.ordinal - 220;
-    if (row.ordinal >= 255 && row.ordinal <= 258) lower = row.ordinal - 248;
-    if (row.ordinal >= 259 && row.ordinal <= 262) lower = row.ordinal - 204;
-    EXPECT_EQ(row.aliasOf, lower) << row.ordinal;
+    SCOPED_TRACE(row.ordinal);
+    EXPECT_TRUE(seen.insert(row.ordinal).second);
+    const CatalogueRow* same = FindRow(row.ordinal);
+    ASSERT_NE(same, nullptr);
+    EXPECT_STREQ(same->name, row.name);
+    EXPECT_STREQ(same->signature, row.signature);
+    EXPECT_EQ(same->pattern, row.pattern);
+    EXPECT_EQ(same->command, row.command);
+  }
+  EXPECT_GT(seen.size(), 0u);
+}
+
+// An alias line is the function of its lower ordinal: the same name and row.
+TEST(CatalogueRows, AliasesAreTheirLowerOrdinal) {
+  std::map<std::string, int32_t> own;  // function name → its row's ordinal
+  for (const CatalogueRow& row : kExportRows) {
+    if (row.aliasOf != 0) continue;
+    EXPECT_TRUE(own.emplace(row.name, row.ordinal).second) << row.name << " has two rows";
+  }
+  for (const CatalogueRow& row : kExportRows) {
+    if (row.aliasOf == 0) continue;
+    SCOPED_TRACE(row.ordinal);
+    EXPECT_LT(row.aliasOf, row.ordinal);
+    const CatalogueRow* lower = FindRow(row.aliasOf);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->aliasOf, 0) << "an alias of an alias";
+    EXPECT_STREQ(lower->name, row.name);
+    EXPECT_STREQ(lower->signature, row.signature);
+    EXPECT_EQ(lower->pattern, row.pattern);
+    EXPECT_EQ(lower->slot, row.slot);
+    EXPECT_EQ(lower->command, row.command);
+    EXPECT_EQ(lower->twin, row.twin);
   }
 }
 
-TEST(CatalogueRows, TwinsExistExceptForTheFewWithout) {
-  const std::set<int> without =
-      Range({{87, 87}, {217, 218}, {290, 290}, {355, 357}, {368, 375}, {402, 402}});
-  for (const CatalogueRow& row : kCatalogueRows)
-    EXPECT_EQ(row.twin, without.count(row.ordinal) == 0) << row.ordinal;
+// The twin list holds 1000 + N for exactly the rows with a twin, aliases
+// included.
+TEST(CatalogueRows, TwinsAreTheRowsWithATwin) {
+  std::map<int32_t, int32_t> twins;  // twin ordinal → N
+#define TD_TWIN_ROW(twinOrdinal, name, ordinal) twins.emplace(twinOrdinal, ordinal);
+#include "twin_rows.inc"
+  size_t withTwin = 0;
+  for (const CatalogueRow& row : kExportRows) {
+    if (!row.twin) {
+      EXPECT_EQ(twins.count(TwinOrdinal(row)), 0u) << row.ordinal;
+      continue;
+    }
+    ++withTwin;
+    ASSERT_EQ(twins.count(TwinOrdinal(row)), 1u) << row.ordinal;
+    EXPECT_EQ(twins[TwinOrdinal(row)], row.ordinal);
+  }
+  EXPECT_EQ(twins.size(), withTwin);
 }
 
 }  // namespace

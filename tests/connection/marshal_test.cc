@@ -68,17 +68,24 @@ Result Decode(uint16_t code, const std::vector<uintptr_t>& args, const Bytes& re
   return DecodeReply(row, args.data(), sent, reply.data(), static_cast<uint32_t>(reply.size()));
 }
 
-TEST(CommandTable, CodesAreUniqueAndInRange) {
+TEST(CommandTable, CodesAreUniqueAndOnlyTheirsAreFound) {
   std::set<uint16_t> codes;
   for (const CommandRow& row : kCommandRows) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.code;
     EXPECT_GE(row.code, 1);
-    EXPECT_LE(row.code, 191);
-    EXPECT_LE(row.arity, 6) << row.code;
+    EXPECT_LE(row.arity, kMaxArgs) << row.code;
+    EXPECT_EQ(FindCommandRow(row.code), &row);
+    EXPECT_EQ(CommandArity(row.code), row.arity);
   }
-  EXPECT_EQ(codes.size(), 166u);
-  EXPECT_EQ(FindCommandRow(39), nullptr);
-  EXPECT_EQ(FindCommandRow(192), nullptr);
+  EXPECT_EQ(codes.size(), kCommandCount);
+  // Every code without a row, the gaps between the rows and the one past
+  // the highest, is unknown.
+  ASSERT_FALSE(codes.empty());
+  for (int code = 0; code <= *codes.rbegin() + 1; ++code) {
+    if (codes.count(static_cast<uint16_t>(code))) continue;
+    EXPECT_EQ(FindCommandRow(static_cast<uint16_t>(code)), nullptr) << code;
+    EXPECT_EQ(CommandArity(static_cast<uint16_t>(code)), -1) << code;
+  }
 }
 
 // Requests written by hand from the layout rules; the host side must read

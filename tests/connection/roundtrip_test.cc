@@ -191,7 +191,8 @@ TEST_F(RoundTrip, EveryCommandRow) {
     for (auto& area : call.areas) EXPECT_TRUE(area->GuardIntact());
   }
   std::string stats = HostOk("stats");
-  EXPECT_EQ(Field(stats, "requests") - before, 166);
+  EXPECT_EQ(Field(stats, "requests") - before, static_cast<long>(kCommandCount))
+      << "one request per row";
   EXPECT_EQ(Field(stats, "bad"), 0) << "the host could not read a request by its row";
 }
 

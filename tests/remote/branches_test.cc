@@ -43,7 +43,7 @@ TEST_F(RemoteBranches, EveryRowReachesTheHostWithItsCommand) {
       EXPECT_TRUE(codes.empty());
     }
   }
-  EXPECT_EQ(walked, static_cast<int>(kCatalogueRowCount) - 6);
+  EXPECT_EQ(walked, GeneratedCatalogueRowCount());
   EXPECT_EQ(controller_->callCount, 0) << "remote mode never reaches the component";
 }
 
