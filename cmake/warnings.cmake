@@ -1,6 +1,12 @@
-# Warnings for the project's own code (not for GoogleTest).
+# Warnings for the project's own code (not for GoogleTest or the system's
+# headers): every one is an error, in every preset.
 add_library(td_warnings INTERFACE)
-target_compile_options(td_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(td_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The lock rules: what each lock guards and which functions need it
+  # (src/platform/thread_annotations.h).
+  target_compile_options(td_warnings INTERFACE -Wthread-safety)
+endif()
 if(WIN32)
   # stdcall decorations and ordinal-only exports come from the .def file.
   target_compile_definitions(td_warnings INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

@@ -99,7 +99,7 @@ void CTCPClientLink::AlarmThreadProc() {
 }
 
 void CTCPClientLink::ServeAlarmConnection() {
-  int commandTimeout = client.GetTimeout();
+  int commandTimeout = CommandTimeout();
   alarmConnection.SetTimeout(commandTimeout > 0 && commandTimeout < kAlarmServeTimeoutMs
                                  ? commandTimeout
                                  : kAlarmServeTimeoutMs);

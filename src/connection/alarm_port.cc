@@ -1,10 +1,12 @@
 #include "connection/alarm_port.h"
 
 #include <algorithm>
-#include <mutex>
+#include <type_traits>
 #include <vector>
 
+#include "platform/sync.h"
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 
 namespace td {
 
@@ -17,7 +19,9 @@ class SharedAlarmPort {
   // Removes `listener`; the port closes when its last listener leaves.
   static void Leave(CAlarmListener* listener);
 
-  std::mutex lock;  // guards listeners and their accepting_/pending_ fields
+  // Guards the listeners and their accepting_ and pending_ fields (which the
+  // analysis cannot tie to this lock: a listener reaches it through shared_).
+  platform::PlainMutex lock;
 
  private:
   friend void AwaitAlarmPortThreads(int limitMs);
@@ -34,7 +38,7 @@ class SharedAlarmPort {
   platform::EventHandle endedEvent_ = nullptr;  // set by the accept thread as its last step
   platform::ThreadHandle thread_ = nullptr;
   bool started_ = false;
-  std::vector<CAlarmListener*> listeners_;
+  std::vector<CAlarmListener*> listeners_ GUARDED_BY(lock);
 };
 
 namespace {
@@ -54,7 +58,8 @@ Status FailureStatus() {
 // Guards the registry. A mutex with nothing to destroy, so it serves through
 // the process's own teardown, when connection objects that are static members
 // of the library leave their port.
-std::mutex gRegistryLock;
+platform::PlainMutex gRegistryLock;
+static_assert(std::is_trivially_destructible_v<platform::PlainMutex>);
 
 // The ports open in this process. It exists while any port is open and goes
 // with the last one, so an unloaded library leaves nothing behind.
@@ -62,12 +67,12 @@ struct PortRegistry {
   std::vector<SharedAlarmPort*> ports;
   std::vector<int> portNumbers;
 };
-PortRegistry* gRegistry = nullptr;
+PortRegistry* gRegistry GUARDED_BY(gRegistryLock) = nullptr;
 
 }  // namespace
 
 Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
-  std::lock_guard<std::mutex> registryLock(gRegistryLock);
+  platform::PlainLock registryLock(gRegistryLock);
   if (!gRegistry) gRegistry = new PortRegistry;
   PortRegistry& r = *gRegistry;
   SharedAlarmPort* shared = nullptr;
@@ -87,7 +92,7 @@ Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
     r.ports.push_back(shared);
     r.portNumbers.push_back(port);
   }
-  std::lock_guard<std::mutex> portLock(shared->lock);
+  platform::PlainLock portLock(shared->lock);
   shared->listeners_.push_back(listener);
   listener->shared_ = shared;
   listener->accepting_ = true;
@@ -95,13 +100,13 @@ Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
 }
 
 void SharedAlarmPort::Leave(CAlarmListener* listener) {
-  std::lock_guard<std::mutex> registryLock(gRegistryLock);
+  platform::PlainLock registryLock(gRegistryLock);
   SharedAlarmPort* shared = listener->shared_;
   if (!shared) return;  // joined, so the registry exists
   PortRegistry& r = *gRegistry;
   bool last;
   {
-    std::lock_guard<std::mutex> portLock(shared->lock);
+    platform::PlainLock portLock(shared->lock);
     auto& l = shared->listeners_;
     l.erase(std::remove(l.begin(), l.end(), listener), l.end());
     if (listener->pending_ != platform::kInvalidSocket) platform::CloseSocket(listener->pending_);
@@ -205,7 +210,7 @@ void SharedAlarmPort::AcceptLoop() {
 }
 
 void SharedAlarmPort::Route(platform::SocketHandle s, uint32_t peer) {
-  std::lock_guard<std::mutex> portLock(lock);
+  platform::PlainLock portLock(lock);
   for (CAlarmListener* l : listeners_) {
     if (l->accepting_ && l->pending_ == platform::kInvalidSocket && peer != 0 &&
         l->host_.load() == peer) {
@@ -242,7 +247,7 @@ Status CAlarmListener::Listen(int port) {
     port_ = port;
     return TCP_OK;
   }
-  std::lock_guard<std::mutex> portLock(shared_->lock);
+  platform::PlainLock portLock(shared_->lock);
   accepting_ = true;
   return TCP_OK;
 }
@@ -258,7 +263,7 @@ Status CAlarmListener::Accept(CTCPFunction& connection) {
     platform::SocketHandle s;
     uint32_t peer;
     {
-      std::lock_guard<std::mutex> portLock(shared_->lock);
+      platform::PlainLock portLock(shared_->lock);
       s = pending_;
       peer = pendingPeer_;
       pending_ = platform::kInvalidSocket;
@@ -270,7 +275,7 @@ Status CAlarmListener::Accept(CTCPFunction& connection) {
 
 bool CAlarmListener::Close() {
   if (!shared_) return false;
-  std::lock_guard<std::mutex> portLock(shared_->lock);
+  platform::PlainLock portLock(shared_->lock);
   bool was = accepting_;
   accepting_ = false;
   if (pending_ != platform::kInvalidSocket) platform::CloseSocket(pending_);
@@ -284,16 +289,18 @@ void CAlarmListener::Leave() { SharedAlarmPort::Leave(this); }
 
 bool CAlarmListener::IsListening() const {
   if (!shared_) return false;
-  std::lock_guard<std::mutex> portLock(shared_->lock);
+  platform::PlainLock portLock(shared_->lock);
   return accepting_;
 }
 
 void AwaitAlarmPortThreads(int limitMs) {
   // A thread ended by the system may have died holding the lock.
-  std::unique_lock<std::mutex> registryLock(gRegistryLock, std::try_to_lock);
-  if (!registryLock.owns_lock() || !gRegistry) return;
-  for (SharedAlarmPort* port : gRegistry->ports)
-    if (port->thread_) platform::WaitForThread(port->thread_, limitMs);
+  if (!gRegistryLock.TryEnter()) return;
+  if (gRegistry) {
+    for (SharedAlarmPort* port : gRegistry->ports)
+      if (port->thread_) platform::WaitForThread(port->thread_, limitMs);
+  }
+  gRegistryLock.Leave();
 }
 
 }  // namespace td

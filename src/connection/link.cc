@@ -86,7 +86,10 @@ void CTCPClientLink::StopCalls() {
   client.SignalStop();
 }
 
+// Under callLock: it writes the client's context, which the notifications of
+// a call in progress read.
 void CTCPClientLink::ArmHooks() {
+  WireLock lock(*this);
   if (client.retryingHook.load()) return;
   client.context = this;
   client.retriedHook.store(nullptr);

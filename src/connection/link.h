@@ -21,6 +21,7 @@
 #include "connection/marshal.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 #include "platform/types.h"
 #include "transport/client.h"
 
@@ -63,7 +64,8 @@ class CLinkClient final : public CTCPFunctionClient {
   explicit CLinkClient(CTCPClientLink& owner) : owner_(owner) {}
   // A stopped object's transaction ends at its next failure; otherwise the
   // retrying hook decides (5 ms pause without one).
-  void OnRetrying(Status status, const tdchar* text, int32_t* abort) override;
+  void OnRetrying(Status status, const tdchar* text, int32_t* abort) override
+      EXCLUSIVE_LOCKS_REQUIRED(transactionLock);
   // Also keeps the object's connected state; on a stopped object it marks the
   // transaction as aborted and ends its next wait, so that even a stop that
   // came without a notification ends the transaction.
@@ -83,44 +85,49 @@ class CTCPClientLink {
   // Runs on the alarm thread: accept, serve, listen again, until destruction.
   virtual void AlarmThreadProc();
   // Stores a receiver in the lowest free entry; E_FAIL with *index 0 when full.
-  virtual Result RegisterAlarmReceiver(intptr_t kind, intptr_t data, int* index);
+  virtual Result RegisterAlarmReceiver(intptr_t kind, intptr_t data, int* index)
+      LOCKS_EXCLUDED(receiverMutex);
   // Frees entry `index`; E_FAIL above 63.
-  virtual Result UnregisterAlarmReceiver(uint32_t index);
+  virtual Result UnregisterAlarmReceiver(uint32_t index) LOCKS_EXCLUDED(receiverMutex);
   // Notifies every receiver, outside the table's mutex; returns 0.
-  virtual Result DispatchAlarm(int32_t wparam, int32_t lparam);
+  virtual Result DispatchAlarm(int32_t wparam, int32_t lparam) LOCKS_EXCLUDED(receiverMutex);
 
   // Starts the alarm listener, then connects the command connection to
   // port 5566 of `host`; S_OK or E_FAIL.
-  Result Connect(const char* host);
+  Result Connect(const char* host) LOCKS_EXCLUDED(callLock);
   // Clears the client's hooks and closes the command connection; 1 when one
   // was open. The alarm channel keeps running.
-  int Disconnect();
+  int Disconnect() LOCKS_EXCLUDED(callLock);
   // Whether the command connection is up; does not wait for a transaction
   // in progress (it then tells the state that transaction saw last).
   bool IsConnected();
   // Wait limit of connect, send and receive on the command connection (0: none).
-  void SetTimeout(int ms);
+  void SetTimeout(int ms) LOCKS_EXCLUDED(callLock);
   // Ends every call on this object, from any thread: the call in progress
   // returns its transport failure at its next wait (a pending receive or
   // connect ends at once, a reconnect pause within a second), and every later
   // call fails without traffic. For good: used when the object is closed.
-  void StopCalls();
+  // (The client's stop event is set from any thread, without callLock.)
+  void StopCalls() NO_THREAD_SAFETY_ANALYSIS;
   bool Stopping() const { return stopping_.load(); }
 
   // Runs `work` with the command client under callLock, for exchanges
   // outside the command table (file transfer set-ups, host file queries).
   template <class Work>
+  LOCKS_EXCLUDED(callLock)
   auto WithCommandClient(Work&& work) -> decltype(work(std::declval<CTCPFunctionClient&>())) {
     WireLock lock(*this);
     return work(static_cast<CTCPFunctionClient&>(client));
   }
   // When the client has no retrying hook: installs LinkRetrying and clears
-  // the other two hooks.
-  void ArmHooks();
+  // the other two hooks; waits for a call in progress.
+  void ArmHooks() LOCKS_EXCLUDED(callLock);
   void SetRetryingHook(RetryingHook hook);
-  void SetRetriedHook(RetriedHook hook);
-  void SetConfirmRetryHook(ConfirmRetryHook hook);
-  void SetSearchWaitFactor(int factor);
+  // (The client's hooks are atomics, and its wait factor has a lock of its
+  // own: these two and SetSearchWaitFactor need no callLock.)
+  void SetRetriedHook(RetriedHook hook) NO_THREAD_SAFETY_ANALYSIS;
+  void SetConfirmRetryHook(ConfirmRetryHook hook) NO_THREAD_SAFETY_ANALYSIS;
+  void SetSearchWaitFactor(int factor) NO_THREAD_SAFETY_ANALYSIS;
 
   // Starts the alarm thread on `port` unless it runs; false when the port
   // cannot be listened on (after the message box).
@@ -149,7 +156,8 @@ class CTCPClientLink {
   platform::ThreadHandle AlarmThread() const { return alarmThread; }
 
   // The command connection's client, for a look at its address and hooks
-  // while no call runs; exchanges go through WithCommandClient.
+  // while no call runs; exchanges go through WithCommandClient. (The
+  // analysis does not follow the reference: its users keep to the rules.)
   CTCPFunctionClient& CommandClient() { return client; }
   // The application's retrying hook that LinkRetrying calls (null: none).
   RetryingHook AppRetryingHook() const { return tcpRetryingHook.load(); }
@@ -158,7 +166,7 @@ class CTCPClientLink {
   // each widened to uintptr_t. The host's result; E_FAIL (172: -1) when the
   // transport failed; E_INVALIDARG when the code is unknown, the argument
   // count is wrong, or the request does not fit its buffer (nothing is sent).
-  Result Invoke(uint16_t code, const uintptr_t* args, int count);
+  Result Invoke(uint16_t code, const uintptr_t* args, int count) LOCKS_EXCLUDED(callLock);
 
   // Command `Code` with the calling function's arguments.
   template <uint16_t Code, class... A>
@@ -180,10 +188,11 @@ class CTCPClientLink {
 
   // callLock for the life of the guard; on leaving, the connected state is
   // taken from the client.
-  class WireLock {
+  class SCOPED_CAPABILITY WireLock {
    public:
-    explicit WireLock(CTCPClientLink& link) : link_(link), lock_(link.callLock) {}
-    ~WireLock() { link_.connected_.store(link_.client.IsConnected()); }
+    explicit WireLock(CTCPClientLink& link) ACQUIRE(link.callLock)
+        : link_(link), lock_(link.callLock) {}
+    ~WireLock() RELEASE() { link_.connected_.store(link_.client.IsConnected()); }
     WireLock(const WireLock&) = delete;
     WireLock& operator=(const WireLock&) = delete;
 
@@ -193,7 +202,7 @@ class CTCPClientLink {
   };
 
   // Clears the three hooks of the client.
-  void ClearHooks();
+  void ClearHooks() EXCLUSIVE_LOCKS_REQUIRED(callLock);
 
   template <class T>
   static uintptr_t Widen(T v) {
@@ -202,7 +211,10 @@ class CTCPClientLink {
     else
       return static_cast<uintptr_t>(v);
   }
-  Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count);
+  Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count)
+      LOCKS_EXCLUDED(callLock);
+  // The client's wait limit, an atomic: read without callLock.
+  int CommandTimeout() NO_THREAD_SAFETY_ANALYSIS { return client.GetTimeout(); }
   void ServeAlarmConnection();
   // Sets the stop flag and ends the alarm thread's waits on the listener and
   // on the alarm connection; false when the thread was not running.
@@ -211,10 +223,10 @@ class CTCPClientLink {
   void StopAlarmChannel();
   static uint32_t AlarmThreadMain(void* self);
 
-  uint8_t requestBuffer[kLinkBufferSize];
-  uint8_t replyBuffer[kLinkBufferSize];
+  uint8_t requestBuffer[kLinkBufferSize] GUARDED_BY(callLock);
+  uint8_t replyBuffer[kLinkBufferSize] GUARDED_BY(callLock);
   platform::CriticalSection callLock;
-  CLinkClient client{*this};
+  CLinkClient client GUARDED_BY(callLock){*this};
   std::atomic<RetryingHook> tcpRetryingHook{nullptr};
   std::atomic<bool> connected_{false};
   std::atomic<bool> stopping_{false};
@@ -230,7 +242,7 @@ class CTCPClientLink {
   platform::Mutex receiverMutex;
   std::atomic<int32_t> alarmRunning{0};
   int32_t alarmPort = 0;
-  AlarmReceiver* receiverTable = nullptr;
+  AlarmReceiver* receiverTable PT_GUARDED_BY(receiverMutex) = nullptr;
   CAlarmListener alarmServer;
   CTCPFunction alarmConnection;
 };

@@ -10,6 +10,7 @@
 #include "platform/socket.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 
 namespace td {
 
@@ -51,14 +52,15 @@ struct Collector {
   char firstAnswer[kSearchAnswerSize] = {};
   const char* serialNumber = nullptr;
   int32_t answers = 0;
-  int32_t* cancelFlag = nullptr;
+  // The searching client's searchCancelled.
+  int32_t* cancelFlag PT_GUARDED_BY(SearchCancelLock()) = nullptr;
   // The attempt's end: set by the caller's thread when its wait runs out.
   platform::EventHandle stop = nullptr;
 };
 
-bool Cancelled(const int32_t* flag) {
+bool Cancelled(const Collector& c) {
   platform::Lock hold(SearchCancelLock());
-  return *flag == 1;
+  return *c.cancelFlag == 1;
 }
 
 // Waits for `event` or the collector's stop: true for the event.
@@ -94,7 +96,7 @@ uint32_t CollectAnswers(void* argument) {
     uint32_t peer = 0;
     platform::SocketHandle s = platform::Accept(c->listener, &peer, nullptr);
     const bool stopped = platform::WaitForEvents(&c->stop, 1, 0) == 0;
-    if (Cancelled(c->cancelFlag) || stopped) {
+    if (Cancelled(*c) || stopped) {
       if (s != platform::kInvalidSocket) platform::CloseSocket(s);
       return 0;
     }

@@ -1,30 +1,35 @@
-// Locks. (Atomic values are the standard library's std::atomic.)
+// Locks. (Atomic values are the standard library's std::atomic.) Each is a
+// capability of the thread-safety analysis (thread_annotations.h).
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+
+#include "platform/thread_annotations.h"
 
 namespace td::platform {
 
 // A recursive lock (a Windows critical section): the owning thread may enter
-// again; each Enter needs its Leave.
-class CriticalSection {
+// again; each Enter needs its Leave. The analysis counts a second entry as a
+// fault (see thread_annotations.h).
+class CAPABILITY("mutex") CriticalSection {
  public:
   CriticalSection();
   ~CriticalSection();
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
-  void Enter();
-  void Leave();
+  void Enter() ACQUIRE();
+  void Leave() RELEASE();
 
  private:
   alignas(8) unsigned char storage_[64];
 };
 
 // Enters a critical section for the lifetime of the guard.
-class Lock {
+class SCOPED_CAPABILITY Lock {
  public:
-  explicit Lock(CriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-  ~Lock() { cs_.Leave(); }
+  explicit Lock(CriticalSection& cs) ACQUIRE(cs) : cs_(cs) { cs_.Enter(); }
+  ~Lock() RELEASE() { cs_.Leave(); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
@@ -34,19 +39,50 @@ class Lock {
 
 // An unnamed mutex object (not owned at creation) that is waited for without
 // limit and released by its owner.
-class Mutex {
+class CAPABILITY("mutex") Mutex {
  public:
   Mutex();  // creates it; valid() tells whether that succeeded
   ~Mutex();
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
   bool valid() const { return handle_ != nullptr; }
-  bool Wait();
-  void Release();
+  // False only for a mutex that was never created (nothing to wait for):
+  // the analysis counts the mutex as held either way.
+  bool Wait() ACQUIRE();
+  void Release() RELEASE();
   void Close();
 
  private:
   void* handle_ = nullptr;
+};
+
+// A lock of this process that is not recursive and holds no system object:
+// the standard library's mutex, made visible to the analysis (libstdc++
+// marks its own nothing).
+class CAPABILITY("mutex") PlainMutex {
+ public:
+  PlainMutex() = default;
+  PlainMutex(const PlainMutex&) = delete;
+  PlainMutex& operator=(const PlainMutex&) = delete;
+  void Enter() ACQUIRE() { mutex_.lock(); }
+  // Takes the lock only if nobody holds it; true when it did.
+  bool TryEnter() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+  void Leave() RELEASE() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
+
+// Holds a PlainMutex for the lifetime of the guard.
+class SCOPED_CAPABILITY PlainLock {
+ public:
+  explicit PlainLock(PlainMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.Enter(); }
+  ~PlainLock() RELEASE() { mutex_.Leave(); }
+  PlainLock(const PlainLock&) = delete;
+  PlainLock& operator=(const PlainLock&) = delete;
+
+ private:
+  PlainMutex& mutex_;
 };
 
 }  // namespace td::platform

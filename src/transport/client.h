@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/sync.h"
+#include "platform/thread_annotations.h"
 #include "transport/endpoint.h"
 
 namespace td {
@@ -33,7 +34,8 @@ class CTCPFunctionClient : public CTCPFunction {
 
   // A step failed: marks the transaction as notified and asks retryingHook
   // (which may set *abortFlag to 1 to stop); without the hook, pauses 5 ms.
-  virtual void OnRetrying(Status status, const tdchar* text, int32_t* abortFlag);
+  virtual void OnRetrying(Status status, const tdchar* text, int32_t* abortFlag)
+      EXCLUSIVE_LOCKS_REQUIRED(transactionLock);
   // A transaction succeeded after a reported failure: calls retriedHook.
   virtual void OnRetried(const tdchar* text);
   // Tells confirmRetryHook whether the connection is up (1) or down (0).
@@ -50,23 +52,32 @@ class CTCPFunctionClient : public CTCPFunction {
   // request's param; out, the param of the last reply frame received. Frames
   // with param 3 answering a command (type 16) are interim and read over.
   Status Exchange(uint16_t type, const void* request, uint32_t length, uint16_t* replyType,
-                  void* reply, uint32_t capacity, uint32_t* replyLength, uint32_t* param);
+                  void* reply, uint32_t capacity, uint32_t* replyLength, uint32_t* param)
+      LOCKS_EXCLUDED(transactionLock);
   // One command transaction (type 16) with the next sequence number; 0x9000
   // when the reply names another command.
   Status Command(uint16_t code, const void* request, uint32_t length, void* reply,
                  uint32_t capacity, uint32_t* replyLength);
   // The NotifyFn of Exchange: reports "DoCmd:" + text through OnRetrying and
-  // cancels the retry when the application set abortFlag.
-  static void NotifyCommand(CTCPFunction* endpoint, Status status, const tdchar* text, int* retry);
+  // cancels the retry when the application set abortFlag. (Called only
+  // inside Exchange, which holds transactionLock; through the endpoint's
+  // function pointer the analysis cannot follow that.)
+  static void NotifyCommand(CTCPFunction* endpoint, Status status, const tdchar* text,
+                            int* retry) NO_THREAD_SAFETY_ANALYSIS;
   // Stores the LAN search's wait factor under searchLock.
-  void SetSearchWaitFactor(int factor);
+  void SetSearchWaitFactor(int factor) LOCKS_EXCLUDED(searchLock);
 
-  bool notified = false;
+  // Whether the transaction in progress reported a failure.
+  bool notified GUARDED_BY(transactionLock) = false;
+  // Set by the application's retrying hook, and by the owner of the client
+  // on the thread that runs its transactions (a connection object: under
+  // its callLock), to end the transaction.
   int32_t abortFlag = 0;
   platform::CriticalSection transactionLock;
   platform::CriticalSection searchLock;
+  // Guarded by the LAN search's cancel lock (discovery/search.cc).
   int32_t searchCancelled = 0;
-  int32_t searchWaitFactor = 0;
+  int32_t searchWaitFactor GUARDED_BY(searchLock) = 0;
   uint8_t sequence = 0;
   // Atomics: the application sets them from any thread while a transaction
   // runs, and the notifications read them without a lock.

@@ -7,6 +7,7 @@
 
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "platform/thread_annotations.h"
 #include "transport/endpoint.h"
 
 namespace td {
@@ -36,18 +37,21 @@ class CThread : public virtual CTCPObject {
 
   // Starts a thread running the body; false when one still runs, when vetoed
   // or when the system refuses a thread.
-  bool Start();
+  bool Start() LOCKS_EXCLUDED(controlLock, stateLock);
   // True when no thread was running, or it ended (OnFinish then called here).
-  bool WaitForEnd();
+  bool WaitForEnd() LOCKS_EXCLUDED(controlLock, stateLock);
   // As WaitForEnd, within the time GetWaitTimeout gives; false on time-out.
-  bool WaitForEndTimed();
+  bool WaitForEndTimed() LOCKS_EXCLUDED(controlLock, stateLock);
 
+  // Set by Start, under controlLock, before the thread runs its body; read
+  // without a lock by the thread itself and by whoever destroys the object.
   platform::ThreadHandle threadHandle = nullptr;
   uint32_t threadId = 0;
-  bool waiterPresent = false;
-  platform::CriticalSection controlLock;
+  bool waiterPresent GUARDED_BY(stateLock) = false;
+  // Start and the waits one at a time; stateLock is taken inside it.
+  platform::CriticalSection controlLock ACQUIRED_BEFORE(stateLock);
   platform::CriticalSection stateLock;
-  bool running = false;
+  bool running GUARDED_BY(stateLock) = false;
   ThreadHook startHook = nullptr;
   ThreadHook finishHook = nullptr;
 
@@ -56,7 +60,7 @@ class CThread : public virtual CTCPObject {
   // Set by Start once threadHandle and threadId hold the new thread's.
   std::atomic<bool> handleStored_{false};
   // The wait of WaitForEnd (-1) and WaitForEndTimed; see there.
-  bool WaitFor(int timeoutMs);
+  bool WaitFor(int timeoutMs) LOCKS_EXCLUDED(controlLock, stateLock);
 };
 
 }  // namespace td

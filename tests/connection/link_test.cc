@@ -103,6 +103,27 @@ TEST_F(Link, DisconnectThenArmHooksKeepsOnlyTheRetryingPath) {
   EXPECT_EQ(link->CommandClient().context, link.get());
 }
 
+// Arming the hooks writes the client's context, which the notifications of
+// a call in progress read: it waits until the call on another thread is
+// over (here a reply the host holds back for 300 ms).
+TEST_F(Link, ArmHooksWaitsForTheCallInProgress) {
+  auto link = NewLink();
+  HostOk("fault 1 delay 300 once");
+  const long before = Requests();
+  std::thread call([&] {
+    int32_t v = 0;
+    EXPECT_EQ(link->Cmd<1>(&v), 0);
+  });
+  for (int i = 0; i < 2000 && Requests() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(Requests(), before + 1) << "the request reached the host";
+  const auto start = Clock::now();
+  link->ArmHooks();
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  call.join();
+  EXPECT_GE(waited.count(), 150) << "ArmHooks ran beside the call";
+}
+
 // Each thread writes and reads items of its own with texts in between; an
 // interleaved request or reply would give the host a malformed request or a
 // thread another's value.

@@ -70,7 +70,6 @@ class FileHost {
   std::vector<uint32_t> values_;
   std::vector<std::string> paths_;
   int acknowledged_ = 0;
-  platform::SocketHandle command_ = platform::kInvalidSocket;
   std::thread server_;
   std::vector<std::thread> transfers_;
 };

@@ -14,7 +14,7 @@
 namespace td::test {
 
 namespace {
-constexpr char kTestRoot[] = "Software\\Kelmar\\Tandrel";
+[[maybe_unused]] constexpr char kTestRoot[] = "Software\\Kelmar\\Tandrel";  // Windows only
 constexpr char kControllerServerKey[] =
     "CLSID\\{5A3C9E21-7B40-4D8E-9F12-3C6B8A0E4D57}\\InprocServer32";
 }  // namespace

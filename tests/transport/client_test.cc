@@ -402,7 +402,10 @@ TEST_F(ClientTest, SilentHostIsWaitedForWithoutResending) {
   client.SetTimeout(100);
   ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
   EXPECT_EQ(Cmd(9), TCP_OK);
-  EXPECT_TRUE(client.notified);
+  {
+    platform::Lock transaction(client.transactionLock);
+    EXPECT_TRUE(client.notified);
+  }
   EXPECT_EQ(hooks.retried.size(), 1u);
   client.Close();
   EXPECT_EQ(requests.load(), 1);

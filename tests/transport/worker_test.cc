@@ -118,7 +118,10 @@ class Vetoed : public Worker {
 TEST(Worker, VetoRefusesTheStart) {
   Vetoed w;
   EXPECT_FALSE(w.Start());
-  EXPECT_FALSE(w.running);
+  {
+    platform::Lock state(w.stateLock);
+    EXPECT_FALSE(w.running);
+  }
   EXPECT_EQ(w.threadHandle, nullptr);
 }
 

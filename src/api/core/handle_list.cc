@@ -40,7 +40,7 @@ LinkRef CHandleList::NewLink() {
   auto* link = new (std::nothrow) CTCPClientLink;
   if (!link) return nullptr;
   try {
-    std::lock_guard<std::mutex> guard(liveLock_);
+    platform::PlainLock guard(liveLock_);
     live_.push_back(link);
   } catch (const std::bad_alloc&) {
     // Not yet known to the list nor counted: only the object to free.
@@ -71,7 +71,7 @@ void CHandleList::Destroy(CTCPClientLink* link) {
 
 void CHandleList::FinishDestroy(CTCPClientLink* link) {
   {
-    std::lock_guard<std::mutex> guard(liveLock_);
+    platform::PlainLock guard(liveLock_);
     live_.erase(std::remove(live_.begin(), live_.end(), link), live_.end());
   }
   delete link;
@@ -105,7 +105,8 @@ std::vector<LinkRef> CHandleList::RemoveAll() {
   return all;
 }
 
-void CHandleList::AbandonAll() {
+// At process exit the other threads are gone, perhaps inside libraryLock.
+void CHandleList::AbandonAll() NO_THREAD_SAFETY_ANALYSIS {
   // Each reference is leaked on purpose: no destructor runs for them.
   for (auto& link : links_) new (std::nothrow) LinkRef(std::move(link));
   links_.clear();

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "api/core/library.h"
 #include "connection/link.h"
+#include "platform/sync.h"
+#include "platform/thread_annotations.h"
 
 namespace td {
 
@@ -28,18 +30,18 @@ class CHandleList {
   // when it cannot be allocated. Not yet in the list: see Add.
   LinkRef NewLink();
   // Appends a connection; the list holds it from then on.
-  void Add(LinkRef link);
+  void Add(LinkRef link) EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock);
   // The connection whose address is `handle`, searched front to back; null
   // when the list does not hold it.
-  CTCPClientLink* Find(const void* handle) const;
+  CTCPClientLink* Find(const void* handle) const EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock);
   // The same, as a reference that keeps the object alive.
-  LinkRef Share(const void* handle) const;
+  LinkRef Share(const void* handle) const EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock);
   // Takes the connection of `handle` out of the list, keeping the order of
   // the others; null when the list does not hold it.
-  LinkRef Remove(const void* handle);
+  LinkRef Remove(const void* handle) EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock);
   // Takes every connection out, front to back.
-  std::vector<LinkRef> RemoveAll();
-  bool empty() const { return links_.empty(); }
+  std::vector<LinkRef> RemoveAll() EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock);
+  bool empty() const EXCLUSIVE_LOCKS_REQUIRED(Library().libraryLock) { return links_.empty(); }
   // Forgets every connection without destroying it: at process exit the
   // system takes their memory, sockets and threads.
   void AbandonAll();
@@ -47,8 +49,8 @@ class CHandleList {
   // Calls `visit` for every object not yet destroyed, listed or not; its
   // destruction waits meanwhile. Needs no libraryLock.
   template <class Visit>
-  void ForEachLive(Visit&& visit) {
-    std::lock_guard<std::mutex> guard(liveLock_);
+  void ForEachLive(Visit&& visit) LOCKS_EXCLUDED(liveLock_) {
+    platform::PlainLock guard(liveLock_);
     for (CTCPClientLink* link : live_) visit(*link);
   }
   // Waits, at most about `limitMs`, until every object the list made is
@@ -65,10 +67,10 @@ class CHandleList {
 
   // Declared before the list: a connection still listed when the list is
   // torn down is destroyed while they exist.
-  std::mutex liveLock_;
-  std::vector<CTCPClientLink*> live_;
+  platform::PlainMutex liveLock_;
+  std::vector<CTCPClientLink*> live_ GUARDED_BY(liveLock_);
   std::atomic<int> liveCount_{0};
-  std::vector<LinkRef> links_;
+  std::vector<LinkRef> links_ GUARDED_BY(Library().libraryLock);
 };
 
 // A call's hold on the connection of a handle: taken under libraryLock if
@@ -76,7 +78,8 @@ class CHandleList {
 // duration, so that a close meanwhile cannot free the object under it.
 class HeldLink {
  public:
-  explicit HeldLink(const void* handle);
+  // Not with libraryLock held: the call that follows talks to the host.
+  explicit HeldLink(const void* handle) LOCKS_EXCLUDED(Library().libraryLock);
   ~HeldLink();
   HeldLink(const HeldLink&) = delete;
   HeldLink& operator=(const HeldLink&) = delete;
@@ -93,6 +96,6 @@ class HeldLink {
 // initCount once for each, ends the calls still running on them and on
 // handles closed before, destroys those no call holds, and waits a bounded
 // time for the calls to return and free the rest.
-void CloseAllHandles();
+void CloseAllHandles() LOCKS_EXCLUDED(Library().libraryLock);
 
 }  // namespace td

@@ -107,10 +107,12 @@ CTCPClientLink& GlobalLink() { return gGlobalLink.Get(); }
 CTCPClientLink* BuiltGlobalLink() { return gGlobalLink.Built(); }
 CHandleList& Handles() { return gHandleList; }
 
-LibraryLock::LibraryLock() {
+// The analysis sees neither that gLibrary is Library() nor that the lock
+// exists whenever a second thread can run in the library (attach to detach).
+LibraryLock::LibraryLock() NO_THREAD_SAFETY_ANALYSIS {
   if (gLibrary.libraryLock) gLibrary.libraryLock->Enter();
 }
-LibraryLock::~LibraryLock() {
+LibraryLock::~LibraryLock() NO_THREAD_SAFETY_ANALYSIS {
   if (gLibrary.libraryLock) gLibrary.libraryLock->Leave();
 }
 

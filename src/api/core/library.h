@@ -7,6 +7,7 @@
 
 #include "api/core/controller.h"
 #include "platform/sync.h"
+#include "platform/thread_annotations.h"
 #include "platform/types.h"
 
 // On Linux the shared object's entry functions must run after its static
@@ -50,6 +51,9 @@ struct LibraryState {
   int32_t RaiseCount() { return initCount.fetch_add(1) + 1; }
   int32_t LowerCount() { return initCount.fetch_sub(1) - 1; }
 
+  // Guards the handle list (CHandleList); created by the attach step and
+  // deleted by the detach step. Recursive: a function that takes it may be
+  // called with it held, and then carries no LOCKS_EXCLUDED for it.
   platform::CriticalSection* libraryLock = nullptr;
   IController* controller = nullptr;
   IControllerObject* subObjects[kSubObjectCount] = {};
@@ -92,10 +96,10 @@ bool ProcessExiting();
 void MarkProcessExiting();
 
 // Holds libraryLock for its lifetime.
-class LibraryLock {
+class SCOPED_CAPABILITY LibraryLock {
  public:
-  LibraryLock();
-  ~LibraryLock();
+  LibraryLock() ACQUIRE(Library().libraryLock);
+  ~LibraryLock() RELEASE();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 };
