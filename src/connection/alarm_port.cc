@@ -1,7 +1,7 @@
 #include "connection/alarm_port.h"
 
 #include <algorithm>
-#include <type_traits>
+#include <new>
 #include <vector>
 
 #include "platform/sync.h"
@@ -55,11 +55,17 @@ Status FailureStatus() {
   return s != TCP_OK ? s : static_cast<Status>(TCP_FAILED);
 }
 
-// Guards the registry. A mutex with nothing to destroy, so it serves through
-// the process's own teardown, when connection objects that are static members
-// of the library leave their port.
-platform::PlainMutex gRegistryLock;
-static_assert(std::is_trivially_destructible_v<platform::PlainMutex>);
+// Guards the registry. Built on first use in storage of its own and never
+// destroyed, so it serves through the process's own teardown, when
+// connection objects that are static members of the library leave their
+// port: a mutex of static storage is destroyed in an order between files that
+// nothing decides, and the standard library's mutex has a destructor on some
+// systems (MinGW's).
+platform::PlainMutex& RegistryLock() {
+  alignas(platform::PlainMutex) static unsigned char storage[sizeof(platform::PlainMutex)];
+  static platform::PlainMutex* const lock = new (storage) platform::PlainMutex;
+  return *lock;
+}
 
 // The ports open in this process. It exists while any port is open and goes
 // with the last one, so an unloaded library leaves nothing behind.
@@ -67,12 +73,12 @@ struct PortRegistry {
   std::vector<SharedAlarmPort*> ports;
   std::vector<int> portNumbers;
 };
-PortRegistry* gRegistry GUARDED_BY(gRegistryLock) = nullptr;
+PortRegistry* gRegistry GUARDED_BY(RegistryLock()) = nullptr;
 
 }  // namespace
 
 Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
-  platform::PlainLock registryLock(gRegistryLock);
+  platform::PlainLock registryLock(RegistryLock());
   if (!gRegistry) gRegistry = new PortRegistry;
   PortRegistry& r = *gRegistry;
   SharedAlarmPort* shared = nullptr;
@@ -100,7 +106,7 @@ Status SharedAlarmPort::Join(CAlarmListener* listener, int port) {
 }
 
 void SharedAlarmPort::Leave(CAlarmListener* listener) {
-  platform::PlainLock registryLock(gRegistryLock);
+  platform::PlainLock registryLock(RegistryLock());
   SharedAlarmPort* shared = listener->shared_;
   if (!shared) return;  // joined, so the registry exists
   PortRegistry& r = *gRegistry;
@@ -295,12 +301,12 @@ bool CAlarmListener::IsListening() const {
 
 void AwaitAlarmPortThreads(int limitMs) {
   // A thread ended by the system may have died holding the lock.
-  if (!gRegistryLock.TryEnter()) return;
+  if (!RegistryLock().TryEnter()) return;
   if (gRegistry) {
     for (SharedAlarmPort* port : gRegistry->ports)
       if (port->thread_) platform::WaitForThread(port->thread_, limitMs);
   }
-  gRegistryLock.Leave();
+  RegistryLock().Leave();
 }
 
 }  // namespace td
