@@ -55,8 +55,8 @@ class DocumentationTable(unittest.TestCase):
         (
             "an ordinal the table does not have",
             "1906 | IsLinkConnected(",
-            "1907 | IsLinkConnected(",
-            "ordinal 1907 is not in the export table",
+            "{unused} | IsLinkConnected(",
+            "ordinal {unused} is not in the export table",
         ),
         (
             "a section no group holds",
@@ -113,8 +113,15 @@ class DocumentationTable(unittest.TestCase):
             "OpenLink is not declared with its parameter names",
         )
 
+    def unused_ordinal(self):
+        """One past the highest ordinal the table exports, twins included."""
+        rows, _ = self.table.read_table(self.table_path)
+        return max(self.table.exported_ordinals(rows)) + 1
+
     def test_every_mutation_is_refused(self):
+        unused = str(self.unused_ordinal())
         for what, old, new, words in self.CASES:
+            new, words = new.replace("{unused}", unused), words.replace("{unused}", unused)
             with self.subTest(what):
                 self.assertTrue(old in self.doc, f"the case no longer fits the table: {old!r}")
                 with self.assertRaises(self.table.TableError) as caught:

@@ -40,6 +40,7 @@ struct TransferWorkTwin {
   static Result Call(TDLINK handle, A... a) {
     {
       LibraryLock lock;
+      // ValidateLink enters libraryLock again: it is recursive.
       if (ValidateLink(handle) != kS_OK) return kE_FAIL;
     }
     return Work(a...);
