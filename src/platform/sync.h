@@ -25,16 +25,17 @@ class CAPABILITY("mutex") CriticalSection {
   alignas(8) unsigned char storage_[64];
 };
 
-// Enters a critical section for the lifetime of the guard.
-class SCOPED_CAPABILITY Lock {
+// Holds a lock (CriticalSection, PlainMutex) for the lifetime of the guard.
+template <class Capability>
+class SCOPED_CAPABILITY Held {
  public:
-  explicit Lock(CriticalSection& cs) ACQUIRE(cs) : cs_(cs) { cs_.Enter(); }
-  ~Lock() RELEASE() { cs_.Leave(); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
+  explicit Held(Capability& lock) ACQUIRE(lock) : lock_(lock) { lock_.Enter(); }
+  ~Held() RELEASE() { lock_.Leave(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
 
  private:
-  CriticalSection& cs_;
+  Capability& lock_;
 };
 
 // An unnamed mutex object (not owned at creation) that is waited for without
@@ -73,16 +74,8 @@ class CAPABILITY("mutex") PlainMutex {
   std::mutex mutex_;
 };
 
-// Holds a PlainMutex for the lifetime of the guard.
-class SCOPED_CAPABILITY PlainLock {
- public:
-  explicit PlainLock(PlainMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.Enter(); }
-  ~PlainLock() RELEASE() { mutex_.Leave(); }
-  PlainLock(const PlainLock&) = delete;
-  PlainLock& operator=(const PlainLock&) = delete;
-
- private:
-  PlainMutex& mutex_;
-};
+// Enters a critical section / a PlainMutex for the lifetime of the guard.
+using Lock = Held<CriticalSection>;
+using PlainLock = Held<PlainMutex>;
 
 }  // namespace td::platform
