@@ -287,7 +287,7 @@ Text Cursor::Value() const {
   if (!node) return Text();
   if (attribute_ != kNone) return node->attributes[attribute_].value;
   return node->kind == NodeKind::kElement || node->kind == NodeKind::kEndElement ? Text()
-                                                                                   : node->value;
+                                                                                 : node->value;
 }
 
 }  // namespace tduser

@@ -28,8 +28,8 @@ struct Attribute {
 
 struct Node {
   NodeKind kind = NodeKind::kText;
-  Text name;   // elements, end elements, instructions
-  Text value;  // text, CDATA, white space, comments, instructions
+  Text name;           // elements, end elements, instructions
+  Text value;          // text, CDATA, white space, comments, instructions
   bool empty = false;  // an element written <a/>
   std::vector<Attribute> attributes;
   size_t end = 0;  // an element's end element, or the element itself when empty

@@ -30,8 +30,8 @@ bool Take(xmlTextReaderPtr reader, DocumentBuilder* builder) {
       const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
       std::vector<Attribute> attributes;
       while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-        attributes.push_back({Utf8Text(xmlTextReaderConstName(reader)),
-                              Utf8Text(xmlTextReaderConstValue(reader))});
+        attributes.push_back(
+            {Utf8Text(xmlTextReaderConstName(reader)), Utf8Text(xmlTextReaderConstValue(reader))});
       }
       xmlTextReaderMoveToElement(reader);
       builder->StartElement(name, empty, std::move(attributes));
@@ -74,8 +74,8 @@ bool ParseDocument(const char* bytes, size_t size, bool utf8, std::vector<Node>*
   // its declaration names.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   if (utf8) options |= XML_PARSE_IGNORE_ENC;
-  xmlTextReaderPtr reader = xmlReaderForMemory(bytes, static_cast<int>(size), nullptr,
-                                               utf8 ? "UTF-8" : nullptr, options);
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(bytes, static_cast<int>(size), nullptr, utf8 ? "UTF-8" : nullptr, options);
   if (!reader) return false;
   xmlTextReaderSetErrorHandler(reader, Quiet, nullptr);
   DocumentBuilder builder;

@@ -113,10 +113,24 @@ void TDAPI_CALL GetValue(IUserXmlReader* self, TDCHAR* buffer, uint32_t capacity
 }
 
 const IUserXmlReaderVtbl kReaderTable = {
-    LoadFile,           LoadXml,           Rewind,       IsEmptyElement,      IsStartElement,
-    IsStartElementNamed, HasAttributes,     MoveToNextAttribute, MoveToAttribute, MoveToElement,
-    Read,               Skip,              ReadString,   ReadElementString,   ReadOuterXml,
-    ReadInnerXml,       GetName,           GetValue,
+    LoadFile,
+    LoadXml,
+    Rewind,
+    IsEmptyElement,
+    IsStartElement,
+    IsStartElementNamed,
+    HasAttributes,
+    MoveToNextAttribute,
+    MoveToAttribute,
+    MoveToElement,
+    Read,
+    Skip,
+    ReadString,
+    ReadElementString,
+    ReadOuterXml,
+    ReadInnerXml,
+    GetName,
+    GetValue,
 };
 
 }  // namespace

@@ -107,14 +107,21 @@ void TDAPI_CALL WriteEndDocument(IUserXmlWriter* self) {
 }
 
 const IUserXmlWriterVtbl kWriterTable = {
-    GetIndented,        PutIndented,
-    GetSaveToFile,      PutSaveToFile,
-    GetFileName,        PutFileName,
-    GetXml,             GetXmlUtf8,
-    WriteStartDocument, WriteStartElement,
-    WriteAttributeString, WriteElementString,
+    GetIndented,
+    PutIndented,
+    GetSaveToFile,
+    PutSaveToFile,
+    GetFileName,
+    PutFileName,
+    GetXml,
+    GetXmlUtf8,
+    WriteStartDocument,
+    WriteStartElement,
+    WriteAttributeString,
+    WriteElementString,
     nullptr,  // slot 12 is never called
-    WriteEndElement,    WriteEndDocument,
+    WriteEndElement,
+    WriteEndDocument,
 };
 
 }  // namespace

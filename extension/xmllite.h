@@ -9,8 +9,8 @@ namespace tduser::xmllite {
 
 struct Functions {
   HRESULT(WINAPI* createReader)(REFIID, void**, IMalloc*);
-  HRESULT(WINAPI* createReaderInput)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR,
-                                     IXmlReaderInput**);
+  HRESULT(WINAPI* createReaderInput)
+  (IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR, IXmlReaderInput**);
   HRESULT(WINAPI* createWriter)(REFIID, void**, IMalloc*);
   HRESULT(WINAPI* createWriterOutput)(IUnknown*, IMalloc*, LPCWSTR, IXmlWriterOutput**);
 };
