@@ -48,7 +48,11 @@ Text LocalPart(const Text& name) {
 
 }  // namespace
 
-void DocumentBuilder::StartElement(Text name, bool empty, std::vector<Attribute> attributes) {
+bool DocumentBuilder::StartElement(Text name, bool empty, std::vector<Attribute> attributes) {
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    for (size_t j = 0; j < i; ++j)
+      if (attributes[i].name == attributes[j].name) return false;
+  }
   Node node;
   node.kind = NodeKind::kElement;
   node.name = std::move(name);
@@ -57,6 +61,7 @@ void DocumentBuilder::StartElement(Text name, bool empty, std::vector<Attribute>
   node.end = nodes_.size();
   if (!empty) open_.push_back(nodes_.size());
   nodes_.push_back(std::move(node));
+  return true;
 }
 
 bool DocumentBuilder::EndElement() {

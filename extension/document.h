@@ -38,7 +38,9 @@ struct Node {
 // Collects the nodes a parser reports and pairs each element with its end.
 class DocumentBuilder {
  public:
-  void StartElement(Text name, bool empty, std::vector<Attribute> attributes);
+  // False for an element that names an attribute twice (some parsers let
+  // that pass; it is not well-formed).
+  bool StartElement(Text name, bool empty, std::vector<Attribute> attributes);
   // False when no element is open: the parser reported an end out of place.
   bool EndElement();
   void Content(NodeKind kind, Text value, Text name = Text());

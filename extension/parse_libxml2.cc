@@ -34,8 +34,7 @@ bool Take(xmlTextReaderPtr reader, DocumentBuilder* builder) {
             {Utf8Text(xmlTextReaderConstName(reader)), Utf8Text(xmlTextReaderConstValue(reader))});
       }
       xmlTextReaderMoveToElement(reader);
-      builder->StartElement(name, empty, std::move(attributes));
-      return true;
+      return builder->StartElement(name, empty, std::move(attributes));
     }
     case XML_READER_TYPE_END_ELEMENT:
       return builder->EndElement();

@@ -45,8 +45,7 @@ bool Element(IXmlReader* reader, DocumentBuilder* builder) {
     attributes.push_back(std::move(a));
   }
   reader->MoveToElement();
-  builder->StartElement(std::move(name), empty, std::move(attributes));
-  return true;
+  return builder->StartElement(std::move(name), empty, std::move(attributes));
 }
 
 bool Content(IXmlReader* reader, NodeKind kind, DocumentBuilder* builder) {

@@ -12,10 +12,62 @@ using xmllite::Ref;
 
 const WCHAR* Wide(const Text& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
 
+// `text` with the characters markup reserves written as references.
+Text Escaped(const Text& text) {
+  Text out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Whether this XmlLite writes '&' in attribute values and in text as
+// "&amp;", as the system's own does; some implementations (Wine's) write
+// values as they are, and their output would not be XML. Tried once per
+// process.
+struct Escaping {
+  bool attributes;
+  bool text;
+};
+Escaping EscapingOf(const xmllite::Functions* xml);
+
+// A qualified name "p:local" as XmlLite takes it: the prefix apart.
+struct Name {
+  explicit Name(const Text& qualified) {
+    const size_t colon = qualified.find(u':');
+    if (colon == Text::npos) {
+      local = qualified;
+    } else {
+      prefix = qualified.substr(0, colon);
+      local = qualified.substr(colon + 1);
+    }
+  }
+  const WCHAR* Prefix() const { return prefix.empty() ? nullptr : Wide(prefix); }
+  const WCHAR* Local() const { return Wide(local); }
+  Text prefix, local;
+};
+
 class XmlLiteSink : public XmlSink {
  public:
   XmlLiteSink() = default;
-  bool Open(const xmllite::Functions* xml, bool indented) {
+  // `escape`: what this writer must escape itself.
+  bool Open(const xmllite::Functions* xml, bool indented, Escaping escape) {
+    escape_ = escape;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream_.out())) ||
         FAILED(xml->createWriter(__uuidof(IXmlWriter), writer_.out_void(), nullptr)))
       return false;
@@ -31,13 +83,20 @@ class XmlLiteSink : public XmlSink {
     writer_->WriteStartDocument(standalone ? XmlStandalone_Yes : XmlStandalone_Omit);
   }
   void StartElement(const Text& name) override {
-    writer_->WriteStartElement(nullptr, Wide(name), nullptr);
+    const Name n(name);
+    writer_->WriteStartElement(n.Prefix(), n.Local(), nullptr);
   }
   void Attribute(const Text& name, const Text& value) override {
-    writer_->WriteAttributeString(nullptr, Wide(name), nullptr, Wide(value));
+    const Name n(name);
+    writer_->WriteAttributeString(n.Prefix(), n.Local(), nullptr,
+                                  Wide(escape_.attributes ? Escaped(value) : value));
   }
+  // An element with its text and its end tag even when the text is empty
+  // (<a></a>), as libxml2 writes it.
   void ElementString(const Text& name, const Text& value) override {
-    writer_->WriteElementString(nullptr, Wide(name), nullptr, Wide(value));
+    StartElement(name);
+    writer_->WriteString(Wide(escape_.text ? Escaped(value) : value));
+    writer_->WriteFullEndElement();
   }
   void EndElement() override { writer_->WriteEndElement(); }
   void EndDocument() override { writer_->WriteEndDocument(); }
@@ -59,15 +118,32 @@ class XmlLiteSink : public XmlSink {
  private:
   Ref<IStream> stream_;
   Ref<IXmlWriter> writer_;
+  Escaping escape_ = {false, false};
 };
+
+Escaping EscapingOf(const xmllite::Functions* xml) {
+  static const Escaping escaping = [xml] {
+    XmlLiteSink probe;
+    if (!probe.Open(xml, false, {false, false})) return Escaping{true, true};
+    probe.StartElement(u"a");
+    probe.Attribute(u"b", u"&");
+    probe.ElementString(u"c", u"&");
+    probe.EndDocument();
+    const std::string bytes = probe.Bytes();
+    return Escaping{bytes.find("b=\"&amp;\"") != std::string::npos,
+                    bytes.find(">&amp;<") != std::string::npos};
+  }();
+  return escaping;
+}
 
 }  // namespace
 
 std::unique_ptr<XmlSink> XmlSink::Create(bool indented) {
   const xmllite::Functions* xml = xmllite::Library();
   if (!xml) return nullptr;
+  const Escaping done = EscapingOf(xml);
   auto sink = std::make_unique<XmlLiteSink>();
-  if (!sink->Open(xml, indented)) return nullptr;
+  if (!sink->Open(xml, indented, {!done.attributes, !done.text})) return nullptr;
   return sink;
 }
 
