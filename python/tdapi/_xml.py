@@ -282,9 +282,7 @@ def _stub(target: int) -> int:
     ]
     mem_commit_reserve, page_execute_readwrite = 0x3000, 0x40
     code = b"\x58\x59\x50\xB8" + target.to_bytes(4, "little") + b"\xFF\xE0"
-    page = kernel32.VirtualAlloc(
-        None, len(code), mem_commit_reserve, page_execute_readwrite
-    )
+    page = kernel32.VirtualAlloc(None, len(code), mem_commit_reserve, page_execute_readwrite)
     if not page:
         raise OSError("no memory for the XML members' call stubs")
     ctypes.memmove(page, code, len(code))
@@ -477,9 +475,7 @@ class XmlWriter(_Wrapper):
 
     _new, _end = "writer_new", "writer_end"
 
-    def __init__(
-        self, option: int = 0, library: Optional[Library] = None, indented: bool = False
-    ):
+    def __init__(self, option: int = 0, library: Optional[Library] = None, indented: bool = False):
         super().__init__(library, option | (1 if indented else 0))
 
     def assign(self, other: "XmlWriter") -> None:
@@ -517,9 +513,7 @@ class XmlWriter(_Wrapper):
         self._call("get_Xml", ctypes.byref(text), ctypes.byref(length))
         if not text.value:
             return ""
-        return ctypes.string_at(text.value, 2 * length.value).decode(
-            "utf-16-le", "replace"
-        )
+        return ctypes.string_at(text.value, 2 * length.value).decode("utf-16-le", "replace")
 
     @property
     def xml_utf8(self) -> bytes:

@@ -36,9 +36,8 @@ constexpr int32_t kFileNotFound = static_cast<int32_t>(0x80070002u);
 class CXmlLibrary {
  public:
   CXmlLibrary() : module_(td::platform::LoadLibraryByName(kLibraryName)) {
-    members_ = std::make_unique<td::xml::Members>([this](const char* name) {
-      return td::platform::FindExportByName(module_, name);
-    });
+    members_ = std::make_unique<td::xml::Members>(
+        [this](const char* name) { return td::platform::FindExportByName(module_, name); });
   }
   ~CXmlLibrary() {
     members_.reset();
