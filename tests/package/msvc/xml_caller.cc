@@ -79,7 +79,8 @@ unsigned int Run() {
     const wchar_t* text = nullptr;
     TDULONG length = 0;
     writer.get_Xml(&text, &length);
-    if (!text || !Contains(text, length, L"<machine name=\"Mill &amp; Co\"><axis>X</axis></machine>"))
+    if (!text ||
+        !Contains(text, length, L"<machine name=\"Mill &amp; Co\"><axis>X</axis></machine>"))
       return 12;
     const unsigned char* bytes = nullptr;
     TDULONG size = 0;

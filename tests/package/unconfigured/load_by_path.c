@@ -7,9 +7,9 @@
  *
  * Usage: load_by_path.exe PATH-OF-TDAPI.DLL   (exit code 0 when all went well)
  */
+#include <windows.h>
 #include <stdio.h>
 #include <string.h>
-#include <windows.h>
 
 typedef long(__stdcall* InitRemoteFn)(const wchar_t* host, int timeoutMs);
 typedef int(__stdcall* UninitRemoteFn)(void);
