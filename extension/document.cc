@@ -10,34 +10,10 @@ bool IsTextLike(NodeKind kind) {
   return kind == NodeKind::kText || kind == NodeKind::kCData || kind == NodeKind::kWhitespace;
 }
 
-void AppendEscaped(const Text& text, bool inAttribute, Text* out) {
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        *out += u"&amp;";
-        break;
-      case u'<':
-        *out += u"&lt;";
-        break;
-      case u'>':
-        *out += u"&gt;";
-        break;
-      case u'"':
-        if (inAttribute) {
-          *out += u"&quot;";
-          break;
-        }
-        [[fallthrough]];
-      default:
-        out->push_back(c);
-    }
-  }
-}
-
 void AppendAttribute(const Attribute& a, Text* out) {
   *out += a.name;
   *out += u"=\"";
-  AppendEscaped(a.value, true, out);
+  *out += Escaped(a.value, true);
   out->push_back(u'"');
 }
 
@@ -254,7 +230,7 @@ Text Cursor::Markup(size_t first, size_t last) const {
         out += u"</" + n.name + u">";
         break;
       case NodeKind::kText:
-        AppendEscaped(n.value, false, &out);
+        out += Escaped(n.value, false);
         break;
       case NodeKind::kWhitespace:
         out += n.value;

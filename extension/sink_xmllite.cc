@@ -12,30 +12,6 @@ using xmllite::Ref;
 
 const WCHAR* Wide(const Text& text) { return reinterpret_cast<const WCHAR*>(text.c_str()); }
 
-// `text` with the characters markup reserves written as references.
-Text Escaped(const Text& text) {
-  Text out;
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // Whether this XmlLite writes '&' in attribute values and in text as
 // "&amp;", as the system's own does; some implementations (Wine's) write
 // values as they are, and their output would not be XML. Tried once per
@@ -89,13 +65,13 @@ class XmlLiteSink : public XmlSink {
   void Attribute(const Text& name, const Text& value) override {
     const Name n(name);
     writer_->WriteAttributeString(n.Prefix(), n.Local(), nullptr,
-                                  Wide(escape_.attributes ? Escaped(value) : value));
+                                  Wide(escape_.attributes ? Escaped(value, true) : value));
   }
   // An element with its text and its end tag even when the text is empty
   // (<a></a>), as libxml2 writes it.
   void ElementString(const Text& name, const Text& value) override {
     StartElement(name);
-    writer_->WriteString(Wide(escape_.text ? Escaped(value) : value));
+    writer_->WriteString(Wide(escape_.text ? Escaped(value, false) : value));
     writer_->WriteFullEndElement();
   }
   void EndElement() override { writer_->WriteEndElement(); }

@@ -99,6 +99,25 @@ Text FromUtf8(const char* bytes, size_t size) {
   return out;
 }
 
+Text Escaped(const Text& text, bool inAttribute) {
+  Text out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'&') {
+      out += u"&amp;";
+    } else if (c == u'<') {
+      out += u"&lt;";
+    } else if (c == u'>') {
+      out += u"&gt;";
+    } else if (c == u'"' && inAttribute) {
+      out += u"&quot;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 void CopyOut(const Text& text, TDCHAR* buffer, uint32_t capacity) {
   if (!buffer || capacity == 0) return;
   size_t n = text.size() < capacity ? text.size() : capacity - 1;

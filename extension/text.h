@@ -25,6 +25,10 @@ std::string ToUtf8(const Text& text);
 Text FromUtf8(const char* bytes, size_t size);
 inline Text FromUtf8(const std::string& bytes) { return FromUtf8(bytes.data(), bytes.size()); }
 
+// `text` with the characters markup reserves written as references: & < >
+// everywhere, and " in an attribute value.
+Text Escaped(const Text& text, bool inAttribute);
+
 // Copies `text` into `buffer` of `capacity` characters, cut so that the
 // terminating zero fits (never inside a surrogate pair). Nothing is written
 // when `buffer` is null or `capacity` is 0.
