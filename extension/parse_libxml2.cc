@@ -3,8 +3,8 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
-#include <mutex>
 
+#include "libxml2.h"
 #include "parse.h"
 
 namespace tduser {
@@ -66,8 +66,7 @@ bool Take(xmlTextReaderPtr reader, DocumentBuilder* builder) {
 }  // namespace
 
 bool ParseDocument(const char* bytes, size_t size, bool utf8, std::vector<Node>* nodes) {
-  static std::once_flag initialised;
-  std::call_once(initialised, xmlInitParser);
+  UseLibxml2();
   if (size > static_cast<size_t>(INT_MAX)) return false;
   // No network, no complaints printed; a UTF-8 text ignores the encoding
   // its declaration names.

@@ -1,6 +1,7 @@
 // The writer's sink on libxml2's xmlTextWriter into a memory buffer.
 #include <libxml/xmlwriter.h>
 
+#include "libxml2.h"
 #include "sink.h"
 
 namespace tduser {
@@ -53,6 +54,7 @@ class Libxml2Sink : public XmlSink {
 }  // namespace
 
 std::unique_ptr<XmlSink> XmlSink::Create(bool indented) {
+  UseLibxml2();
   xmlBufferPtr buffer = xmlBufferCreate();
   if (!buffer) return nullptr;
   xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);

@@ -44,9 +44,9 @@ class CTdUserDllWrapper {
 
   // Sets *out to null, loads "TDUSER.DLL" by name, else from the registered
   // "System" directory + "\Bin\TDUSER.DLL", else from the library's own
-  // folder, and calls its ordinal-1 factory
-  // with `out`: S_OK whatever the factory stored. E_FAIL, with no module
-  // held, when no library exporting ordinal 1 was found.
+  // folder, and calls its ordinal-1 factory with `out`: S_OK whatever the
+  // factory stored. E_FAIL, with no module held, when no library exporting
+  // ordinal 1 was found.
   Result Load(IUserDll** out);
   // Unloads the module if one is held and forgets it.
   void Unload();
