@@ -8,8 +8,8 @@
 #   bin/TDAPI.dll                 Windows, with lib/libTDAPI.dll.a (MinGW),
 #   lib/TDAPI.lib, lib/TDAPI.def  the MSVC import library and the .def
 #   lib/cmake/tdapi/              find_package(tdapi CONFIG): tdapi::tdapi
-#   bin/tdctl, bin/tdhost         the tools (bin/extension/: tdctl's stand-in
-#                                 user-extension library)
+#   bin/tdctl, bin/tdhost         the tools
+#   lib/libtduser.so, bin/TDUSER.DLL  the reference user extension
 #   share/man/man1/tdctl.1,       Linux: tdctl's manual page and bash
 #   share/bash-completion/...     completion, made by tdctl from its help
 #   share/doc/tdapi/              README and the documents
@@ -65,11 +65,13 @@ foreach(tool tdctl tdhost)
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   endif()
 endforeach()
-if(TARGET tdctl_extension)
-  # tdctl looks for its stand-in in extension/ beside the program.
-  install(TARGETS tdctl_extension
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}/extension COMPONENT runtime
-    LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}/extension COMPONENT runtime)
+if(TARGET tduser)
+  # The reference user extension beside the library, where the library's
+  # load by name finds it: lib/libtduser.so (libtdapi.so's run path is its
+  # own folder), bin/TDUSER.DLL beside TDAPI.dll.
+  install(TARGETS tduser
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)

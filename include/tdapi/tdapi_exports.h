@@ -52,11 +52,14 @@ extern "C" {
 /* Ordinal 402.
  * Initialises the library in local mode: creates the controller component
  * (COM must be initialised on the calling thread) and loads the user
- * extension library. Every call raises the initialisation count; only the
- * call that raises it to 1 does the work, the others report TD_S_OK when the
- * library is initialised with its extension, else TD_E_FAIL. A library
- * already in remote mode stays there. On failure the count is taken back;
- * a component created before the extension failed stays held.
+ * extension library, which is required: without one (TDUSER.DLL,
+ * libtduser.so on Linux; see tdapi_extension.h) InitLocal fails with
+ * TD_E_FAIL. Every call raises the initialisation count; only the call that
+ * raises it to 1 does the work, the others report TD_S_OK when the library
+ * is initialised with its extension, else TD_E_FAIL. A library already in
+ * remote mode stays there. On failure the count is taken back; a component
+ * created before the extension failed stays held, and catalogue calls reach
+ * it.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL InitLocal(void);
 
@@ -82,14 +85,19 @@ TDAPI_EXPORT int32_t TDAPI_CALL ReleaseLibrary(void);
 /* Ordinal 401.
  * Connects the library's own connection to the controller host `host`
  * (command connection to its port 5566; the host's alarms come back to port
- * 5568 of this machine), loads the user extension library if needed, and
- * puts the library into remote mode: TD_S_OK, or TD_E_FAIL. `timeoutMs` is
- * the wait limit in milliseconds of the connect and of every later send and
- * receive on this connection; 0 or less keeps the limit set before (none at
- * first: waits without end). Every call raises the initialisation count and
- * connects anew; a failure takes the count back, and a failed connect leaves
- * a library that was in remote mode uninitialised. ProbeHost tells why a
- * host cannot be reached.
+ * 5568 of this machine), loads the user extension library unless one is
+ * loaded already, and puts the library into remote mode: TD_S_OK, or
+ * TD_E_FAIL. The extension is required: without one (TDUSER.DLL,
+ * libtduser.so on Linux; see tdapi_extension.h) InitRemote fails even when
+ * the host answered. `timeoutMs` is the wait limit in milliseconds of the
+ * connect and of every later send and receive on this connection; 0 or less
+ * keeps the limit set before (none at first: waits without end). Every call
+ * raises the initialisation count and connects anew; a failure takes the
+ * count back, and a failed connect leaves a library that was in remote mode
+ * uninitialised. When the connect succeeded but the extension could not be
+ * loaded, the command connection and the alarm listener stay open and the
+ * mode is left as it was: call UninitRemote to close them (it then returns
+ * 1). ProbeHost tells why a host cannot be reached.
  */
 TDAPI_EXPORT TDRESULT TDAPI_CALL InitRemote(const TDCHAR* host, int32_t timeoutMs);
 

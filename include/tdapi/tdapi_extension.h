@@ -2,11 +2,15 @@
  * For authors of a user-extension library: the interfaces TDAPI calls.
  *
  * TDAPI loads the extension when it is initialised (InitLocal, InitRemote,
- * or from the settings file): on Windows "TDUSER.DLL" through the system's
- * library search, else "<System>\Bin\TDUSER.DLL" under the directory
- * registered as "System"; on Linux libtduser.so in the same two places
- * (docs/platform-posix.md). It calls the library's factory, its export at
- * ordinal 1 (on Linux the C symbol TdOrdinal1), once per load:
+ * or from the settings file), and needs one to initialise: on Windows
+ * "TDUSER.DLL" through the system's library search, else
+ * "<System>\Bin\TDUSER.DLL" under the directory registered as "System",
+ * else from the folder of TDAPI.dll itself; on Linux libtduser.so in the
+ * same three places (docs/platform-posix.md; libtdapi.so's run path is its
+ * own folder). The reference extension (extension/ of the sources, installed
+ * beside the library) implements the XML objects and answers every other
+ * slot as the library does without extension (docs/extension.md). It calls the library's factory,
+ * its export at ordinal 1 (on Linux the C symbol TdOrdinal1), once per load:
  *
  *   int32_t TDAPI_CALL factory(IUserDll** out);   store the interface at *out
  *

@@ -17,10 +17,10 @@
  *   outlives that answers like a wrapper without object, and its destruction
  *   calls nothing.
  * - The destructor has the extension destroy the wrapper's object, once.
- * - Assignment moves: `a = b` has the extension destroy a's own object, then
- *   a takes b's object and b is left without one. Self-assignment does
- *   nothing. There is no copy constructor, so every object belongs to one
- *   wrapper only and is destroyed exactly once.
+ * - Assignment shares: after `a = b` both wrappers use b's object (a's own
+ *   object is destroyed first, unless b's is the same), and the object is
+ *   destroyed once, when the last wrapper that uses it is destroyed or
+ *   assigned another. b is not changed. There is no copy constructor.
  * - A wrapper is exactly one pointer in size; create it where you like (on
  *   the stack, inside your own objects). Members are called on the caller's
  *   thread; serialising calls on one object is the caller's concern.
@@ -63,8 +63,8 @@ class TDAPI_XML_CLASS CTdXmlTextReader {
   CTdXmlTextReader();
   /* Ordinal 93. Has the extension destroy the object (its slot 43). */
   ~CTdXmlTextReader();
-  /* Ordinal 95. Moves `other`'s object here (see above); returns *this. */
-  CTdXmlTextReader& operator=(CTdXmlTextReader& other);
+  /* Ordinal 95. Shares `other`'s object (see above); returns *this. */
+  CTdXmlTextReader& operator=(const CTdXmlTextReader& other);
   CTdXmlTextReader(const CTdXmlTextReader&) = delete;
 
   /* Without object: TD_E_FAIL. */
@@ -102,8 +102,8 @@ class TDAPI_XML_CLASS CTdXmlTextWriter {
   explicit CTdXmlTextWriter(TDULONG option);
   /* Ordinal 94. Has the extension destroy the object (its slot 45). */
   ~CTdXmlTextWriter();
-  /* Ordinal 96. Moves `other`'s object here (see above); returns *this. */
-  CTdXmlTextWriter& operator=(CTdXmlTextWriter& other);
+  /* Ordinal 96. Shares `other`'s object (see above); returns *this. */
+  CTdXmlTextWriter& operator=(const CTdXmlTextWriter& other);
   CTdXmlTextWriter(const CTdXmlTextWriter&) = delete;
 
   /* Without object the getters answer 0 and leave their outputs as they

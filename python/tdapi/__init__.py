@@ -50,6 +50,7 @@ from ._library import (
 )
 from ._session import Alarm, Alarms, Link, Remote, probe
 from ._transfer import FILE_CRC, FILE_EXISTS, FILE_SIZE
+from ._xml import XmlReader, XmlWriter
 
 __version__ = "1.0.0"
 
@@ -74,4 +75,6 @@ __all__ = [
     "result_name",
     "status_name",
     "use_library",
+    "XmlReader",
+    "XmlWriter",
 ]

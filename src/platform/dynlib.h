@@ -16,6 +16,10 @@ LibraryHandle LoadLibraryByName(const tdchar* name);
 // Loads a library from a full path; null on failure. On POSIX the path is
 // mapped first (SharedObjectPath).
 LibraryHandle LoadLibraryByPath(const tdchar* path);
+// Loads the library `name` (a bare file name, mapped on POSIX as above) from
+// the folder of the module that holds this code (TDAPI.dll, libtdapi.so);
+// null when it is not there or the folder cannot be told.
+LibraryHandle LoadLibraryBesideSelf(const tdchar* name);
 // The export with the given ordinal; null when absent. On POSIX ordinal N is
 // the exported C symbol "TdOrdinal<N>" (OrdinalSymbol).
 void* FindExportByOrdinal(LibraryHandle library, int ordinal);

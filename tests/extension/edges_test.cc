@@ -1,6 +1,6 @@
 // The cases of the extension that a walk over the rows does not show: no
 // extension anywhere, wrappers made before an initialisation, a creation
-// slot that refuses, the writer's destruction, and assignment, which moves
+// slot that refuses, the writer's destruction, and assignment, which shares
 // the inner object so that each one is destroyed exactly once.
 #include "extension_fixture.h"
 
@@ -129,11 +129,12 @@ TEST_F(Edges, CreationThatFailsLeavesTheWrapperWithoutObject) {
   }
 }
 
-// a = b: a's own object is destroyed, a takes b's, b has none; at the end
-// every object was destroyed exactly once and no destroyed one was called
-// (the recording extension counts both; under AddressSanitizer a call on a
-// destroyed object is a use after free as well).
-TEST_F(Edges, AssignmentMovesTheInnerObject) {
+// a = b: a's own object is destroyed and a uses b's from then on, b
+// unchanged; the shared object goes with the last of its wrappers. At the
+// end every object was destroyed exactly once and no destroyed one was
+// called (the recording extension counts both; under AddressSanitizer a
+// call on a destroyed object is a use after free as well).
+TEST_F(Edges, AssignmentSharesTheInnerObject) {
   auto api = Load();
   ASSERT_EQ(api->InitLocal(), TD_S_OK);
   TdUserDllControl* control = Extension();
@@ -162,34 +163,37 @@ TEST_F(Edges, AssignmentMovesTheInnerObject) {
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.what);
     const int destroyed = control->objectsDestroyed;
-    Wrapper a, b;
+    Wrapper a, b, c;
     k.make(xml, &a);
     k.make(xml, &b);
     const int bId = control->lastObjectId;
-    void* bInner = b.inner;
     EXPECT_EQ(k.assign(xml, &a, &b), &a) << "returns the target";
     EXPECT_EQ(control->objectsDestroyed, destroyed + 1) << "a's own object is destroyed";
-    EXPECT_EQ(a.inner, bInner);
-    EXPECT_EQ(b.inner, nullptr);
-    int calls = control->callCount;
-    k.use(xml, &a);
-    ASSERT_EQ(control->callCount, calls + 1);
-    EXPECT_EQ(control->calls[calls].iface, k.iface);
-    EXPECT_EQ(control->calls[calls].objectId, bId) << "a now forwards to b's object";
-    k.use(xml, &b);
-    EXPECT_EQ(control->callCount, calls + 1) << "b has no object any more";
-    // Self-assignment changes nothing.
+    EXPECT_EQ(a.inner, b.inner) << "the inner pointer is copied unchanged";
+    for (Wrapper* w : {&a, &b}) {
+      const int calls = control->callCount;
+      k.use(xml, w);
+      ASSERT_EQ(control->callCount, calls + 1);
+      EXPECT_EQ(control->calls[calls].iface, k.iface);
+      EXPECT_EQ(control->calls[calls].objectId, bId) << "both forward to b's object";
+    }
+    // Self-assignment, and assigning the object a already uses, change nothing.
     EXPECT_EQ(k.assign(xml, &a, &a), &a);
-    EXPECT_EQ(a.inner, bInner);
-    EXPECT_EQ(control->objectsDestroyed, destroyed + 1);
-    // Assigning a wrapper without object: a's object goes, a has none.
     k.assign(xml, &a, &b);
-    EXPECT_EQ(control->objectsDestroyed, destroyed + 2);
+    EXPECT_EQ(control->objectsDestroyed, destroyed + 1);
+    // A wrapper without object assigned: a lets go, b keeps the object.
+    k.assign(xml, &a, &c);
     EXPECT_EQ(a.inner, nullptr);
-    calls = control->callCount;
-    k.end(xml, &a);
+    EXPECT_EQ(control->objectsDestroyed, destroyed + 1) << "b still uses it";
+    k.assign(xml, &c, &b);
     k.end(xml, &b);
-    EXPECT_EQ(control->callCount, calls) << "neither destroys anything now";
+    EXPECT_EQ(control->objectsDestroyed, destroyed + 1) << "c still uses it";
+    const int calls = control->callCount;
+    k.end(xml, &c);
+    EXPECT_EQ(control->objectsDestroyed, destroyed + 2) << "the last wrapper destroys it";
+    EXPECT_EQ(control->callCount, calls + 1);
+    k.end(xml, &a);
+    EXPECT_EQ(control->callCount, calls + 1) << "a destroys nothing";
   }
   EXPECT_EQ(control->objectsAlive, 0);
   EXPECT_EQ(control->badDestroys, 0) << "an object destroyed twice";

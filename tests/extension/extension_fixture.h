@@ -127,11 +127,11 @@ struct XmlMembers {
   void EndWriter(Wrapper* w) const { Call<void()>(94, "_ZN16CTdXmlTextWriterD1Ev", w); }
   Wrapper* AssignReader(Wrapper* to, Wrapper* from) const {
     return reinterpret_cast<Wrapper*(TD_MEMBER_CALL*)(Wrapper*, Wrapper*)>(
-        Find(95, "_ZN16CTdXmlTextReaderaSERS_"))(to, from);
+        Find(95, "_ZN16CTdXmlTextReaderaSERKS_"))(to, from);
   }
   Wrapper* AssignWriter(Wrapper* to, Wrapper* from) const {
     return reinterpret_cast<Wrapper*(TD_MEMBER_CALL*)(Wrapper*, Wrapper*)>(
-        Find(96, "_ZN16CTdXmlTextWriteraSERS_"))(to, from);
+        Find(96, "_ZN16CTdXmlTextWriteraSERKS_"))(to, from);
   }
   // CTdXmlTextReader::loadFile, read and CTdXmlTextWriter::WriteStartElement.
   TDLONG LoadFile(Wrapper* w, const TDCHAR* name, int flags) const {

@@ -113,10 +113,11 @@ def parse_member(cells, line, where):
         if slot != "—" or null != "—":
             raise TableError(f"{where}: {name} has no inner slot or null value ('—')")
         slot_no, null_key = None, ""
+        # The implicit copy assignment, whose names callers link against.
         if name == "operator=" and (
-            result != Type(cls, False, ("&",)) or params != [Type(cls, False, ("&",))]
+            result != Type(cls, False, ("&",)) or params != [Type(cls, True, ("&",))]
         ):
-            raise TableError(f"{where}: operator= is {cls}&({cls}&)")
+            raise TableError(f"{where}: operator= is {cls}&(const {cls}&)")
         if name == "destructor" and params:
             raise TableError(f"{where}: a destructor takes nothing")
     else:
@@ -201,6 +202,10 @@ def _itanium_type(t, subs):
     if t in subs:
         return _seq_id(subs.index(t))
     if not t.mods:
+        if t.base in CLASSES and t.const:
+            code = "K" + _itanium_type(Type(t.base, False, ()), subs)
+            subs.append(t)
+            return code
         if t.base in CLASSES:
             subs.append(t)
             return f"{len(t.base)}{t.base}"
@@ -292,7 +297,7 @@ def gen_member_source(members, banner):
             out.append(f"TD_XML_THUNK void {m.thunk}({m.cls}* self) {{ self->~{m.cls}(); }}")
         elif m.kind == "assign":
             out.append(
-                f"TD_XML_THUNK {m.cls}* {m.thunk}({m.cls}* self, {m.cls}* other) "
+                f"TD_XML_THUNK {m.cls}* {m.thunk}({m.cls}* self, const {m.cls}* other) "
                 f"{{ return &(*self = *other); }}"
             )
         else:

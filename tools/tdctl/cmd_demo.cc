@@ -102,8 +102,8 @@ bool CDemo::ProbeFirst() {
 }
 
 bool CDemo::InitialiseRemote() {
-  // The demo needs no installation: the stand-in extension serves when the
-  // machine has none (where it has one, the stand-in is not loaded).
+  // The demo needs no installation: the reference extension of the build
+  // serves when the machine has none (where it has one, it is not loaded).
   std::string error;
   if (!session_.Open(kFirstHost, o_.timeoutMs, &error)) return Record("InitRemote", false, error);
   const bool connected = IsRemoteConnected() == 1;

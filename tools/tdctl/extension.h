@@ -1,5 +1,6 @@
-// tdctl's stand-in for the user-extension library, loaded when the machine
-// has no extension of its own: the library needs one to initialise.
+// The user extension tdctl loads itself when the library would find none:
+// the reference extension (extension/) where the build put it. The library
+// needs one to initialise; an installed tree has it beside the library.
 #pragma once
 
 #include <string>

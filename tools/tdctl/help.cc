@@ -151,6 +151,18 @@ constexpr HelpRow kHelp[] = {
      "instead. Asks for confirmation on standard input unless --yes; anything\n"
      "but y or yes leaves the controller alone (exit status 1). The library only\n"
      "reports whether the program could be started.\n"},
+    {"xml",
+     "Usage: tdctl [--host ADDR] [--timeout MS] [--json] xml read FILE\n"
+     "       tdctl [--host ADDR] [--timeout MS] [--json] xml write IN [OUT]\n"
+     "\n"
+     "Reads an XML file through the library's XML reader (CTdXmlTextReader) and\n"
+     "prints its elements, one a line, indented by depth, with their attributes\n"
+     "and the text of text-only elements. `write` reads IN the same way and\n"
+     "writes its elements back, indented, through the library's XML writer\n"
+     "(CTdXmlTextWriter): into OUT, or on standard output. The text of an\n"
+     "element that has attributes is not written back. The user extension\n"
+     "makes the reader and writer; the library loads it when it initialises,\n"
+     "so the library is initialised remotely on ADDR for the command's length.\n"},
     {"help",
      "Usage: tdctl help [--man] [COMMAND]\n"
      "\n"

@@ -37,6 +37,7 @@ constexpr CommandRow kCommands[] = {
     {"df", RunDf},
     {"os", RunOs},
     {"restart", RunRestart},
+    {"xml", RunXml},
 };
 
 int Help(const Options& o, const std::string& topic) {

@@ -26,11 +26,12 @@ const std::vector<OptionRow>& OptionRows() {
        "the controller host: dotted IPv4 or a name (default $TDAPI_HOST, else 127.0.0.1)"},
       {"--port", "PORT", kHostCommands,
        "the host's port; the library connects to 5566 only, so only 5566 is taken"},
-      {"--timeout", "MS", "probe call info alarms upload download query-file demo ls df os restart",
+      {"--timeout", "MS",
+       "probe call info alarms upload download query-file demo ls df os restart xml",
        "wait limit of connects and replies (default 2000; 0: none)"},
       {"--json", "",
        "probe call info alarms upload download query-file demo list discover init-settings ls df "
-       "os restart",
+       "os restart xml",
        "one JSON object per command on standard output"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
       {"--interval", "MS", "call",
@@ -56,7 +57,7 @@ const std::vector<std::string>& CommandNames() {
   static const std::vector<std::string> names = {
       "probe",  "call",     "info",       "alarms",   "list",          "demo",
       "upload", "download", "query-file", "discover", "init-settings", "ls",
-      "df",     "os",       "restart",    "help",     "completion"};
+      "df",     "os",       "restart",    "xml",      "help",          "completion"};
   return names;
 }
 

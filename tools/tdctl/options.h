@@ -22,7 +22,7 @@ constexpr const char* kHostVariable = "TDAPI_HOST";
 
 // The commands that talk to a host, space-separated.
 constexpr const char* kHostCommands =
-    "probe call info alarms upload download query-file ls df os restart";
+    "probe call info alarms upload download query-file ls df os restart xml";
 
 // Exit statuses.
 constexpr int kExitOk = 0;

@@ -30,5 +30,7 @@ int RunLs(const Options& options);
 int RunDf(const Options& options);
 int RunOs(const Options& options);
 int RunRestart(const Options& options);
+// An XML file through the library's XML classes: its elements, or written back.
+int RunXml(const Options& options);
 
 }  // namespace tdctl

@@ -36,6 +36,10 @@ Result CTdUserDllWrapper::Load(IUserDll** out) {
   *out = nullptr;
   module_ = platform::LoadLibraryByName(kUserDllName);
   if (!module_) module_ = LoadFromSystemDir();
+  // Last, the folder of the library itself: an application that loads
+  // TDAPI.dll by path from another folder finds the extension installed
+  // beside it.
+  if (!module_) module_ = platform::LoadLibraryBesideSelf(kUserDllName);
   if (module_) {
     auto factory = reinterpret_cast<UserDllFactory>(
         platform::FindExportByOrdinal(module_, kUserDllFactoryOrdinal));

@@ -42,10 +42,11 @@ class CTdUserDllWrapper {
   CTdUserDllWrapper(const CTdUserDllWrapper&) = delete;
   CTdUserDllWrapper& operator=(const CTdUserDllWrapper&) = delete;
 
-  // Sets *out to null, loads "TDUSER.DLL" by name or else from the registered
-  // "System" directory + "\Bin\TDUSER.DLL", and calls its ordinal-1 factory
-  // with `out`: S_OK whatever the factory stored. E_FAIL, with no module
-  // held, when no library exporting ordinal 1 was found.
+  // Sets *out to null, loads "TDUSER.DLL" by name, else from the registered
+  // "System" directory + "\Bin\TDUSER.DLL", else from the library's own
+  // folder, and calls its ordinal-1 factory with `out`: S_OK whatever the
+  // factory stored. E_FAIL, with no module held, when no library exporting
+  // ordinal 1 was found.
   Result Load(IUserDll** out);
   // Unloads the module if one is held and forgets it.
   void Unload();

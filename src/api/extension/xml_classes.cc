@@ -6,8 +6,8 @@ CTdXmlTextReader::CTdXmlTextReader() : inner_(td::xml::CreateReader()) {}
 
 CTdXmlTextReader::~CTdXmlTextReader() { td::xml::DestroyReader(inner_); }
 
-CTdXmlTextReader& CTdXmlTextReader::operator=(CTdXmlTextReader& other) {
-  td::xml::MoveRecord<td::xml::DestroyReader>(inner_, other.inner_);
+CTdXmlTextReader& CTdXmlTextReader::operator=(const CTdXmlTextReader& other) {
+  td::xml::ShareRecord<td::xml::DestroyReader>(inner_, other.inner_);
   return *this;
 }
 
@@ -15,8 +15,8 @@ CTdXmlTextWriter::CTdXmlTextWriter(TDULONG option) : inner_(td::xml::CreateWrite
 
 CTdXmlTextWriter::~CTdXmlTextWriter() { td::xml::DestroyWriter(inner_); }
 
-CTdXmlTextWriter& CTdXmlTextWriter::operator=(CTdXmlTextWriter& other) {
-  td::xml::MoveRecord<td::xml::DestroyWriter>(inner_, other.inner_);
+CTdXmlTextWriter& CTdXmlTextWriter::operator=(const CTdXmlTextWriter& other) {
+  td::xml::ShareRecord<td::xml::DestroyWriter>(inner_, other.inner_);
   return *this;
 }
 

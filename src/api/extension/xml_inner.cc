@@ -1,5 +1,6 @@
 #include "api/extension/xml_inner.h"
 
+#include <atomic>
 #include <new>
 
 #include "api/core/library.h"
@@ -10,8 +11,9 @@ namespace td::xml {
 namespace {
 
 struct Record {
-  void* object;         // made by the extension
-  uint32_t generation;  // the extension's load at that time
+  void* object;                      // made by the extension
+  uint32_t generation;               // the extension's load at that time
+  std::atomic<uint32_t> holders{1};  // the wrappers that use it (assignment shares)
 };
 
 uint32_t CurrentGeneration() {
@@ -30,6 +32,8 @@ void* Keep(IUserDll* ext, int32_t result, void* object) {
 template <int DestroySlot>
 void Destroy(void* record) {
   if (!record) return;
+  // The last holder destroys; the others only let go.
+  if (static_cast<Record*>(record)->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   if (void* object = LiveObject(record))
     CallUserSlot<DestroySlot, void>(Library().extension, object);
   delete static_cast<Record*>(record);
@@ -55,6 +59,11 @@ void* CreateWriter(TDULONG option) {
 
 void DestroyReader(void* record) { Destroy<kDestroyReaderSlot>(record); }
 void DestroyWriter(void* record) { Destroy<kDestroyWriterSlot>(record); }
+
+void* Hold(void* record) {
+  if (record) static_cast<Record*>(record)->holders.fetch_add(1, std::memory_order_relaxed);
+  return record;
+}
 
 void* LiveObject(void* record) {
   auto* r = static_cast<Record*>(record);

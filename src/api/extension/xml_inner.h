@@ -25,20 +25,23 @@ constexpr int kDestroyWriterSlot = 45;
 // is then destroyed at once).
 void* CreateReader();
 void* CreateWriter(TDULONG option);
-// Destroys the record and, while it is live, its object through the
-// extension (slot 43 / 45). Null does nothing.
+// Drops one holder of the record; the last destroys it and, while it is
+// live, its object through the extension (slot 43 / 45). Null does nothing.
 void DestroyReader(void* record);
 void DestroyWriter(void* record);
 
-// Assignment of one wrapper's record to another: `to`'s own record is
-// destroyed with `Destroy`, `to` takes `from`'s and `from` is left without
-// one. Assigning a record to itself does nothing.
+// Adds a holder to `record` and returns it (null stays null): each Destroy
+// drops one holder, and the object goes with the last.
+void* Hold(void* record);
+
+// Assignment of one wrapper's record to another: `to` lets its own record
+// go with `Destroy` and holds `from`'s from then on. Both then use the same
+// object; assigning a record to a wrapper that holds it changes nothing.
 template <void (*Destroy)(void*)>
-void MoveRecord(void*& to, void*& from) {
-  if (&to == &from) return;
+void ShareRecord(void*& to, void* from) {
+  if (to == from) return;
   Destroy(to);
-  to = from;
-  from = nullptr;
+  to = Hold(from);
 }
 
 // The record's object while the load that created it lasts, else null.

@@ -65,6 +65,18 @@ LibraryHandle LoadLibraryByPath(const tdchar* path) {
   return dlopen(mapped.c_str(), kOpenFlags);
 }
 
+LibraryHandle LoadLibraryBesideSelf(const tdchar* name) {
+  Dl_info self{};
+  if (!dladdr(reinterpret_cast<void*>(&LoadLibraryBesideSelf), &self) || !self.dli_fname)
+    return nullptr;
+  const std::string file = self.dli_fname;
+  const size_t slash = file.rfind('/');
+  const std::string mapped = SharedObjectName(WideToAnsi(name));
+  if (slash == std::string::npos || mapped.empty() || mapped.find('/') != std::string::npos)
+    return nullptr;
+  return dlopen((file.substr(0, slash + 1) + mapped).c_str(), kOpenFlags);
+}
+
 void* FindExportByOrdinal(LibraryHandle library, int ordinal) {
   if (!library) return nullptr;
   return dlsym(library, OrdinalSymbol(ordinal).c_str());

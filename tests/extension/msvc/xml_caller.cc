@@ -138,13 +138,15 @@ unsigned int Run() {
     if (TdUserCallsOf(c, TD_USER_IFACE_READER, 10, 0) != 1 ||
         TdUserCallsOf(c, TD_USER_IFACE_WRITER, 9, 0) != 1)
       return 12;
-    // Assignment moves: the target's own object goes, the source has none.
+    // Assignment through the const& names shares: the target's own object
+    // goes, both use the source's, which is destroyed once, with the last.
     CTdXmlTextReader other;
     CTdXmlTextWriter otherWriter(0);
-    if (&(reader = other) != &reader || c->objectsDestroyed != 1) return 13;
-    if (&(writer = otherWriter) != &writer || c->objectsDestroyed != 2) return 14;
-    calls = c->callCount;
-    if (UseReader(other) != 0 || UseWriter(otherWriter) != 0 || c->callCount != calls) return 15;
+    const CTdXmlTextReader& source = other;
+    const CTdXmlTextWriter& writerSource = otherWriter;
+    if (&(reader = source) != &reader || c->objectsDestroyed != 1) return 13;
+    if (&(writer = writerSource) != &writer || c->objectsDestroyed != 2) return 14;
+    if (UseReader(other) != 13 || UseWriter(otherWriter) != 2) return 15;
     if (reader.read() != 1) return 16;
   }
   if (c->objectsAlive != 0 || c->badDestroys != 0 || c->callsOnDead != 0) return 17;
