@@ -39,7 +39,7 @@ int RunLs(const Options& o) {
     return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
   const std::string dir = o.operands.empty() ? (o.local ? "." : "") : o.operands[0];
   tdtext wide;
-  if (!Utf8ToUtf16(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
+  if (!td::platform::Utf8ToWide(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
   CServiceSession session;
   int exitCode = kExitOk;
   if (!session.Open(o, false, &exitCode)) return exitCode;

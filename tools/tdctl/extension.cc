@@ -39,7 +39,7 @@ bool LoadStandInExtension() {
   if (loaded) return true;
   for (const std::string& path : Candidates()) {
     tdtext wide;
-    if (!Utf8ToUtf16(path, &wide)) continue;
+    if (!td::platform::Utf8ToWide(path, &wide)) continue;
     loaded = td::platform::LoadLibraryByPath(reinterpret_cast<const td::tdchar*>(wide.c_str()));
     if (loaded) return true;
   }

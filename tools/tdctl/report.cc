@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/common/hex.h"
 #include "tools/tdctl/parse.h"
 #include "tools/tdctl/words.h"
 
@@ -101,7 +102,7 @@ std::string OutputJson(const OutputValue& o) {
       const size_t size = static_cast<size_t>(o.recordSize > 0 ? o.recordSize : 1);
       std::vector<std::string> records;
       for (size_t at = 0; at + size <= o.bytes.size(); at += size)
-        records.push_back(JsonString(HexBytes(o.bytes.data() + at, size)));
+        records.push_back(JsonString(tdtool::ToHex(o.bytes.data() + at, size)));
       object.Number("recordSize", static_cast<int64_t>(size)).Raw("records", JsonArray(records));
       break;
     }

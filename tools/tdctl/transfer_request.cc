@@ -14,7 +14,7 @@ bool TakeText(const std::string& what, const std::string& text, tdtext* wide, st
     *error = what + " is empty";
     return false;
   }
-  if (!Utf8ToUtf16(text, wide)) {
+  if (!td::platform::Utf8ToWide(text, wide)) {
     *error = what + " is not well-formed UTF-8";
     return false;
   }
