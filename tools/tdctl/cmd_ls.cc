@@ -70,21 +70,22 @@ int RunLs(const Options& o) {
       char line[64];
       std::snprintf(line, sizeof line, "%-4s %15llu  %s  ", directory ? "dir" : "file",
                     static_cast<unsigned long long>(size), time.c_str());
-      PrintLine(line + name);
+      // The names are the host's: shown so that none can steer the terminal.
+      PrintLine(line + Printable(name));
     }
   }
   const bool full = result != TD_S_OK && count == kMaxEntries;
-  if (o.json)
-    PrintJson(CJsonObject()
-                  .Text("command", "ls")
-                  .Flag("ok", result == TD_S_OK)
-                  .Text("directory", dir)
-                  .Text("result", ResultWords(result))
-                  .Raw("entries", JsonArray(entries)));
+  const std::string failure =
+      full ? "ls: the list stops at " + std::to_string(kMaxEntries) + " entries; there may be more"
+           : "ls: " + dir + " cannot be listed: " + ResultWords(result);
+  if (o.json) {
+    CJsonObject object = JsonOutcome(o, result == TD_S_OK, result);
+    object.Text("directory", dir).Raw("entries", JsonArray(entries));
+    if (result != TD_S_OK) object.Text("error", failure);
+    PrintJson(object);
+  }
   if (result == TD_S_OK) return kExitOk;
-  PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) +
-                         " entries; there may be more"
-                   : "ls: " + dir + " cannot be listed: " + ResultWords(result));
+  PrintReason(failure);
   return kExitFailed;
 }
 

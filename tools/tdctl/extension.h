@@ -1,5 +1,7 @@
-// tdctl's stand-in for the user-extension library, loaded when the machine
-// has no extension of its own: the library needs one to initialise.
+// The user-extension library the library needs to initialise: the one
+// TDAPI_EXTENSION names, loaded before the library searches for its own;
+// tdctl's stand-in where the machine has none; and, when an initialisation
+// failed, why no usable extension was found.
 #pragma once
 
 #include <string>
@@ -11,7 +13,23 @@ namespace tdctl {
 void SetProgramPath(const std::string& path);
 
 // Loads the stand-in so that the library's search for the extension by name
-// finds it; true when it is loaded (it stays loaded).
+// finds it; true when it is loaded (it stays loaded). Never while
+// TDAPI_EXTENSION names a library.
 bool LoadStandInExtension();
+
+// Once, before the library's first initialisation: loads the file
+// TDAPI_EXTENSION names, so that the library's load by name finds it loaded;
+// without the variable, the stand-in where the machine has no extension of
+// its own. Loading the stand-in before the first InitRemote lets that run
+// once: a second run would repeat the library's own messages, such as
+// "Listen to alarm port false".
+void PrepareExtension();
+
+// Why the library found no extension it could use, learnt by looking where
+// it looks: "no user-extension library found (looked for libtduser.so in
+// ...)", "the extension's factory failed: ... has no factory at ordinal 1",
+// or what is wrong with the file TDAPI_EXTENSION names; "" when tdctl finds
+// a usable one there.
+std::string ExtensionTrouble();
 
 }  // namespace tdctl

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "discovery/search.h"
 #include "tdapi/tdapi.h"
 #include "tools/common/hex.h"
 
@@ -60,6 +61,25 @@ const char* ResultName(int32_t result) {
   for (const ResultRow& row : kResults)
     if (row.code == result) return row.name;
   return "";
+}
+
+std::string SearchWords(int result) {
+  switch (result) {
+    case 0:
+      return "found";
+    case -2:
+      return "one other host answered";
+    case -3:
+      return "several other hosts answered";
+    case -4:
+      return "the search was cancelled";
+    case -5:
+      return "no host answered in " + std::to_string(td::kSearchAttempts) + " attempts";
+    case -6:
+      return "the search's wait factor is above " + std::to_string(td::kMaxSearchWaitFactor);
+    default:
+      return "the search could not run (no socket or address for it)";
+  }
 }
 
 std::string ResultWords(int32_t result) {

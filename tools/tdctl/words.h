@@ -14,6 +14,11 @@ std::string StatusWords(uint16_t status);
 // code as StatusWords gives it.
 std::string NamedStatusWords(uint16_t status);
 
+// A result of the LAN search (0, -2 to -6, -1 for any other failure) in
+// words: "found", "one other host answered", "no host answered in 15
+// attempts", ...
+std::string SearchWords(int result);
+
 // The result's name (S_OK, E_FAIL, E_OUTOFMEMORY, E_INVALIDARG), or "" for a
 // value the library's list of codes does not name.
 const char* ResultName(int32_t result);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace td {
 namespace platform {
@@ -17,13 +18,17 @@ constexpr int kDefaultColumns = 80;
 
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 int TerminalColumns() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-    const int width = info.srWindow.Right - info.srWindow.Left + 1;
-    if (width > 0) return width;
+  for (DWORD handle : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(handle), &info)) {
+      const int width = info.srWindow.Right - info.srWindow.Left + 1;
+      if (width > 0) return width;
+    }
   }
   if (const char* columns = std::getenv("COLUMNS")) {
     const int n = std::atoi(columns);
