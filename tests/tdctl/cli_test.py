@@ -28,6 +28,9 @@ CONTROL_PORT = 5570
 opts = None
 # Command-line texts are UTF-8 (Wine converts them to UTF-16 by the locale).
 run_env = dict(os.environ, LC_ALL="C.UTF-8")
+# The results JSON carries as signed 32-bit numbers.
+E_FAIL = -0x7FFFBFFB  # 0x80004005
+E_INVALIDARG = -0x7FF8FFA9  # 0x80070057
 
 
 def command(args):
@@ -202,9 +205,9 @@ class Usage(unittest.TestCase):
             ),
             (("upload", "", "b"), "tdctl: LOCAL is empty"),
             (
-                ("download", "r", "x" * 1024),
-                "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
-                "shorter than 1024",
+                ("download", "r", "x" * 1005),
+                "tdctl: LOCAL is 1005 UTF-16 characters long; a download's local path must be "
+                "shorter than 1005 (room for its temporary name beside it)",
             ),
             (("--host", "1.2.3", "download", "r", "l"), "tdctl: 1.2.3: not a dotted IPv4 address"),
             (("--quiet=yes", "upload", "a", "b"), "tdctl: --quiet takes no value"),
@@ -226,6 +229,8 @@ class Usage(unittest.TestCase):
             {
                 "command": "call",
                 "ok": False,
+                "result": E_INVALIDARG,
+                "resultName": "E_INVALIDARG",
                 "error": "no export with ordinal 9999 (see tdctl list)",
             },
         )
@@ -295,13 +300,13 @@ class WithoutHost(unittest.TestCase):
         self.assertTrue(all(s["ok"] for s in obj["steps"]))
 
     def test_closed_port(self):
-        expected = f"tdctl: no controller host at {HOST}:5566 (refused)"
+        expected = f"tdctl: host {HOST}:5566 refused the connection"
         for args in (("probe",), ("call", "10", "3"), ("info",), ("alarms", "--seconds", "1")):
             rc, out, err = run("--host", HOST, "--timeout", "1000", *args)
-            self.assertEqual(rc, 1, args)
+            self.assertEqual(rc, 3, args)
             self.assertEqual(reason(err), expected, args)
         rc, obj, _ = run_json("--host", HOST, "probe")
-        self.assertEqual(rc, 1)
+        self.assertEqual(rc, 3)
         self.assertFalse(obj["ok"])
         self.assertEqual(
             (obj["status"], obj["statusName"], obj["statusText"]), (0x300, "TCP_REFUSED", "refused")
@@ -431,6 +436,34 @@ class WithHost(unittest.TestCase):
             (obj["mode"], obj["connected"], obj["address"]), ("remote", True, OTHER_HOST)
         )
 
+    def test_failed_initialisation_says_why(self):
+        # The host answers; the user-extension library named is unusable.
+        library = program_path(opts.library)
+        missing = program_path(os.path.join(os.path.dirname(opts.library), "no-such-extension"))
+        said = f"tdctl: InitRemote on {HOST} failed although the host answers: "
+        cases = [
+            (missing, f"TDAPI_EXTENSION names {missing}, which is not there"),
+            # TDAPI.dll exports an ordinal 1, but under another name than the
+            # library loads; libtdapi.so has no TdOrdinal1.
+            (
+                library,
+                (
+                    f"TDAPI_EXTENSION names {library}, which the library's load by the name "
+                    "TDUSER.DLL does not find: its file must be named TDUSER.DLL"
+                )
+                if opts.wine
+                else f"the extension's factory failed: {library} has no factory at ordinal 1",
+            ),
+        ]
+        for extension, why in cases:
+            with self.subTest(extension=extension):
+                rc, out, err = run("--host", HOST, "info", env={"TDAPI_EXTENSION": extension})
+                self.assertEqual((rc, out), (1, ""))
+                self.assertTrue(reason(err).startswith(said + why), err)
+        # The connection the failure left open was closed: the next run
+        # connects as ever.
+        self.assertEqual(run("--host", HOST, "info")[0], 0)
+
     def test_failing_result_is_reported(self):
         self.control("fault 4 reply 0540008000000000")  # result E_FAIL for command 4
         try:
@@ -455,7 +488,7 @@ class WithHost(unittest.TestCase):
         )
         try:
             first = json.loads(p.stdout.readline().decode())
-            self.assertEqual((first["listening"], first["receiver"]), (True, 1))
+            self.assertEqual((first["event"], first["receiver"]), ("listening", 1))
             for line, answer in (
                 ("alarm 1 5 7", "ok ack=0 "),
                 ("alarm 2 0 0", "ok sent "),  # not an alarm: nothing comes back
@@ -471,7 +504,9 @@ class WithHost(unittest.TestCase):
                 p.wait()
         self.assertEqual(p.returncode, 0, err)
         *alarms, closing = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
-        self.assertEqual((closing["end"], closing["received"]), ("count", 3))
+        self.assertEqual(
+            (closing["event"], closing["end"], closing["received"]), ("end", "count", 3)
+        )
         self.assertEqual(
             [(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
             [(1, 5, 7), (1, -6, 8), (1, 0, 0)],
@@ -485,6 +520,11 @@ class WithHost(unittest.TestCase):
         self.assertLess(time.monotonic() - start, 30)
         self.assertTrue(out.splitlines()[0].startswith("listening for alarms from 127.0.0.1"))
         self.assertEqual(out.splitlines()[-1], "0 alarms received")
+
+
+def program_path(path):
+    """`path` as the program under test names it: through drive Z: under Wine."""
+    return "Z:" + path.replace("/", "\\") if opts.wine else path
 
 
 WINE_RUN = os.path.join(
@@ -507,6 +547,7 @@ def main(description=__doc__):
     ap.add_argument("--tdctl", required=True)
     ap.add_argument("--tdhost", required=True)
     ap.add_argument("--wine")
+    ap.add_argument("--library", help="the library file the program loads (TDAPI.dll, libtdapi.so)")
     opts, rest = ap.parse_known_args()
     if not os.path.exists(opts.tdhost):
         print(

@@ -39,6 +39,7 @@ if "--wine" in sys.argv:
 NO_REPLY = f"no reply from {HOST}:5566 within {TIMEOUT_MS} ms (TCP_RECV_TIMEOUT)"
 CALL = ("call", "10", "3")
 CALL_REASON = f"tdctl: Api10 (ordinal 10) on {HOST}: "
+E_FAIL = -0x7FFFBFFB  # 0x80004005 as the signed result JSON carries
 
 
 def timed(*args):
@@ -95,25 +96,26 @@ class AgainstTheSimulator(unittest.TestCase):
         self.assertTrue(answer.startswith("ok"), f"{line} -> {answer}")
 
     def test_faults_end_within_the_timeout(self):
-        # (fault line, ordinal, reason after the call's title, the longest the
-        # run may take).
+        # (fault line, ordinal, reason after the call's title, exit status,
+        # the longest the run may take). A time-out ends with 4, a host that
+        # keeps closing the connection with 1.
         limit = TIMEOUT_MS / 1000 + SLACK_S
         closed = "the host closed the connection (TCP_PEER_CLOSED)"
         cases = [
-            ("fault 4 silence", 10, NO_REPLY, limit),
+            ("fault 4 silence", 10, NO_REPLY, 4, limit),
             # Later than the timeout: given up at the timeout, not at the reply.
-            ("fault 4 delay 3000", 10, NO_REPLY, limit),
+            ("fault 4 delay 3000", 10, NO_REPLY, 4, limit),
             # The library reports no failure for a bad CRC: it waits for
             # another reply, which does not come.
-            ("fault 4 crc once", 10, NO_REPLY, limit),
+            ("fault 4 crc once", 10, NO_REPLY, 4, limit),
             # Each reconnect meets the same fault until the time is up.
-            ("fault 4 close", 10, closed, limit),
-            ("fault 4 cut", 10, closed, limit),
+            ("fault 4 close", 10, closed, 1, limit),
+            ("fault 4 cut", 10, closed, 1, limit),
             # The twin on a handle of its own.
-            ("fault 4 silence", 1010, NO_REPLY, limit),
-            ("fault 4 close", 1010, closed, limit),
+            ("fault 4 silence", 1010, NO_REPLY, 4, limit),
+            ("fault 4 close", 1010, closed, 1, limit),
         ]
-        for fault, ordinal, expected, longest in cases:
+        for fault, ordinal, expected, status, longest in cases:
             with self.subTest(fault=fault, ordinal=ordinal):
                 self.control("clear")
                 self.control(fault)
@@ -121,7 +123,7 @@ class AgainstTheSimulator(unittest.TestCase):
                 rc, out, err, seconds = timed(
                     "--host", HOST, "--timeout", str(TIMEOUT_MS), "call", str(ordinal), "3"
                 )
-                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(rc, status, out + err)
                 self.assertEqual(cli.reason(err), f"tdctl: {title}: {expected}")
                 # No output values: the reply never came.
                 self.assertEqual(out.splitlines(), [f"{title}: result 0x80004005 E_FAIL"])
@@ -141,7 +143,7 @@ class AgainstTheSimulator(unittest.TestCase):
     def test_the_reason_in_json(self):
         self.control("fault 4 silence")
         rc, out, err, seconds = timed("--json", "--host", HOST, "--timeout", str(TIMEOUT_MS), *CALL)
-        self.assertEqual(rc, 1)
+        self.assertEqual(rc, 4)
         obj = json.loads(out)
         self.assertEqual(
             (obj["ok"], obj["resultName"], obj["status"], obj["statusName"]),
@@ -174,7 +176,8 @@ class AgainstTheSimulator(unittest.TestCase):
                 p.wait()
         seconds = time.monotonic() - start
         err = err.decode().replace("\r\n", "\n")
-        self.assertEqual(p.returncode, 1, err)
+        # Refused at the end: no host there any more.
+        self.assertEqual(p.returncode, 3, err)
         self.assertEqual(
             cli.reason(err),
             CALL_REASON + "the host closed the connection (TCP_PEER_CLOSED), then no "
@@ -192,12 +195,10 @@ class AgainstASilentHost(unittest.TestCase):
             with open(up, "w") as f:
                 f.write("some bytes\n")
             setup = "the set-up failed: " + NO_REPLY
+            no_answer = f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms"
+            down = os.path.join(local, "down.txt")
             cases = [
-                (
-                    ("probe",),
-                    f"tdctl: no controller host at {HOST}:5566 "
-                    "(nothing received within the time limit)",
-                ),
+                (("probe",), f"tdctl: {no_answer}"),
                 (
                     ("upload", up, "x.txt"),
                     f"tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: {setup}",
@@ -207,18 +208,18 @@ class AgainstASilentHost(unittest.TestCase):
                     f"tdctl: UploadFile (ordinal 1421) returned 0x80004005 E_FAIL: {setup}",
                 ),
                 (
-                    ("download", "x.txt", os.path.join(local, "down.txt")),
-                    f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}",
+                    ("download", "x.txt", down),
+                    f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}; "
+                    f"{down} is left as it was",
                 ),
                 (
                     ("query-file", "2", "x.txt"),
-                    f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: "
-                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                    f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: {no_answer}",
                 ),
                 (
                     ("--handle", "query-file", "3", "x.txt"),
                     f"tdctl: QueryHostFile type 3 (ordinal 1441) on {HOST} for x.txt: "
-                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                    f"{no_answer}",
                 ),
             ]
             with SilentHost():
@@ -227,9 +228,11 @@ class AgainstASilentHost(unittest.TestCase):
                         rc, out, err, seconds = timed(
                             "--host", HOST, "--timeout", str(TIMEOUT_MS), *args
                         )
-                        self.assertEqual(rc, 1, out + err)
+                        self.assertEqual(rc, 4, out + err)
                         self.assertEqual(cli.reason(err), expected)
                         self.assertLess(seconds, TIMEOUT_MS / 1000 + SLACK_S)
+                # Nothing of the download is left beside it.
+                self.assertEqual(os.listdir(local), ["up.txt"])
                 # The host that stops answering ends the wait for alarms.
                 rc, out, err, seconds = timed(
                     "--json",
@@ -241,7 +244,7 @@ class AgainstASilentHost(unittest.TestCase):
                     "--seconds",
                     "30",
                 )
-                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(rc, 4, out + err)
                 gone = (
                     f"the host {HOST}:5566 no longer answers (no answer within {TIMEOUT_MS} "
                     "ms, TCP_RECV_TIMEOUT)"
@@ -253,7 +256,9 @@ class AgainstASilentHost(unittest.TestCase):
                     {
                         "command": "alarms",
                         "ok": False,
-                        "listening": False,
+                        "result": E_FAIL,
+                        "resultName": "E_FAIL",
+                        "event": "end",
                         "end": "host gone",
                         "received": 0,
                         "error": gone,
@@ -331,7 +336,16 @@ class Alarms(unittest.TestCase):
             self.assertEqual(cli.reason(err), "tdctl: " + expected)
             rc, obj, err = cli.run_json("--host", HOST, "alarms", "--seconds", "1")
             self.assertEqual(rc, 1)
-            self.assertEqual(obj, {"command": "alarms", "ok": False, "error": expected})
+            self.assertEqual(
+                obj,
+                {
+                    "command": "alarms",
+                    "ok": False,
+                    "result": E_FAIL,
+                    "resultName": "E_FAIL",
+                    "error": expected,
+                },
+            )
             # Other commands do not need the port; the library says once that
             # it could not listen.
             rc, out, err = cli.run("--host", HOST, *CALL)
@@ -371,7 +385,7 @@ class Alarms(unittest.TestCase):
             cli.stop_host(host, ready)
         out = out.decode().replace("\r\n", "\n")
         err = err.decode().replace("\r\n", "\n")
-        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(p.returncode, 3, err)
         self.assertEqual(
             cli.reason(err), f"tdctl: the host {HOST}:5566 went away (refused, TCP_REFUSED)"
         )
@@ -392,19 +406,23 @@ class Alarms(unittest.TestCase):
                 {
                     "command": "alarms",
                     "ok": True,
-                    "listening": False,
+                    "result": 0,
+                    "resultName": "S_OK",
+                    "event": "end",
                     "end": "seconds",
                     "received": 0,
                 },
             )
             if cli.opts.wine:
                 return  # under Wine a SIGINT does not reach the program as Ctrl-C
+            # Ctrl-C ends the listening with 130, as a shell reports it.
             rc, out, _ = self.interrupted(["--json", "--host", HOST, "alarms"])
-            self.assertEqual(rc, 0)
-            self.assertEqual(json.loads(out.splitlines()[-1])["end"], "interrupted")
+            self.assertEqual(rc, 130)
+            closing = json.loads(out.splitlines()[-1])
+            self.assertEqual((closing["ok"], closing["end"]), (False, "interrupted"))
             # On a terminal, where ^C was echoed, the summary starts a line.
             rc, shown, _ = self.interrupted(["--host", HOST, "alarms"], terminal=True)
-            self.assertEqual(rc, 0)
+            self.assertEqual(rc, 130)
             self.assertEqual(
                 shown.replace("\r\n", "\n").split("\n")[-3:], ["", "0 alarms received", ""], shown
             )

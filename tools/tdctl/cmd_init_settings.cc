@@ -53,19 +53,22 @@ int RunInitSettings(const Options& o) {
       isRemote ? TerminatedToUtf8(buffer.data(), static_cast<size_t>(kAddressCapacity - 1)) : "";
   const std::string mode = result != 0 ? "uninitialised" : isRemote ? "remote" : "local";
   const std::string words = InitWords(result);
+  const std::string failure = "InitFromSettings returned " + std::to_string(result) + ": " + words;
   // A failed remote initialisation can leave its connection open.
   if (result != 0) UninitRemote();
   if (o.json) {
     CJsonObject object = JsonOutcome(o, result == 0, result);
     object.Text("mode", mode).Text("host", host).Text("text", words);
-    if (result != 0) object.Text("error", words);
+    if (result != 0) object.Text("error", failure);
     PrintJson(object);
   } else {
     PrintLine("mode: " + mode);
     PrintLine("host: " + (host.empty() ? std::string("(none)") : Printable(host)));
     PrintLine("result: " + std::to_string(result) + " (" + words + ")");
   }
-  return result == 0 ? kExitOk : kExitFailed;
+  if (result == 0) return kExitOk;
+  PrintReason(failure);
+  return kExitFailed;
 }
 
 }  // namespace tdctl

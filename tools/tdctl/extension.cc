@@ -27,12 +27,16 @@ constexpr int kFactoryOrdinal = 1;
 // the file name to libtduser.so and the backslashes to slashes.
 constexpr char kStandInBesideProgram[] = "extension\\TDUSER.DLL";
 
+// A library loaded beforehand serves the library's load by name only when
+// the system takes it for that name.
 #ifdef _WIN32
 constexpr char kSearchedName[] = "TDUSER.DLL";
 constexpr char kFactoryName[] = "ordinal 1";
+constexpr char kNameRule[] = "its file must be named TDUSER.DLL";
 #else
 constexpr char kSearchedName[] = "libtduser.so";
 constexpr char kFactoryName[] = "ordinal 1 (the symbol TdOrdinal1)";
+constexpr char kNameRule[] = "its SONAME must be libtduser.so";
 // InitRemote's ordinal, to find the library's own file.
 constexpr int kInitRemoteOrdinal = 401;
 #endif
@@ -154,7 +158,16 @@ std::string LoadVariableFile(const std::string& path) {
     return named + ", which is not there";
   td::platform::LibraryHandle library = LoadPath(path);
   if (!library) return named + ", which is no library this system can load";
-  return FactoryTrouble(library, path);
+  const std::string factory = FactoryTrouble(library, path);
+  if (!factory.empty()) return factory;
+  const tdtext name = Wide(kExtensionName);
+  td::platform::LibraryHandle byName = td::platform::LoadLibraryByName(name.c_str());
+  const bool same = byName == library;
+  td::platform::UnloadLibrary(byName);
+  if (!same)
+    return named + ", which the library's load by the name " + kSearchedName +
+           " does not find: " + kNameRule;
+  return "";
 }
 
 }  // namespace

@@ -14,13 +14,20 @@ namespace {
 // The width of a console that says nothing about it.
 constexpr int kDefaultColumns = 80;
 
+// A console: _isatty alone also says yes for the NUL device and any other
+// character device, which no one types into or reads.
+bool IsConsole(FILE* stream, DWORD handle) {
+  DWORD mode = 0;
+  return _isatty(_fileno(stream)) != 0 && GetConsoleMode(GetStdHandle(handle), &mode) != 0;
+}
+
 }  // namespace
 
-bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool StdoutIsTerminal() { return IsConsole(stdout, STD_OUTPUT_HANDLE); }
 
-bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool StderrIsTerminal() { return IsConsole(stderr, STD_ERROR_HANDLE); }
 
-bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool StdinIsTerminal() { return IsConsole(stdin, STD_INPUT_HANDLE); }
 
 int TerminalColumns() {
   for (DWORD handle : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
