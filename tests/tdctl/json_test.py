@@ -28,7 +28,8 @@ HOST = cli.HOST
 NO_HOST = "127.0.0.9"
 CONTROL_PORT = 5573
 
-TEXT, INT, BOOL, ARRAY = {"type": "string"}, {"type": "integer"}, {"type": "boolean"}, {"type": "array"}
+TEXT, INT = {"type": "string"}, {"type": "integer"}
+BOOL, ARRAY = {"type": "boolean"}, {"type": "array"}
 
 # The members every object begins with; "error" exactly when ok is false.
 COMMON = {"command": TEXT, "ok": BOOL, "result": INT, "resultName": TEXT, "error": TEXT}
@@ -286,7 +287,12 @@ class JsonShape(unittest.TestCase):
             (("upload", missing, "up.nc"), [], 1, "refusal"),
             (("download", "job.nc", down), [], 0, "download"),
             (("download", "job.nc", down), ["file-fault corrupt once"], 5, "download"),
-            (("--keep-partial", "download", "job.nc", down), ["file-fault cut once"], 5, "download"),
+            (
+                ("--keep-partial", "download", "job.nc", down),
+                ["file-fault cut once"],
+                5,
+                "download",
+            ),
             (("query-file", "2", "job.nc"), [], 0, "query-file"),
             (("query-file", "2", "job.nc"), ["file-fault wrong-type once"], 1, "query-file"),
             (("query-file", "9", "job.nc"), [], 2, "refusal"),

@@ -233,9 +233,8 @@ class FileTransfers(unittest.TestCase):
                     self.assertTrue(said.endswith("what arrived was removed"), said)
         # Without a fault the whole file replaces the target; an older .part stays.
         self.control("clear")
-        rc, out, err = cli.run(
-            "--host", HOST, "download", "job.nc", cli.program_path(os.path.join(self.local, "job.nc"))
-        )
+        target = cli.program_path(os.path.join(self.local, "job.nc"))
+        rc, out, err = cli.run("--host", HOST, "download", "job.nc", target)
         self.assertEqual((rc, err), (0, ""))
         with open(os.path.join(self.local, "job.nc"), "rb") as f:
             self.assertEqual(f.read(), data)

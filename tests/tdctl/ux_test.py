@@ -199,7 +199,7 @@ class CommandLine(unittest.TestCase):
                 + line
                 + ")\nCOMP_CWORD="
                 + str(len(words) - 1)
-                + "\n_tdctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\necho \"$asked\" >&2\n"
+                + '\n_tdctl\nprintf \'%s\\n\' "${COMPREPLY[@]}"\necho "$asked" >&2\n'
             )
             p = subprocess.run(
                 ["bash", "--norc", "--noprofile"],
