@@ -11,7 +11,9 @@ its own whose wineserver lives in this namespace.
 import argparse
 import json
 import os
+import pty
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -70,6 +72,50 @@ def reason(err):
     if len(lines) != 1:
         raise AssertionError(f"one line on standard error expected, got {err!r}")
     return lines[0]
+
+
+def run_interrupted(args, terminal=False, lines=1):
+    """(exit status, standard output, standard error) of tdctl ended by
+    SIGINT once it has printed `lines` lines; with terminal, standard output
+    is a terminal (and what it showed is the output)."""
+    master = slave = None
+    if terminal:
+        master, slave = pty.openpty()
+    p = subprocess.Popen(
+        command(args),
+        stdin=subprocess.DEVNULL,
+        stdout=slave if terminal else subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        env=run_env,
+    )
+    shown = b""
+    try:
+        if terminal:
+            os.close(slave)
+            while shown.count(b"\n") < lines:
+                shown += os.read(master, 4096)
+        else:
+            for _ in range(lines):
+                p.stdout.readline()
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=RUN_TIMEOUT)
+        if terminal:
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            out = shown
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        if master is not None:
+            os.close(master)
+    return p.returncode, out.decode(), err.decode()
 
 
 def start_host(args):

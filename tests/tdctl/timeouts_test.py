@@ -14,8 +14,6 @@ The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
 import json
 import os
-import pty
-import signal
 import socket
 import subprocess
 import sys
@@ -270,48 +268,6 @@ class AgainstASilentHost(unittest.TestCase):
 class Alarms(unittest.TestCase):
     """The alarm listener's start and end."""
 
-    def interrupted(self, args, terminal=False):
-        """(exit status, standard output, standard error) of tdctl ended by
-        SIGINT after its first line; with terminal, standard output is a
-        terminal."""
-        master = slave = None
-        if terminal:
-            master, slave = pty.openpty()
-        p = subprocess.Popen(
-            cli.command(args),
-            stdin=subprocess.DEVNULL,
-            stdout=slave if terminal else subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            env=cli.run_env,
-        )
-        shown = b""
-        try:
-            if terminal:
-                os.close(slave)
-                while b"\n" not in shown:
-                    shown += os.read(master, 4096)
-            else:
-                p.stdout.readline()
-            p.send_signal(signal.SIGINT)
-            out, err = p.communicate(timeout=cli.RUN_TIMEOUT)
-            if terminal:
-                while True:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    shown += chunk
-                out = shown
-        finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            if master is not None:
-                os.close(master)
-        return p.returncode, out.decode(), err.decode()
-
     def test_port_taken(self):
         taken = socket.socket()
         # Past a connection of an earlier test that waits out its close there.
@@ -416,12 +372,12 @@ class Alarms(unittest.TestCase):
             if cli.opts.wine:
                 return  # under Wine a SIGINT does not reach the program as Ctrl-C
             # Ctrl-C ends the listening with 130, as a shell reports it.
-            rc, out, _ = self.interrupted(["--json", "--host", HOST, "alarms"])
+            rc, out, _ = cli.run_interrupted(["--json", "--host", HOST, "alarms"])
             self.assertEqual(rc, 130)
             closing = json.loads(out.splitlines()[-1])
             self.assertEqual((closing["ok"], closing["end"]), (False, "interrupted"))
             # On a terminal, where ^C was echoed, the summary starts a line.
-            rc, shown, _ = self.interrupted(["--host", HOST, "alarms"], terminal=True)
+            rc, shown, _ = cli.run_interrupted(["--host", HOST, "alarms"], terminal=True)
             self.assertEqual(rc, 130)
             self.assertEqual(
                 shown.replace("\r\n", "\n").split("\n")[-3:], ["", "0 alarms received", ""], shown

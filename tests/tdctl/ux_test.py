@@ -11,9 +11,7 @@ The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
 import json
 import os
-import pty
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -277,39 +275,14 @@ class WithHost(unittest.TestCase):
     def test_ctrl_c_ends_a_repeated_call(self):
         if cli.opts.wine:
             self.skipTest("under Wine a SIGINT does not reach the program as Ctrl-C")
-        master, slave = pty.openpty()
-        p = subprocess.Popen(
-            cli.command(["--host", HOST, "call", "10", "3", "--interval", "200"]),
-            stdin=subprocess.DEVNULL,
-            stdout=slave,
-            stderr=slave,
-            env=dict(cli.run_env, TDAPI_HOST=""),
+        # The first call's two lines, then Ctrl-C in the pause.
+        rc, shown, err = cli.run_interrupted(
+            ["--host", HOST, "call", "10", "3", "--interval", "200"], terminal=True, lines=2
         )
-        os.close(slave)
-        shown = b""
-        try:
-            deadline = time.monotonic() + cli.RUN_TIMEOUT
-            while b"a2 &i32" not in shown and time.monotonic() < deadline:
-                shown += os.read(master, 4096)
-            p.send_signal(signal.SIGINT)
-            p.wait(timeout=cli.RUN_TIMEOUT)
-            while True:
-                try:
-                    chunk = os.read(master, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
-        finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            os.close(master)
         # 130, as a shell reports a program Ctrl-C ended, and the line the
         # terminal echoed ^C into is ended for the prompt.
-        self.assertEqual(p.returncode, 130, shown)
-        self.assertTrue(shown.replace(b"\r\n", b"\n").endswith(b")\n\n"), shown)
+        self.assertEqual(rc, 130, shown + err)
+        self.assertTrue(shown.replace("\r\n", "\n").endswith(")\n\n"), shown)
 
     def test_text_capacity_at_its_limit(self):
         rc, out, err = run("--host", HOST, "call", "45", "524286")
