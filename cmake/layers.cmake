@@ -17,10 +17,7 @@
 # lists; the TARGETS built from the folder wait for the check.
 function(td_add_layer target)
   cmake_parse_arguments(L "OBJECT" "FOLDER" "SOURCES;DEPENDS" ${ARGN})
-  if(NOT L_FOLDER OR NOT IS_DIRECTORY ${L_FOLDER})
-    message(FATAL_ERROR "td_add_layer(${target}): FOLDER ${L_FOLDER} is not a folder")
-  endif()
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${L_FOLDER}/*.h ${L_FOLDER}/*.cc)
+  td_folder_files(files "${L_FOLDER}" "td_add_layer(${target})")
   if(NOT L_SOURCES)
     set(L_SOURCES ${files})
     list(FILTER L_SOURCES INCLUDE REGEX "\\.cc$")
@@ -51,15 +48,22 @@ endfunction()
 
 function(td_check_includes name)
   cmake_parse_arguments(C "" "FOLDER" "TARGETS;DEPENDS" ${ARGN})
-  if(NOT C_FOLDER OR NOT IS_DIRECTORY ${C_FOLDER})
-    message(FATAL_ERROR "td_check_includes(${name}): FOLDER ${C_FOLDER} is not a folder")
-  endif()
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_FOLDER}/*.h ${C_FOLDER}/*.cc)
+  td_folder_files(files "${C_FOLDER}" "td_check_includes(${name})")
   file(RELATIVE_PATH part ${CMAKE_SOURCE_DIR} ${C_FOLDER})
   td_include_check(${name} ${C_FOLDER} "${files}" "${C_DEPENDS}" LAYER ${part})
   foreach(target ${C_TARGETS})
     add_dependencies(${target} ${name}_includes)
   endforeach()
+endfunction()
+
+# The *.h and *.cc files of `folder`, subfolders included, in `out`; a
+# FOLDER that is none stops the configure, naming `caller`.
+function(td_folder_files out folder caller)
+  if(NOT folder OR NOT IS_DIRECTORY ${folder})
+    message(FATAL_ERROR "${caller}: FOLDER ${folder} is not a folder")
+  endif()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cc)
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 # The target <name>_includes that runs the checker over `files`; the part
