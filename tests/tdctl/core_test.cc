@@ -121,6 +121,29 @@ TEST(Words, StatusesAndResults) {
   EXPECT_EQ(ResultWords(111), "0x0000006F (111)");
 }
 
+TEST(Words, TextFromTheHostCannotSteerTheTerminal) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"part.nc", "part.nc"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},                  // clear the screen
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},   // retitle the terminal, bell
+      {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},  // line control of any kind
+      {"del\x7f", "del\\x7f"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\u009b2J"},                     // the one-character CSI of C1
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},     // printable above C1
+      {"bad\xFF\xC3", "bad\\xff\\xc3"},     // not UTF-8, byte by byte
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // an encoded surrogate is no UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.text;
+}
+
 TEST(Json, StringsAreEscapedAndObjectsKeepTheirOrder) {
   EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
   EXPECT_EQ(JsonString("\xC3\xA9"), "\"\xC3\xA9\"");

@@ -4,6 +4,7 @@
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/subcommands.h"
+#include "tools/tdctl/words.h"
 
 namespace tdctl {
 

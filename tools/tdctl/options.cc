@@ -34,7 +34,7 @@ const std::vector<OptionRow>& OptionRows() {
       {"--json", "",
        "probe call info alarms upload download query-file demo list discover init-settings ls df "
        "os restart",
-       "one JSON object per command on standard output"},
+       "one JSON object a line on standard output (see tdctl help json)"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
       {"--interval", "MS", "call",
        "repeat the call every MS ms and show what changed, until Ctrl-C"},

@@ -46,11 +46,6 @@ CJsonObject JsonOutcome(const Options& options, bool ok, int32_t result);
 int Refuse(const Options& options, const Trouble& trouble);
 int Refuse(const Options& options, int exitCode, const std::string& reason);
 
-// Text a host or a file supplied, made safe for a terminal: control
-// characters (C0, DEL, C1) and bytes that are not UTF-8 shown as \xNN or
-// \u00NN escapes, so that no sequence of the terminal's takes effect.
-std::string Printable(const std::string& text);
-
 // After Ctrl-C: ends the line the terminal echoed ^C into, so that what
 // follows (the shell's prompt) starts on a line of its own.
 void EndInterruptedLine();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "discovery/search.h"
+#include "platform/text.h"
 #include "tdapi/tdapi.h"
 #include "tools/common/hex.h"
 
@@ -117,6 +118,38 @@ std::string HexDump(const uint8_t* bytes, size_t count, const std::string& inden
     text += indent + line + "\n";
   }
   return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  char escape[16];
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    td::tdstring wide;
+    const bool utf8 = (b < 0x80 || (b >= 0xC2 && b <= 0xF4)) && i + length <= n &&
+                      td::platform::Utf8ToWide(text.substr(i, length), &wide);
+    if (!utf8) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+      ++i;
+      continue;
+    }
+    const uint32_t c = wide.size() == 1 ? static_cast<uint16_t>(wide[0]) : 0x10000;
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace tdctl

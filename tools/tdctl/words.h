@@ -32,4 +32,9 @@ std::string Hex32(uint32_t value);
 // `indent` and ends with a newline. "" for no bytes.
 std::string HexDump(const uint8_t* bytes, size_t count, const std::string& indent);
 
+// Text a host or a file supplied, made safe for a terminal: control
+// characters (C0, DEL, C1) and bytes that are not UTF-8 shown as \xNN or
+// \u00NN escapes, so that no sequence of the terminal's takes effect.
+std::string Printable(const std::string& text);
+
 }  // namespace tdctl
