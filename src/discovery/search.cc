@@ -19,7 +19,6 @@ const tdchar kSearchBoxCaption[] = TD_TEXT("Auto Connection");
 
 namespace {
 
-constexpr int kAttempts = 15;
 // How long an attempt's listener waits for a first host: 1 s and 1000 µs.
 constexpr int kConnectWaitMs = 1001;
 // How long a connected host has to send its text.
@@ -207,7 +206,7 @@ Status SearchLan(CTCPFunctionClient& client, char* serverAddress, const char* se
   hold.stop = platform::CreateEvent(true, false);
   if (!hold.stop) return TCP_NOT_STARTED;
 
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= kSearchAttempts; ++attempt) {
     uint16_t port = 0;
     uint32_t local = 0;
     if (!OpenListener(hold, &port)) return TCP_NOT_STARTED;

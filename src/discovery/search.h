@@ -19,6 +19,8 @@ constexpr uint16_t kDiscoveryPort = 8000;
 constexpr int kSearchAnswerSize = 32;
 // Above this wait factor a search ends as soon as a host connects.
 constexpr int kMaxSearchWaitFactor = 100;
+// Broadcasts of one search, each with a listener of its own.
+constexpr int kSearchAttempts = 15;
 
 // The question box's texts.
 extern const tdchar kSearchBoxText[];

@@ -27,6 +27,9 @@ void* FindExportByOrdinal(LibraryHandle library, int ordinal);
 void* FindExportByName(LibraryHandle library, const char* name);
 // Drops one load of the library; a null handle is ignored.
 void UnloadLibrary(LibraryHandle library);
+// The file of the loaded module (the program or a library) that holds
+// `address`, as the system names it; empty when it cannot tell.
+tdstring ModuleFileOf(const void* address);
 
 #ifndef _WIN32
 // POSIX mappings of Windows names (docs/platform-posix.md).

@@ -1,6 +1,6 @@
 // Binary file streams opened from UTF-16 paths, with 64-bit sizes and
 // failures reported; text files read line by line; the free space of a
-// volume.
+// volume; what a path names, and files renamed and removed.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +48,15 @@ bool VolumeFreeBytes(const tdchar* location, uint64_t* freeBytes);
 // calling user may still use (space reserved for others and quotas taken
 // off). False for a null location and when the system cannot tell.
 bool CallerFreeBytes(const tdchar* location, uint64_t* freeBytes);
+
+// What a path names.
+enum class PathKind { kNone, kFile, kDirectory, kOther };
+// What is at `path` (links followed); kNone also when it cannot be looked at.
+PathKind PathKindOf(const tdchar* path);
+// Renames the file `from` to `to`, replacing a file already at `to`; false
+// when it fails (Windows: also while another handle holds either open).
+bool RenameFile(const tdchar* from, const tdchar* to);
+// Removes the file at `path`; false when it fails.
+bool RemoveFile(const tdchar* path);
 
 }  // namespace td::platform

@@ -16,7 +16,7 @@
 #include "connection/commands.h"
 #include "connection/marshal.h"
 #include "golden_bytes.h"
-#include "tools/tdhost/hex.h"
+#include "tools/common/hex.h"
 #include "tools/tdhost/wire.h"
 
 namespace td {

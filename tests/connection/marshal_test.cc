@@ -15,7 +15,7 @@
 
 #include "connection/commands.h"
 #include "connection/marshal.h"
-#include "tools/tdhost/hex.h"
+#include "tools/common/hex.h"
 #include "tools/tdhost/wire.h"
 
 namespace td {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tools/tdhost/hex.h"
+#include "tools/common/hex.h"
 
 namespace td::test {
 

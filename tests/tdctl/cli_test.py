@@ -11,7 +11,9 @@ its own whose wineserver lives in this namespace.
 import argparse
 import json
 import os
+import pty
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -28,6 +30,9 @@ CONTROL_PORT = 5570
 opts = None
 # Command-line texts are UTF-8 (Wine converts them to UTF-16 by the locale).
 run_env = dict(os.environ, LC_ALL="C.UTF-8")
+# The results JSON carries as signed 32-bit numbers.
+E_FAIL = -0x7FFFBFFB  # 0x80004005
+E_INVALIDARG = -0x7FF8FFA9  # 0x80070057
 
 
 def command(args):
@@ -67,6 +72,50 @@ def reason(err):
     if len(lines) != 1:
         raise AssertionError(f"one line on standard error expected, got {err!r}")
     return lines[0]
+
+
+def run_interrupted(args, terminal=False, lines=1):
+    """(exit status, standard output, standard error) of tdctl ended by
+    SIGINT once it has printed `lines` lines; with terminal, standard output
+    is a terminal (and what it showed is the output)."""
+    master = slave = None
+    if terminal:
+        master, slave = pty.openpty()
+    p = subprocess.Popen(
+        command(args),
+        stdin=subprocess.DEVNULL,
+        stdout=slave if terminal else subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        env=run_env,
+    )
+    shown = b""
+    try:
+        if terminal:
+            os.close(slave)
+            while shown.count(b"\n") < lines:
+                shown += os.read(master, 4096)
+        else:
+            for _ in range(lines):
+                p.stdout.readline()
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=RUN_TIMEOUT)
+        if terminal:
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            out = shown
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        if master is not None:
+            os.close(master)
+    return p.returncode, out.decode(), err.decode()
 
 
 def start_host(args):
@@ -202,9 +251,9 @@ class Usage(unittest.TestCase):
             ),
             (("upload", "", "b"), "tdctl: LOCAL is empty"),
             (
-                ("download", "r", "x" * 1024),
-                "tdctl: LOCAL is 1024 UTF-16 characters long; a download's local path must be "
-                "shorter than 1024",
+                ("download", "r", "x" * 1005),
+                "tdctl: LOCAL is 1005 UTF-16 characters long; a download's local path must be "
+                "shorter than 1005 (room for its temporary name beside it)",
             ),
             (("--host", "1.2.3", "download", "r", "l"), "tdctl: 1.2.3: not a dotted IPv4 address"),
             (("--quiet=yes", "upload", "a", "b"), "tdctl: --quiet takes no value"),
@@ -226,6 +275,8 @@ class Usage(unittest.TestCase):
             {
                 "command": "call",
                 "ok": False,
+                "result": E_INVALIDARG,
+                "resultName": "E_INVALIDARG",
                 "error": "no export with ordinal 9999 (see tdctl list)",
             },
         )
@@ -295,13 +346,13 @@ class WithoutHost(unittest.TestCase):
         self.assertTrue(all(s["ok"] for s in obj["steps"]))
 
     def test_closed_port(self):
-        expected = f"tdctl: no controller host at {HOST}:5566 (refused)"
+        expected = f"tdctl: host {HOST}:5566 refused the connection"
         for args in (("probe",), ("call", "10", "3"), ("info",), ("alarms", "--seconds", "1")):
             rc, out, err = run("--host", HOST, "--timeout", "1000", *args)
-            self.assertEqual(rc, 1, args)
+            self.assertEqual(rc, 3, args)
             self.assertEqual(reason(err), expected, args)
         rc, obj, _ = run_json("--host", HOST, "probe")
-        self.assertEqual(rc, 1)
+        self.assertEqual(rc, 3)
         self.assertFalse(obj["ok"])
         self.assertEqual(
             (obj["status"], obj["statusName"], obj["statusText"]), (0x300, "TCP_REFUSED", "refused")
@@ -431,6 +482,34 @@ class WithHost(unittest.TestCase):
             (obj["mode"], obj["connected"], obj["address"]), ("remote", True, OTHER_HOST)
         )
 
+    def test_failed_initialisation_says_why(self):
+        # The host answers; the user-extension library named is unusable.
+        library = program_path(opts.library)
+        missing = program_path(os.path.join(os.path.dirname(opts.library), "no-such-extension"))
+        said = f"tdctl: no InitRemote on {HOST}: "
+        cases = [
+            (missing, f"TDAPI_EXTENSION names {missing}, which is not there"),
+            # TDAPI.dll exports an ordinal 1, but under another name than the
+            # library loads; libtdapi.so has no TdOrdinal1.
+            (
+                library,
+                (
+                    f"TDAPI_EXTENSION names {library}, which the library's load by the name "
+                    "TDUSER.DLL does not find: its file must be named TDUSER.DLL"
+                )
+                if opts.wine
+                else f"the extension's factory failed: {library} has no factory at ordinal 1",
+            ),
+        ]
+        for extension, why in cases:
+            with self.subTest(extension=extension):
+                rc, out, err = run("--host", HOST, "info", env={"TDAPI_EXTENSION": extension})
+                self.assertEqual((rc, out), (1, ""))
+                self.assertTrue(reason(err).startswith(said + why), err)
+        # The connection the failure left open was closed: the next run
+        # connects as ever.
+        self.assertEqual(run("--host", HOST, "info")[0], 0)
+
     def test_failing_result_is_reported(self):
         self.control("fault 4 reply 0540008000000000")  # result E_FAIL for command 4
         try:
@@ -455,7 +534,7 @@ class WithHost(unittest.TestCase):
         )
         try:
             first = json.loads(p.stdout.readline().decode())
-            self.assertEqual((first["listening"], first["receiver"]), (True, 1))
+            self.assertEqual((first["event"], first["receiver"]), ("listening", 1))
             for line, answer in (
                 ("alarm 1 5 7", "ok ack=0 "),
                 ("alarm 2 0 0", "ok sent "),  # not an alarm: nothing comes back
@@ -471,7 +550,9 @@ class WithHost(unittest.TestCase):
                 p.wait()
         self.assertEqual(p.returncode, 0, err)
         *alarms, closing = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
-        self.assertEqual((closing["end"], closing["received"]), ("count", 3))
+        self.assertEqual(
+            (closing["event"], closing["end"], closing["received"]), ("end", "count", 3)
+        )
         self.assertEqual(
             [(a["kind"], a["wparam"], a["lparam"]) for a in alarms],
             [(1, 5, 7), (1, -6, 8), (1, 0, 0)],
@@ -485,6 +566,11 @@ class WithHost(unittest.TestCase):
         self.assertLess(time.monotonic() - start, 30)
         self.assertTrue(out.splitlines()[0].startswith("listening for alarms from 127.0.0.1"))
         self.assertEqual(out.splitlines()[-1], "0 alarms received")
+
+
+def program_path(path):
+    """`path` as the program under test names it: through drive Z: under Wine."""
+    return "Z:" + path.replace("/", "\\") if opts.wine else path
 
 
 WINE_RUN = os.path.join(
@@ -507,6 +593,7 @@ def main(description=__doc__):
     ap.add_argument("--tdctl", required=True)
     ap.add_argument("--tdhost", required=True)
     ap.add_argument("--wine")
+    ap.add_argument("--library", help="the library file the program loads (TDAPI.dll, libtdapi.so)")
     opts, rest = ap.parse_known_args()
     if not os.path.exists(opts.tdhost):
         print(

@@ -88,19 +88,19 @@ TEST(Parse, HexBytes) {
 TEST(Text, Utf8RoundTripsThroughUtf16) {
   const std::string text = "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // x, é, €, U+1F600
   tdtext wide;
-  ASSERT_TRUE(Utf8ToUtf16(text, &wide));
+  ASSERT_TRUE(td::platform::Utf8ToWide(text, &wide));
   ASSERT_EQ(wide.size(), 5u);
   EXPECT_EQ(wide[3], TDCHAR(0xD83D));
-  EXPECT_EQ(Utf16ToUtf8(wide.data(), wide.size()), text);
+  EXPECT_EQ(td::platform::WideToUtf8(wide.data(), wide.size()), text);
 }
 
 TEST(Text, MalformedInputIsRefusedOrReplaced) {
   tdtext wide;
   for (const char* bad :
        {"\x80", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
-    EXPECT_FALSE(Utf8ToUtf16(bad, &wide)) << "bytes of " << bad;
+    EXPECT_FALSE(td::platform::Utf8ToWide(bad, &wide)) << "bytes of " << bad;
   const TDCHAR lone[] = {'a', TDCHAR(0xD800), 'b', TDCHAR(0xDC00)};
-  EXPECT_EQ(Utf16ToUtf8(lone, 4),
+  EXPECT_EQ(td::platform::WideToUtf8(lone, 4),
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD");
   const TDCHAR unterminated[] = {'a', 'b', 'c'};
@@ -119,8 +119,29 @@ TEST(Words, StatusesAndResults) {
   EXPECT_EQ(ResultWords(static_cast<int32_t>(0x8007000Eu)), "0x8007000E E_OUTOFMEMORY");
   EXPECT_EQ(ResultWords(static_cast<int32_t>(0x80070057u)), "0x80070057 E_INVALIDARG");
   EXPECT_EQ(ResultWords(111), "0x0000006F (111)");
-  const uint8_t bytes[] = {0x00, 0xAB, 0x7f};
-  EXPECT_EQ(HexBytes(bytes, 3), "00ab7f");
+}
+
+TEST(Words, TextFromTheHostCannotSteerTheTerminal) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"part.nc", "part.nc"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},                  // clear the screen
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},   // retitle the terminal, bell
+      {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},  // line control of any kind
+      {"del\x7f", "del\\x7f"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\u009b2J"},                     // the one-character CSI of C1
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},     // printable above C1
+      {"bad\xFF\xC3", "bad\\xff\\xc3"},     // not UTF-8, byte by byte
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // an encoded surrogate is no UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.text;
 }
 
 TEST(Json, StringsAreEscapedAndObjectsKeepTheirOrder) {

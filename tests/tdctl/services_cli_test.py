@@ -21,11 +21,6 @@ HOST = cli.HOST
 CONTROL_PORT = 5572
 
 
-def program_path(path):
-    """`path` as the program under test names it: through drive Z: under Wine."""
-    return "Z:" + path.replace("/", "\\") if cli.opts.wine else path
-
-
 class HostServices(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -33,6 +28,11 @@ class HostServices(unittest.TestCase):
         with open(os.path.join(cls.listing, "a.nc"), "wb") as f:
             f.write(b"abc")
         os.mkdir(os.path.join(cls.listing, "sub"))
+        # A host may name its files anything: clear the screen, retitle the
+        # terminal, ring the bell.
+        cls.hostile = "a\x1b[2J\x1b]0;owned\x07b\x9bc.nc"
+        os.mkdir(os.path.join(cls.listing, "odd"))
+        open(os.path.join(cls.listing, "odd", cls.hostile), "w").close()
         cls.host, cls.ready = cli.start_host(
             ["--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}", "--listing", cls.listing]
         )
@@ -53,12 +53,12 @@ class HostServices(unittest.TestCase):
         return {e["name"]: e for e in obj["entries"]}
 
     def test_ls_lists_the_hosts_directory_and_this_machines(self):
-        for where in ((), ("--local", program_path(self.listing))):
+        for where in ((), ("--local", cli.program_path(self.listing))):
             with self.subTest(where=where):
                 rc, out, err = cli.run("--host", HOST, "ls", *where)
                 self.assertEqual(rc, 0, err)
                 lines = out.splitlines()
-                self.assertEqual(len(lines), 4, out)
+                self.assertEqual(len(lines), 5, out)
                 self.assertTrue(
                     any(
                         line.startswith("file")
@@ -72,12 +72,20 @@ class HostServices(unittest.TestCase):
                     any(line.startswith("dir") and line.endswith("  sub") for line in lines), out
                 )
                 named = self.entries("--host", HOST, "ls", *where)
-                self.assertEqual(set(named), {".", "..", "a.nc", "sub"})
+                self.assertEqual(set(named), {".", "..", "a.nc", "odd", "sub"})
                 self.assertEqual((named["a.nc"]["type"], named["a.nc"]["size"]), ("file", 3))
                 self.assertEqual(named["sub"]["type"], "dir")
 
+    def test_ls_shows_control_characters_of_names_escaped(self):
+        rc, out, err = cli.run("--host", HOST, "ls", "odd")
+        self.assertEqual(rc, 0, err)
+        self.assertNotRegex(out, "[\x00-\x08\x0b-\x1f\x7f\x80-\x9f]")
+        self.assertIn("  a\\x1b[2J\\x1b]0;owned\\x07b\\u009bc.nc\n", out)
+        # JSON carries the name as it is (its escapes are JSON's).
+        self.assertIn(self.hostile, self.entries("--host", HOST, "ls", "odd"))
+
     def test_ls_of_a_directory_that_is_not_there_fails(self):
-        for where in (("no-such",), ("--local", program_path(self.listing + "/no-such"))):
+        for where in (("no-such",), ("--local", cli.program_path(self.listing + "/no-such"))):
             with self.subTest(where=where):
                 rc, out, err = cli.run("--host", HOST, "ls", *where)
                 self.assertEqual(rc, 1)

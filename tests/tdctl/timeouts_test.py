@@ -14,8 +14,6 @@ The program runner, the Wine prefix and the helpers are cli_test.py's.
 """
 import json
 import os
-import pty
-import signal
 import socket
 import subprocess
 import sys
@@ -39,6 +37,7 @@ if "--wine" in sys.argv:
 NO_REPLY = f"no reply from {HOST}:5566 within {TIMEOUT_MS} ms (TCP_RECV_TIMEOUT)"
 CALL = ("call", "10", "3")
 CALL_REASON = f"tdctl: Api10 (ordinal 10) on {HOST}: "
+E_FAIL = -0x7FFFBFFB  # 0x80004005 as the signed result JSON carries
 
 
 def timed(*args):
@@ -95,25 +94,26 @@ class AgainstTheSimulator(unittest.TestCase):
         self.assertTrue(answer.startswith("ok"), f"{line} -> {answer}")
 
     def test_faults_end_within_the_timeout(self):
-        # (fault line, ordinal, reason after the call's title, the longest the
-        # run may take).
+        # (fault line, ordinal, reason after the call's title, exit status,
+        # the longest the run may take). A time-out ends with 4, a host that
+        # keeps closing the connection with 1.
         limit = TIMEOUT_MS / 1000 + SLACK_S
         closed = "the host closed the connection (TCP_PEER_CLOSED)"
         cases = [
-            ("fault 4 silence", 10, NO_REPLY, limit),
+            ("fault 4 silence", 10, NO_REPLY, 4, limit),
             # Later than the timeout: given up at the timeout, not at the reply.
-            ("fault 4 delay 3000", 10, NO_REPLY, limit),
+            ("fault 4 delay 3000", 10, NO_REPLY, 4, limit),
             # The library reports no failure for a bad CRC: it waits for
             # another reply, which does not come.
-            ("fault 4 crc once", 10, NO_REPLY, limit),
+            ("fault 4 crc once", 10, NO_REPLY, 4, limit),
             # Each reconnect meets the same fault until the time is up.
-            ("fault 4 close", 10, closed, limit),
-            ("fault 4 cut", 10, closed, limit),
+            ("fault 4 close", 10, closed, 1, limit),
+            ("fault 4 cut", 10, closed, 1, limit),
             # The twin on a handle of its own.
-            ("fault 4 silence", 1010, NO_REPLY, limit),
-            ("fault 4 close", 1010, closed, limit),
+            ("fault 4 silence", 1010, NO_REPLY, 4, limit),
+            ("fault 4 close", 1010, closed, 1, limit),
         ]
-        for fault, ordinal, expected, longest in cases:
+        for fault, ordinal, expected, status, longest in cases:
             with self.subTest(fault=fault, ordinal=ordinal):
                 self.control("clear")
                 self.control(fault)
@@ -121,7 +121,7 @@ class AgainstTheSimulator(unittest.TestCase):
                 rc, out, err, seconds = timed(
                     "--host", HOST, "--timeout", str(TIMEOUT_MS), "call", str(ordinal), "3"
                 )
-                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(rc, status, out + err)
                 self.assertEqual(cli.reason(err), f"tdctl: {title}: {expected}")
                 # No output values: the reply never came.
                 self.assertEqual(out.splitlines(), [f"{title}: result 0x80004005 E_FAIL"])
@@ -141,7 +141,7 @@ class AgainstTheSimulator(unittest.TestCase):
     def test_the_reason_in_json(self):
         self.control("fault 4 silence")
         rc, out, err, seconds = timed("--json", "--host", HOST, "--timeout", str(TIMEOUT_MS), *CALL)
-        self.assertEqual(rc, 1)
+        self.assertEqual(rc, 4)
         obj = json.loads(out)
         self.assertEqual(
             (obj["ok"], obj["resultName"], obj["status"], obj["statusName"]),
@@ -174,7 +174,8 @@ class AgainstTheSimulator(unittest.TestCase):
                 p.wait()
         seconds = time.monotonic() - start
         err = err.decode().replace("\r\n", "\n")
-        self.assertEqual(p.returncode, 1, err)
+        # Refused at the end: no host there any more.
+        self.assertEqual(p.returncode, 3, err)
         self.assertEqual(
             cli.reason(err),
             CALL_REASON + "the host closed the connection (TCP_PEER_CLOSED), then no "
@@ -192,12 +193,10 @@ class AgainstASilentHost(unittest.TestCase):
             with open(up, "w") as f:
                 f.write("some bytes\n")
             setup = "the set-up failed: " + NO_REPLY
+            no_answer = f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms"
+            down = os.path.join(local, "down.txt")
             cases = [
-                (
-                    ("probe",),
-                    f"tdctl: no controller host at {HOST}:5566 "
-                    "(nothing received within the time limit)",
-                ),
+                (("probe",), f"tdctl: {no_answer}"),
                 (
                     ("upload", up, "x.txt"),
                     f"tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: {setup}",
@@ -207,18 +206,18 @@ class AgainstASilentHost(unittest.TestCase):
                     f"tdctl: UploadFile (ordinal 1421) returned 0x80004005 E_FAIL: {setup}",
                 ),
                 (
-                    ("download", "x.txt", os.path.join(local, "down.txt")),
-                    f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}",
+                    ("download", "x.txt", down),
+                    f"tdctl: DownloadFile (ordinal 434) returned 0x80004005 E_FAIL: {setup}; "
+                    f"{down} is left as it was",
                 ),
                 (
                     ("query-file", "2", "x.txt"),
-                    f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: "
-                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                    f"tdctl: QueryHostFile type 2 (ordinal 440) on {HOST} for x.txt: {no_answer}",
                 ),
                 (
                     ("--handle", "query-file", "3", "x.txt"),
                     f"tdctl: QueryHostFile type 3 (ordinal 1441) on {HOST} for x.txt: "
-                    f"no answer from {HOST}:5566 within {TIMEOUT_MS} ms",
+                    f"{no_answer}",
                 ),
             ]
             with SilentHost():
@@ -227,9 +226,11 @@ class AgainstASilentHost(unittest.TestCase):
                         rc, out, err, seconds = timed(
                             "--host", HOST, "--timeout", str(TIMEOUT_MS), *args
                         )
-                        self.assertEqual(rc, 1, out + err)
+                        self.assertEqual(rc, 4, out + err)
                         self.assertEqual(cli.reason(err), expected)
                         self.assertLess(seconds, TIMEOUT_MS / 1000 + SLACK_S)
+                # Nothing of the download is left beside it.
+                self.assertEqual(os.listdir(local), ["up.txt"])
                 # The host that stops answering ends the wait for alarms.
                 rc, out, err, seconds = timed(
                     "--json",
@@ -241,7 +242,7 @@ class AgainstASilentHost(unittest.TestCase):
                     "--seconds",
                     "30",
                 )
-                self.assertEqual(rc, 1, out + err)
+                self.assertEqual(rc, 4, out + err)
                 gone = (
                     f"the host {HOST}:5566 no longer answers (no answer within {TIMEOUT_MS} "
                     "ms, TCP_RECV_TIMEOUT)"
@@ -253,7 +254,9 @@ class AgainstASilentHost(unittest.TestCase):
                     {
                         "command": "alarms",
                         "ok": False,
-                        "listening": False,
+                        "result": E_FAIL,
+                        "resultName": "E_FAIL",
+                        "event": "end",
                         "end": "host gone",
                         "received": 0,
                         "error": gone,
@@ -264,48 +267,6 @@ class AgainstASilentHost(unittest.TestCase):
 
 class Alarms(unittest.TestCase):
     """The alarm listener's start and end."""
-
-    def interrupted(self, args, terminal=False):
-        """(exit status, standard output, standard error) of tdctl ended by
-        SIGINT after its first line; with terminal, standard output is a
-        terminal."""
-        master = slave = None
-        if terminal:
-            master, slave = pty.openpty()
-        p = subprocess.Popen(
-            cli.command(args),
-            stdin=subprocess.DEVNULL,
-            stdout=slave if terminal else subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            env=cli.run_env,
-        )
-        shown = b""
-        try:
-            if terminal:
-                os.close(slave)
-                while b"\n" not in shown:
-                    shown += os.read(master, 4096)
-            else:
-                p.stdout.readline()
-            p.send_signal(signal.SIGINT)
-            out, err = p.communicate(timeout=cli.RUN_TIMEOUT)
-            if terminal:
-                while True:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    shown += chunk
-                out = shown
-        finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            if master is not None:
-                os.close(master)
-        return p.returncode, out.decode(), err.decode()
 
     def test_port_taken(self):
         taken = socket.socket()
@@ -331,7 +292,16 @@ class Alarms(unittest.TestCase):
             self.assertEqual(cli.reason(err), "tdctl: " + expected)
             rc, obj, err = cli.run_json("--host", HOST, "alarms", "--seconds", "1")
             self.assertEqual(rc, 1)
-            self.assertEqual(obj, {"command": "alarms", "ok": False, "error": expected})
+            self.assertEqual(
+                obj,
+                {
+                    "command": "alarms",
+                    "ok": False,
+                    "result": E_FAIL,
+                    "resultName": "E_FAIL",
+                    "error": expected,
+                },
+            )
             # Other commands do not need the port; the library says once that
             # it could not listen.
             rc, out, err = cli.run("--host", HOST, *CALL)
@@ -371,7 +341,7 @@ class Alarms(unittest.TestCase):
             cli.stop_host(host, ready)
         out = out.decode().replace("\r\n", "\n")
         err = err.decode().replace("\r\n", "\n")
-        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(p.returncode, 3, err)
         self.assertEqual(
             cli.reason(err), f"tdctl: the host {HOST}:5566 went away (refused, TCP_REFUSED)"
         )
@@ -392,19 +362,23 @@ class Alarms(unittest.TestCase):
                 {
                     "command": "alarms",
                     "ok": True,
-                    "listening": False,
+                    "result": 0,
+                    "resultName": "S_OK",
+                    "event": "end",
                     "end": "seconds",
                     "received": 0,
                 },
             )
             if cli.opts.wine:
                 return  # under Wine a SIGINT does not reach the program as Ctrl-C
-            rc, out, _ = self.interrupted(["--json", "--host", HOST, "alarms"])
-            self.assertEqual(rc, 0)
-            self.assertEqual(json.loads(out.splitlines()[-1])["end"], "interrupted")
+            # Ctrl-C ends the listening with 130, as a shell reports it.
+            rc, out, _ = cli.run_interrupted(["--json", "--host", HOST, "alarms"])
+            self.assertEqual(rc, 130)
+            closing = json.loads(out.splitlines()[-1])
+            self.assertEqual((closing["ok"], closing["end"]), (False, "interrupted"))
             # On a terminal, where ^C was echoed, the summary starts a line.
-            rc, shown, _ = self.interrupted(["--host", HOST, "alarms"], terminal=True)
-            self.assertEqual(rc, 0)
+            rc, shown, _ = cli.run_interrupted(["--host", HOST, "alarms"], terminal=True)
+            self.assertEqual(rc, 130)
             self.assertEqual(
                 shown.replace("\r\n", "\n").split("\n")[-3:], ["", "0 alarms received", ""], shown
             )

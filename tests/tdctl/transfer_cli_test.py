@@ -2,8 +2,9 @@
 """tdctl upload, download and query-file against the simulator's file
 service, run inside a private network namespace (scripts/netns-run): the
 bytes of every file compared, results in words and as JSON, the twins
-through --handle, the progress bar on a terminal and none elsewhere, and
-Ctrl-C during a running transfer.
+through --handle, the progress bar on a terminal (standard error) and none
+elsewhere, downloads that fail or are interrupted leaving the target as it
+was, and Ctrl-C during a running transfer.
 
   transfer_cli_test.py --tdctl PROGRAM --tdhost NATIVE_TDHOST [--wine WINE_RUN]
 
@@ -35,6 +36,8 @@ CONTROL_PORT = 5571
 FILES_OPTION = "--files"
 SLOW_CONTROL = "file-fault slow 200000"  # bytes per second
 CORRUPT_CONTROL = "file-fault corrupt"
+# The transfer connection closes after half of the payload.
+CUT_CONTROL = "file-fault cut"
 # The files the transfers move: empty, one short frame, exactly one stream
 # buffer, and several buffers with a short tail.
 SIZES = (0, 100, 204800, 1048576 + 12345)
@@ -136,23 +139,30 @@ class FileTransfers(unittest.TestCase):
         up = self.local_file("quiet.bin", payload(1000))
         self.assertEqual(cli.run("--host", HOST, "--quiet", "upload", up, "quiet.bin"), (0, "", ""))
 
+    def leftovers(self, name):
+        """The files beside `name` in the local folder that belong to it."""
+        return sorted(f for f in os.listdir(self.local) if f.startswith(name))
+
     def test_transfers_that_do_not_start(self):
-        missing = os.path.join(self.local, "no-such-file.bin")
-        rc, out, err = cli.run("--host", HOST, "upload", missing, "x.bin")
-        self.assertEqual((rc, out), (1, ""))
-        self.assertTrue(
-            cli.reason(err).startswith(
-                "tdctl: UploadFile (ordinal 421) returned 0x80004005 E_FAIL: "
+        # What is wrong on this machine is said before the host is asked.
+        missing = cli.program_path(os.path.join(self.local, "no-such-file.bin"))
+        folder = cli.program_path(os.path.join(self.local, "no-such-folder"))
+        for args, expected in (
+            (("upload", missing, "x.bin"), f"tdctl: {missing}: no such file"),
+            (("upload", cli.program_path(self.local), "x.bin"), ": is a directory, not a file"),
+            (
+                ("download", "x.bin", folder + ("\\" if cli.opts.wine else "/") + "x.bin"),
+                f": no such folder {folder}",
             ),
-            err,
-        )
+        ):
+            with self.subTest(args=args):
+                rc, out, err = cli.run("--host", HOST, *args)
+                self.assertEqual((rc, out), (1, ""))
+                self.assertTrue(cli.reason(err).startswith("tdctl: "), err)
+                self.assertTrue(cli.reason(err).endswith(expected), err)
+        never = os.path.join(self.local, "never.bin")
         rc, out, err = cli.run(
-            "--host",
-            HOST,
-            "--handle",
-            "download",
-            "no-such-file.bin",
-            os.path.join(self.local, "never.bin"),
+            "--host", HOST, "--handle", "download", "no-such-file.bin", cli.program_path(never)
         )
         self.assertEqual((rc, out), (1, ""))
         self.assertTrue(
@@ -161,6 +171,7 @@ class FileTransfers(unittest.TestCase):
             ),
             err,
         )
+        self.assertEqual(self.leftovers("never.bin"), [])
 
     def test_failed_transfer_says_why_and_fails(self):
         data = payload(500000)
@@ -168,12 +179,66 @@ class FileTransfers(unittest.TestCase):
             f.write(data)
         self.control(CORRUPT_CONTROL)  # the data arrive, the CRC does not match
         down = os.path.join(self.local, "bad-down.bin")
-        rc, obj, err = cli.run_json("--host", HOST, "download", "bad.bin", down)
-        self.assertEqual(rc, 1)
+        rc, obj, err = cli.run_json("--host", HOST, "download", "bad.bin", cli.program_path(down))
+        self.assertEqual(rc, 5)
         self.assertEqual(
             (obj["ok"], obj["result"], obj["resultName"]), (False, 0x6000, "TCP_BAD_CRC")
         )
         self.assertIn(": frame with a bad CRC (TCP_BAD_CRC) after ", cli.reason(err))
+
+    def test_a_failed_download_leaves_the_target_as_it_was(self):
+        # A whole file only ever replaces the target: a corrupted or cut
+        # download leaves what was there (or nothing), and its bytes are
+        # removed, or kept as TARGET.part with --keep-partial.
+        data = payload(400000)
+        with open(os.path.join(self.files, "job.nc"), "wb") as f:
+            f.write(data)
+        old = b"the program that ran yesterday\n"
+        cases = [
+            # (fault, --keep-partial, a file at the target beforehand)
+            (CORRUPT_CONTROL, False, True),
+            (CORRUPT_CONTROL, True, False),
+            (CUT_CONTROL, False, False),
+            (CUT_CONTROL, True, True),
+        ]
+        for fault, keep, existing in cases:
+            with self.subTest(fault=fault, keep=keep, existing=existing):
+                for name in self.leftovers("job.nc"):
+                    os.remove(os.path.join(self.local, name))
+                target = os.path.join(self.local, "job.nc")
+                if existing:
+                    with open(target, "wb") as f:
+                        f.write(old)
+                self.control("clear")
+                self.control(fault + " once")
+                extra = ("--keep-partial",) if keep else ()
+                rc, out, err = cli.run(
+                    "--host", HOST, "download", *extra, "job.nc", cli.program_path(target)
+                )
+                self.assertEqual((rc, out), (5, ""), err)
+                shown = cli.program_path(target)
+                said = cli.reason(err)
+                self.assertIn(f"; {shown} is left as it was; ", said)
+                if existing:
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), old)
+                expected = (["job.nc"] if existing else []) + (["job.nc.part"] if keep else [])
+                self.assertEqual(self.leftovers("job.nc"), expected)
+                if keep:
+                    self.assertTrue(said.endswith(f"what arrived is kept in {shown}.part"), said)
+                    with open(target + ".part", "rb") as f:
+                        partial = f.read()
+                    self.assertTrue(data.startswith(partial[:-1]), "the bytes as they came")
+                else:
+                    self.assertTrue(said.endswith("what arrived was removed"), said)
+        # Without a fault the whole file replaces the target; an older .part stays.
+        self.control("clear")
+        target = cli.program_path(os.path.join(self.local, "job.nc"))
+        rc, out, err = cli.run("--host", HOST, "download", "job.nc", target)
+        self.assertEqual((rc, err), (0, ""))
+        with open(os.path.join(self.local, "job.nc"), "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertEqual(self.leftovers("job.nc"), ["job.nc", "job.nc.part"])
 
     def test_query_file(self):
         with open(os.path.join(self.files, "q.bin"), "wb") as f:
@@ -198,10 +263,11 @@ class FileTransfers(unittest.TestCase):
             r"answer \d+ \(0x[0-9A-F]{8}\)\n$",
         )
 
-    def run_on_terminal(self, args, interrupt_after=None):
+    def run_on_terminal(self, args, interrupt_after=None, stdout=None):
         """(exit status, what the terminal showed) of tdctl with a terminal as
-        standard output; with interrupt_after, SIGINT once the terminal has
-        shown that text."""
+        standard output and error (with `stdout`, an open file, standard
+        output goes there instead); with interrupt_after, SIGINT once the
+        terminal has shown that text."""
         master, slave = pty.openpty()
         # The terminal's own width agrees with COLUMNS: Wine's console wraps
         # at the terminal's width, whatever the program was told.
@@ -209,7 +275,7 @@ class FileTransfers(unittest.TestCase):
         p = subprocess.Popen(
             cli.command(list(args)),
             stdin=subprocess.DEVNULL,
-            stdout=slave,
+            stdout=stdout if stdout is not None else slave,
             stderr=slave,
             env=dict(cli.run_env, COLUMNS=str(TERMINAL_COLUMNS)),
         )
@@ -260,6 +326,19 @@ class FileTransfers(unittest.TestCase):
         self.assertIn("585.9 KiB / 585.9 KiB  100%", draws[-1])
         self.assertTrue(all(len(d.split("\n")[0]) <= 99 for d in draws), shown)
         self.assertIn(": done, 600000 bytes (", shown)
+        # The bar is standard error's: a download into a log keeps the log clean.
+        self.control(SLOW_CONTROL)
+        down = os.path.join(self.local, "bar-down.bin")
+        with tempfile.TemporaryFile() as log:
+            rc, shown = self.run_on_terminal(
+                ["--host", HOST, "download", "bar.bin", cli.program_path(down)], stdout=log
+            )
+            log.seek(0)
+            logged = log.read().decode().replace("\r\n", "\n")
+        self.assertEqual(rc, 0, shown)
+        self.assertIn("585.9 KiB / 585.9 KiB  100%", shown)
+        self.assertNotIn("\r", logged)
+        self.assertRegex(logged, r"^download bar\.bin to .* done, 600000 bytes \(.*\n$")
 
     def test_interrupt_keeps_the_partial_file(self):
         if cli.opts.wine:
@@ -274,7 +353,7 @@ class FileTransfers(unittest.TestCase):
         rc, shown = self.run_on_terminal(
             ["--host", HOST, "upload", up, "cut.bin"], interrupt_after=" / "
         )
-        self.assertEqual(rc, 1, shown)
+        self.assertEqual(rc, 130, shown)
         self.assertIn(
             "tdctl: interrupted: a running transfer cannot be cancelled; the host keeps "
             "the partial file cut.bin (",
@@ -286,13 +365,26 @@ class FileTransfers(unittest.TestCase):
         self.assertEqual((rc, err), (0, ""))
         with open(os.path.join(self.files, "whole.bin"), "wb") as f:
             f.write(payload(2000000))
+        # An interrupted download leaves the target as it was, its bytes
+        # removed or, with --keep-partial, kept as TARGET.part.
         down = os.path.join(self.local, "cut-down.bin")
-        self.control(SLOW_CONTROL)
-        rc, shown = self.run_on_terminal(
-            ["--host", HOST, "download", "whole.bin", down], interrupt_after=" / "
-        )
-        self.assertEqual(rc, 1, shown)
-        self.assertIn(f"the local file {down} is partial (", shown)
+        with open(down, "wb") as f:
+            f.write(b"before")
+        for extra, left, kept in (
+            ((), "what arrived was removed", []),
+            (("--keep-partial",), f"what arrived is kept in {down}.part", ["cut-down.bin.part"]),
+        ):
+            with self.subTest(extra=extra):
+                self.control(SLOW_CONTROL)
+                rc, shown = self.run_on_terminal(
+                    ["--host", HOST, "download", *extra, "whole.bin", down], interrupt_after=" / "
+                )
+                self.control("clear")
+                self.assertEqual(rc, 130, shown)
+                self.assertIn(f"{down} is left as it was; {left} (", shown)
+                with open(down, "rb") as f:
+                    self.assertEqual(f.read(), b"before")
+                self.assertEqual(self.leftovers("cut-down.bin"), ["cut-down.bin"] + kept)
 
 
 if __name__ == "__main__":

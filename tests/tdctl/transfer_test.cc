@@ -137,7 +137,8 @@ TEST(TransferWords, ResultsInWords) {
 }
 
 TEST(TransferLines, UploadAndDownloadOperands) {
-  const std::string longPath(kMaxLocalPathUnits, 'x');
+  // The longest LOCAL is one whose temporary name still fits the library.
+  const std::string longPath(kMaxLocalPathUnits - kTemporarySuffixUnits, 'x');
   struct Case {
     TransferDirection direction;
     std::vector<std::string> operands;
@@ -159,7 +160,8 @@ TEST(TransferLines, UploadAndDownloadOperands) {
       {kUp, {"a", "\xC3"}, "REMOTE is not well-formed UTF-8"},
       {kDown,
        {"r", longPath},
-       "LOCAL is 1024 UTF-16 characters long; a download's local path must be shorter than 1024"},
+       "LOCAL is 1005 UTF-16 characters long; a download's local path must be shorter than 1005 "
+       "(room for its temporary name beside it)"},
   };
   for (const Case& c : cases) {
     TransferRequest r;
@@ -183,6 +185,26 @@ TEST(TransferLines, UploadAndDownloadOperands) {
   ASSERT_TRUE(ParseTransfer(kUp, {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}, &r, &error));
   EXPECT_EQ(r.localWide, (tdtext{TDCHAR(0xE9), TDCHAR('t'), TDCHAR(0xE9)}));
   EXPECT_EQ(r.remoteWide, (tdtext{TDCHAR(0xD83D), TDCHAR(0xDE00)}));
+}
+
+TEST(TransferLines, DownloadsGoToATemporaryFileBesideLocal) {
+  const std::string temporary = TemporaryBeside("C:\\jobs\\part.nc", 0x1a2b3c4d);
+  EXPECT_EQ(temporary, "C:\\jobs\\part.nc.tdctl-1a2b3c4d.tmp");
+  EXPECT_EQ(temporary.size(), std::string("C:\\jobs\\part.nc").size() + kTemporarySuffixUnits);
+  EXPECT_EQ(TemporaryBeside("a", 0).size(), 1 + kTemporarySuffixUnits);
+  struct Case {
+    const char* path;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"part.nc", ""},
+      {"out/part.nc", "out"},
+      {"/tmp/a/b", "/tmp/a"},
+      {"/part.nc", "/"},
+      {"C:\\jobs\\part.nc", "C:\\jobs"},
+      {"Z:\\a/b\\c", "Z:\\a/b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
 }
 
 TEST(TransferLines, FileQueries) {

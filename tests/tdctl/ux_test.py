@@ -2,7 +2,8 @@
 """The conventions of the built tdctl: usage, options refused where they do
 not belong, --version, --port, the host from TDAPI_HOST or a name, finding an
 export with list and help, outputs in words (statuses, handles, hex dumps),
-the text capacity at its limit, the manual page and the bash completion.
+the text capacity at its limit, the manual page and the bash completion,
+Ctrl-C in call --interval, and a search whose broadcast has no route.
 
   ux_test.py --tdctl PROGRAM --tdhost NATIVE_TDHOST [--wine WINE_RUN]
 
@@ -13,6 +14,8 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,6 +57,10 @@ class CommandLine(unittest.TestCase):
             ),
             (("completion", "zsh"), "tdctl: completion takes the shell: tdctl completion bash"),
             (("help", "--man", "call"), "tdctl: help --man takes no COMMAND"),
+            # After the command too, a dash word is an option (call's
+            # operands excepted).
+            (("probe", "-x"), "tdctl: unknown option -x (see tdctl --help)"),
+            (("ls", "-l"), "tdctl: unknown option -l (see tdctl --help)"),
         ]
         for args, expected in cases:
             rc, out, err = run(*args)
@@ -98,6 +105,22 @@ class CommandLine(unittest.TestCase):
         # A command code finds the rows that send it.
         rc, out, _ = run("list", "95")
         self.assertIn("Api226", out)
+        # Nothing found is a failed search, as grep's.
+        rc, out, err = run("list", "NOMATCH")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertEqual(cli.reason(err), "tdctl: no export matches NOMATCH")
+
+    def test_a_search_without_a_route_for_its_broadcast(self):
+        # The namespace has only its loopback: 255.255.255.255 has no route.
+        start = time.monotonic()
+        rc, out, err = run("discover", "SN-0042")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertEqual(
+            cli.reason(err),
+            "tdctl: discover: the search's broadcast to 255.255.255.255:8000 cannot be sent "
+            "(network unreachable: this machine has no route for it)",
+        )
+        self.assertLess(time.monotonic() - start, 10, "said at once, without 15 attempts")
 
     def test_help_points_to_what_call_accepts(self):
         rc, out, _ = run("help", "call")
@@ -138,36 +161,69 @@ class CommandLine(unittest.TestCase):
     def test_manual_page_and_completion(self):
         rc, page, _ = run("help", "--man")
         self.assertEqual(rc, 0)
-        self.assertTrue(page.startswith(".TH TDCTL 1 "), page[:40])
+        self.assertRegex(page, r'^\.TH TDCTL 1 "\d{4}-\d\d-\d\d" "tdctl \d+\.\d+\.\d+" ')
+        for section in (
+            "NAME",
+            "SYNOPSIS",
+            "DESCRIPTION",
+            "OPTIONS",
+            "JSON OUTPUT",
+            "EXIT STATUS",
+            "ENVIRONMENT",
+            "EXAMPLES",
+        ):
+            self.assertIn(f"\n.SH {section}\n", page)
         self.assertIn(".SS call\n", page)
-        self.assertIn("TDAPI_HOST", page)
+        # What the help's tables hold, the page holds: every option, exit
+        # status and variable of the overview.
+        rc, overview, _ = run("--help")
+        for option in re.findall(r"^  (--[a-z-]+)", overview, re.M):
+            self.assertIn("\n.B " + option.replace("-", "\\-"), page, option)
+        for code in re.findall(r"^  (\d+) ", overview, re.M):
+            self.assertIn(f"\n.B {code}\n", page, code)
+        for variable in ("TDAPI_HOST", "TDAPI_EXTENSION"):
+            self.assertIn(f"\n.B {variable}\n", page)
         rc, script, _ = run("completion", "bash")
         self.assertEqual(rc, 0)
 
-        def complete(*words):
+        def complete(*words, cwd=None):
+            # compopt works only while bash completes a line; here it says
+            # what it was asked.
             line = " ".join(words)
             probe = (
                 script
+                + '\ncompopt() { asked+="compopt $*;"; }'
                 + "\nCOMP_WORDS=("
                 + line
                 + ")\nCOMP_CWORD="
                 + str(len(words) - 1)
-                + "\n_tdctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n"
+                + '\n_tdctl\nprintf \'%s\\n\' "${COMPREPLY[@]}"\necho "$asked" >&2\n'
             )
             p = subprocess.run(
                 ["bash", "--norc", "--noprofile"],
                 input=probe.encode(),
                 capture_output=True,
                 timeout=30,
+                cwd=cwd,
             )
             self.assertEqual(p.returncode, 0, p.stderr)
-            return p.stdout.decode().split()
+            return [w for w in p.stdout.decode().split("\n") if w], p.stderr.decode()
 
-        self.assertEqual(complete("tdctl", "ala"), ["alarms"])
-        self.assertEqual(complete("tdctl", "alarms", "--co"), ["--count"])
-        self.assertEqual(complete("tdctl", "--host", "h", "probe", "--co"), [])
-        self.assertEqual(complete("tdctl", "call", "OpenL"), ["OpenLink"])
-        self.assertEqual(complete("tdctl", "help", "query"), ["query-file"])
+        self.assertEqual(complete("tdctl", "ala")[0], ["alarms"])
+        self.assertEqual(complete("tdctl", "alarms", "--co")[0], ["--count"])
+        self.assertEqual(complete("tdctl", "--host", "h", "probe", "--co")[0], [])
+        self.assertEqual(complete("tdctl", "call", "OpenL")[0], ["OpenLink"])
+        self.assertEqual(complete("tdctl", "help", "query")[0], ["query-file"])
+        self.assertEqual(complete("tdctl", "help", "js")[0], ["json"])
+        # Files as bash completes file names: a directory gets no space after
+        # it, so its path can go on; a name with a blank stays one word.
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "jobs"))
+            for name in ("job.nc", "job 2.nc"):
+                open(os.path.join(folder, name), "w").close()
+            names, asked = complete("tdctl", "upload", "jo", cwd=folder)
+            self.assertEqual(sorted(names), ["job 2.nc", "job.nc", "jobs"])
+            self.assertIn("compopt -o filenames", asked)
 
 
 class WithHost(unittest.TestCase):
@@ -215,6 +271,18 @@ class WithHost(unittest.TestCase):
         rc, out, _ = run("--host", HOST, "call", "5", "1", "2")
         self.assertEqual(rc, 0)
         self.assertRegex(out, r"a2 buf<4> = \d+ records of 4 bytes\n      00000000: ")
+
+    def test_ctrl_c_ends_a_repeated_call(self):
+        if cli.opts.wine:
+            self.skipTest("under Wine a SIGINT does not reach the program as Ctrl-C")
+        # The first call's two lines, then Ctrl-C in the pause.
+        rc, shown, err = cli.run_interrupted(
+            ["--host", HOST, "call", "10", "3", "--interval", "200"], terminal=True, lines=2
+        )
+        # 130, as a shell reports a program Ctrl-C ended, and the line the
+        # terminal echoed ^C into is ended for the prompt.
+        self.assertEqual(rc, 130, shown + err)
+        self.assertTrue(shown.replace("\r\n", "\n").endswith(")\n\n"), shown)
 
     def test_text_capacity_at_its_limit(self):
         rc, out, err = run("--host", HOST, "call", "45", "524286")

@@ -8,12 +8,12 @@
 
 #include "connection/commands.h"
 #include "tests/tdhost/raw_client.h"
+#include "tools/common/hex.h"
+#include "tools/common/numbers.h"
 #include "tools/tdhost/describe.h"
 #include "tools/tdhost/export_commands.h"
-#include "tools/tdhost/hex.h"
 #include "tools/tdhost/line_words.h"
 #include "tools/tdhost/model.h"
-#include "tools/tdhost/numbers.h"
 #include "transport/frame.h"
 
 namespace tdhost::test {

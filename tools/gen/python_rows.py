@@ -3,25 +3,24 @@
 
 Writes python/tdapi/_rows.py (or --out): one entry per exported ordinal, the
 rows' aliases and handle twins included, with the argument items of the
-table's notation, and the result and transport status names of the public
-headers. The binding builds every function's argtypes/restype from it.
+table's notation, and the result and transport status names of the status
+list (src/api/status.tbl beside the table, the list the public status header
+is made from). The binding builds every function's argtypes/restype from it.
 
   python3 tools/gen/python_rows.py --table src/api/exports.tbl \
-      --include include/tdapi --out python/tdapi/_rows.py
+      --out python/tdapi/_rows.py
 """
 
 import argparse
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import status  # noqa: E402  (the status list's reader, beside this file)
 import table  # noqa: E402  (the export table's reader, beside this file)
 
-# "#define TD_E_FAIL ((TDRESULT)0x80004005u)" in a public header.
-RESULT_DEFINE = re.compile(r"^#define\s+TD_(\w+)\s+\(\(TDRESULT\)\s*(0x[0-9A-Fa-f]+|\d+)u?\)")
-# "  TCP_BAD_CRC = 0x6000," inside a header's status enumeration.
-STATUS_ENUMERATOR = re.compile(r"^\s*(TCP_\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*,?")
+# The status list's name beside the export table.
+STATUS_LIST = "status.tbl"
 
 
 def exports(rows):
@@ -51,28 +50,15 @@ def exports(rows):
     return sorted(out)
 
 
-def header_names(include_dir):
-    """({name: signed result}, {name: status}) from every public header."""
-    results, statuses = {}, {}
-    for name in sorted(os.listdir(include_dir)):
-        if not name.endswith(".h"):
-            continue
-        with open(os.path.join(include_dir, name), encoding="utf-8") as f:
-            for line in f:
-                m = RESULT_DEFINE.match(line)
-                if m:
-                    value = int(m.group(2), 0)
-                    results[m.group(1)] = value - (1 << 32) if value & 0x80000000 else value
-                    continue
-                m = STATUS_ENUMERATOR.match(line)
-                if m:
-                    statuses[m.group(1)] = int(m.group(2), 0)
-    return results, statuses
+def status_names(list_path):
+    """({name: signed result}, {name: status}) from the status list."""
+    results, statuses = status.read_list(list_path)
+    return {r.name: r.value for r in results}, {s.name: s.value for s in statuses}
 
 
 def render(entries, results, statuses):
     lines = [
-        "# Generated from src/api/exports.tbl and include/tdapi/*.h by",
+        "# Generated from src/api/exports.tbl and src/api/status.tbl by",
         "# tools/gen/python_rows.py: do not edit.",
         '"""Every export of the library as the binding binds it."""',
         "",
@@ -102,17 +88,18 @@ def render(entries, results, statuses):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--table", required=True)
-    parser.add_argument("--include", required=True, help="the folder include/tdapi")
+    parser.add_argument("--statuses", help="the status list (default: status.tbl beside the table)")
+    # Older callers name the public headers, which the names used to be read
+    # from; the list is read instead.
+    parser.add_argument("--include", help=argparse.SUPPRESS)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    statuses_path = args.statuses or os.path.join(os.path.dirname(args.table), STATUS_LIST)
     try:
         rows, _ = table.read_table(args.table)
-    except table.TableError as error:
+        results, statuses = status_names(statuses_path)
+    except (table.TableError, status.ListError) as error:
         sys.exit(f"python_rows.py: {error}")
-    results, statuses = header_names(args.include)
-    for needed in ("S_OK", "E_FAIL"):
-        if needed not in results:
-            sys.exit(f"python_rows.py: no TD_{needed} in {args.include}")
     text = render(exports(rows), results, statuses)
     old = None
     if os.path.exists(args.out):

@@ -309,7 +309,8 @@ bool CCallArguments::Build(const td::CatalogueRow& row, const std::vector<std::s
       }
       case gText: {
         tdtext text;
-        if (!Utf8ToUtf16(*tokenOf[static_cast<size_t>(i)], &text)) return fail(i, "not UTF-8");
+        if (!td::platform::Utf8ToWide(*tokenOf[static_cast<size_t>(i)], &text))
+          return fail(i, "not UTF-8");
         a.role = kReadArea;
         area(a, (text.size() + 1) * sizeof(TDCHAR), false);
         std::memcpy(a.storage.data(), text.c_str(), (text.size() + 1) * sizeof(TDCHAR));

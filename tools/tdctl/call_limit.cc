@@ -7,6 +7,8 @@
 
 #include "platform/thread.h"
 #include "tdapi/tdapi.h"
+#include "tools/tdctl/interrupt.h"
+#include "tools/tdctl/options.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/text.h"
 #include "tools/tdctl/words.h"
@@ -78,7 +80,8 @@ void TDAPI_CALL OnRetrying(void* /*client*/, uint32_t status, const TDCHAR* text
     }
     const uint16_t code = failure.status;
     Remember(&s.trouble, std::move(failure));
-    if (s.timeoutMs > 0 && (now >= s.deadline || IsTimeOut(code))) {
+    // Ctrl-C ends a call that keeps failing, whatever time it has left.
+    if (InterruptNoted() || (s.timeoutMs > 0 && (now >= s.deadline || IsTimeOut(code)))) {
       s.trouble.stopped = true;
       if (abortFlag) *abortFlag = 1;
       return;
@@ -162,6 +165,20 @@ CallTrouble CCallLimit::Trouble() const {
 }
 
 std::string CCallLimit::Words() const { return TroubleWords(host_, timeoutMs_, Trouble()); }
+
+int LostCallExit(const CallTrouble& trouble) {
+  switch (trouble.lastStatus) {
+    case TCP_RECV_TIMEOUT:
+    case TCP_WAIT_TIMEOUT:
+      return kExitTimedOut;
+    case TCP_REFUSED:
+    case TCP_NET_UNREACHABLE:
+    case TCP_HOST_UNREACHABLE:
+      return kExitNoHost;
+    default:
+      return kExitFailed;
+  }
+}
 
 std::string TroubleWords(const std::string& host, int32_t timeoutMs, const CallTrouble& trouble) {
   std::string words;

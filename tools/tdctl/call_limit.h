@@ -53,6 +53,11 @@ class CCallLimit {
   int32_t timeoutMs_;
 };
 
+// The exit status of a call that `trouble` ended: kExitTimedOut after a
+// time-out, kExitNoHost when the host refused or could not be reached,
+// else kExitFailed.
+int LostCallExit(const CallTrouble& trouble);
+
 // The words of `trouble` for a call to `host` limited to `timeoutMs`.
 std::string TroubleWords(const std::string& host, int32_t timeoutMs, const CallTrouble& trouble);
 

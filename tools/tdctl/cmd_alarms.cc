@@ -1,7 +1,6 @@
 #include <chrono>
 #include <string>
 
-#include "platform/terminal.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/inbox.h"
 #include "tools/tdctl/interrupt.h"
@@ -25,8 +24,8 @@ constexpr std::chrono::seconds kHostCheckInterval{2};
 
 void PrintAlarm(const Options& o, const Alarm& alarm) {
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "alarms")
+    PrintJson(JsonOutcome(o, true, TD_S_OK)
+                  .Text("event", "alarm")
                   .Number("kind", alarm.kind)
                   .Number("wparam", alarm.wparam)
                   .Number("lparam", alarm.lparam)
@@ -85,26 +84,27 @@ int RunAlarms(const Options& o) {
   std::string error;
   if (!AlarmPortFree(&error)) return Refuse(o, kExitFailed, error);
   CRemoteSession session;
-  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  Trouble trouble;
+  if (!session.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
 
   // Outlives the registration: removed below before the inbox goes.
   static CAlarmInbox inbox;
   int32_t index = 0;
   const int32_t registered =
       Api39(reinterpret_cast<intptr_t>(&CAlarmInbox::Receive), inbox.data(), &index);
-  if (registered != TD_S_OK)
-    return Refuse(o, kExitFailed,
-                  "registering the alarm receiver (Api39) returned " + ResultWords(registered));
+  if (registered != TD_S_OK) {
+    trouble.reason = "registering the alarm receiver (Api39) returned " + ResultWords(registered);
+    trouble.result = registered;
+    return Refuse(o, trouble);
+  }
   // Ctrl-C ends the wait from the first line on: a script may interrupt as
   // soon as it has read it.
   CInterruptWatch watch;
   // The first line says the receiver is in place, so that a script knows
   // from when on alarms are heard.
   if (o.json)
-    PrintJson(CJsonObject()
-                  .Text("command", "alarms")
-                  .Flag("ok", true)
-                  .Flag("listening", true)
+    PrintJson(JsonOutcome(o, true, TD_S_OK)
+                  .Text("event", "listening")
                   .Text("host", o.host)
                   .Number("receiver", index));
   else
@@ -117,7 +117,7 @@ int RunAlarms(const Options& o) {
   Clock::time_point nextCheck = start + kHostCheckInterval;
   int64_t received = 0;
   End end = End::kCount;
-  std::string gone;
+  Trouble gone;
   for (;;) {
     if (watch.interrupted()) {
       end = End::kInterrupted;
@@ -135,7 +135,8 @@ int RunAlarms(const Options& o) {
     if (now >= nextCheck) {
       const ProbeAnswer probe = Probe(o.host, probeTimeoutMs);
       if (probe.result != TD_S_OK) {
-        gone = HostGoneWords(o.host, probeTimeoutMs, probe.status);
+        gone = NoHostTrouble(o.host, probeTimeoutMs, probe.status);
+        gone.reason = HostGoneWords(o.host, probeTimeoutMs, probe.status);
         end = End::kHostGone;
         break;
       }
@@ -154,24 +155,22 @@ int RunAlarms(const Options& o) {
     PrintAlarm(o, alarm);
     ++received;
   }
-  const bool ok = end != End::kHostGone;
+  // Ctrl-C ends the listening as tdctl says it ends: with 130, not failed.
+  const bool ok = end == End::kCount || end == End::kSeconds;
+  if (end == End::kInterrupted) EndInterruptedLine();
   if (o.json) {
-    CJsonObject closing;
-    closing.Text("command", "alarms")
-        .Flag("ok", ok)
-        .Flag("listening", false)
-        .Text("end", EndName(end))
-        .Number("received", received);
-    if (!ok) closing.Text("error", gone);
+    CJsonObject closing = JsonOutcome(o, ok, end == End::kHostGone ? gone.result : TD_S_OK);
+    closing.Text("event", "end").Text("end", EndName(end)).Number("received", received);
+    if (end == End::kHostGone) closing.Text("error", gone.reason);
+    if (end == End::kInterrupted) closing.Text("error", "interrupted");
     PrintJson(closing);
   } else {
-    // The terminal echoed ^C where the cursor was.
-    if (end == End::kInterrupted && td::platform::StdoutIsTerminal()) PrintLine("");
     PrintLine(std::to_string(received) + (received == 1 ? " alarm" : " alarms") + " received");
   }
+  if (end == End::kInterrupted) return kExitInterrupt;
   if (ok) return kExitOk;
-  PrintReason(gone);
-  return kExitFailed;
+  PrintReason(gone.reason);
+  return gone.exitCode;
 }
 
 }  // namespace tdctl

@@ -34,17 +34,12 @@ int ShowRow(const Options& o, const td::CatalogueRow& row) {
   std::string error;
   const bool callable = RowInputs(row, &inputs, &error);
   if (o.json) {
-    CJsonObject object;
-    object.Text("command", "call")
-        .Flag("ok", true)
-        .Number("ordinal", row.ordinal)
+    CJsonObject object = JsonOutcome(o, true, TD_S_OK);
+    object.Number("ordinal", row.ordinal)
         .Text("name", row.name)
-        .Text("signature", row.signature);
-    if (callable) {
-      object.Text("inputs", DescribeInputs(inputs));
-    } else {
-      object.Text("error", error);
-    }
+        .Text("signature", row.signature)
+        .Flag("callable", callable)
+        .Text("inputs", callable ? DescribeInputs(inputs) : error);
     if (const char* served = CommandForRow(row)) object.Text("use", served);
     PrintJson(object);
     return kExitOk;
@@ -89,11 +84,12 @@ int RunCall(const Options& o) {
   int exitCode = kExitOk;
 
   CRemoteSession session;
-  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  Trouble trouble;
+  if (!session.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
   // A handle argument is a connection of this call's own to the same host.
   CLinkHandle link;
   if (args.needsLink()) {
-    if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+    if (!link.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
     args.SetLink(link.word());
   }
   // With --interval the call is made again until Ctrl-C or --count calls.
@@ -109,18 +105,18 @@ int RunCall(const Options& o) {
       return Refuse(o, kExitUsage, error);
     if (n > 1 && args.needsLink()) args.SetLink(link.word());
     int32_t result = 0;
-    CallTrouble trouble;
+    CallTrouble heard;
     std::string troubleWords;
     {
       CCallLimit limit(o.host, o.timeoutMs);
       result = call(args.words());
-      trouble = limit.Trouble();
+      heard = limit.Trouble();
       troubleWords = limit.Words();
     }
     const bool isCount = row->result == td::kResultCount;
     // A call the transport failed never got its reply: its outputs hold
     // nothing the host sent.
-    const bool lost = trouble.stopped || (!isCount && result < 0 && !trouble.empty());
+    const bool lost = heard.stopped || (!isCount && result < 0 && !heard.empty());
     const bool failed = lost || (!isCount && result < 0);
     const std::string reason = !failed ? ""
                                : lost  ? RowTitle(*row) + " on " + o.host + ": " + troubleWords
@@ -129,24 +125,16 @@ int RunCall(const Options& o) {
     if (o.json) {
       std::vector<std::string> items;
       for (const OutputValue& out : outputs) items.push_back(OutputJson(out));
-      CJsonObject object;
-      object.Text("command", "call")
-          .Flag("ok", !failed)
-          .Text("host", o.host)
+      // A count has no name.
+      CJsonObject object = JsonOutcome(o, !failed, result, isCount ? "" : ResultName(result));
+      object.Text("host", o.host)
           .Number("ordinal", row->ordinal)
           .Text("name", row->name)
           .Text("signature", row->signature)
-          .Number("result", result);
+          .Flag("count", isCount);
       if (o.intervalMs > 0) object.Number("call", n);
-      if (isCount) {
-        object.Flag("count", true);
-      } else {
-        object.Text("resultHex", Hex32(static_cast<uint32_t>(result)))
-            .Text("resultName", ResultName(result));
-      }
       if (lost)
-        object.Number("status", trouble.lastStatus)
-            .Text("statusName", StatusName(trouble.lastStatus));
+        object.Number("status", heard.lastStatus).Text("statusName", StatusName(heard.lastStatus));
       if (failed) object.Text("error", reason);
       PrintJson(object.Raw("outputs", JsonArray(items)));
     } else {
@@ -168,13 +156,17 @@ int RunCall(const Options& o) {
       previous = std::move(lines);
     }
     if (failed) PrintReason(reason);
-    exitCode = failed ? kExitFailed : kExitOk;
+    exitCode = !failed ? kExitOk : lost ? LostCallExit(heard) : kExitFailed;
     if (o.intervalMs <= 0 || (o.count > 0 && n >= o.count)) break;
     // The pause, in short steps so that Ctrl-C ends it at once.
     for (int64_t waited = 0; waited < o.intervalMs && !watch->interrupted(); waited += kPauseStepMs)
       td::platform::SleepMs(
           static_cast<uint32_t>(std::min<int64_t>(kPauseStepMs, o.intervalMs - waited)));
-    if (watch->interrupted()) break;
+    if (watch->interrupted()) {
+      EndInterruptedLine();
+      exitCode = kExitInterrupt;
+      break;
+    }
   }
   {
     CCallLimit limit(o.host, o.timeoutMs);

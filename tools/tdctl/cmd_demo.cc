@@ -96,7 +96,7 @@ bool CDemo::StartHosts() {
 bool CDemo::ProbeFirst() {
   const ProbeAnswer answer = Probe(kFirstHost, o_.timeoutMs);
   if (answer.result != TD_S_OK)
-    return Record("probe", false, NoHostReason(kFirstHost, answer.status));
+    return Record("probe", false, NoHostTrouble(kFirstHost, o_.timeoutMs, answer.status).reason);
   return Record("probe", true,
                 std::string(kFirstHost) + " answers as a controller host (ProbeHost)");
 }
@@ -104,8 +104,9 @@ bool CDemo::ProbeFirst() {
 bool CDemo::InitialiseRemote() {
   // The demo needs no installation: the reference extension of the build
   // serves when the machine has none (where it has one, it is not loaded).
-  std::string error;
-  if (!session_.Open(kFirstHost, o_.timeoutMs, &error)) return Record("InitRemote", false, error);
+  Trouble trouble;
+  if (!session_.Open(kFirstHost, o_.timeoutMs, &trouble))
+    return Record("InitRemote", false, trouble.reason);
   const bool connected = IsRemoteConnected() == 1;
   return Record(
       "InitRemote", connected,
@@ -253,7 +254,9 @@ int CDemo::Run() {
     for (const Step& s : steps_)
       items.push_back(
           CJsonObject().Text("step", s.name).Flag("ok", s.ok).Text("detail", s.detail).str());
-    PrintJson(CJsonObject().Text("command", "demo").Flag("ok", ok).Raw("steps", JsonArray(items)));
+    CJsonObject object = JsonOutcome(o_, ok, ok ? TD_S_OK : TD_E_FAIL);
+    if (!ok) object.Text("error", steps_.back().name + " failed: " + steps_.back().detail);
+    PrintJson(object.Raw("steps", JsonArray(items)));
   } else if (ok) {
     PrintLine("demo: every step did what it should");
   }

@@ -19,17 +19,18 @@ int RunDf(const Options& o) {
   const int32_t result = GetNcFilesFreeSpace(bytes);
   uint64_t free = 0;
   for (int i = 7; i >= 0; --i) free = free << 8 | bytes[i];
+  const std::string failure = "df: the free space of NcFiles is not known: " + ResultWords(result);
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "df")
-                  .Flag("ok", result == TD_S_OK)
-                  .Text("result", ResultWords(result))
-                  .Text("freeBytes", std::to_string(free)));
+    // A decimal text: exact beyond the 2^53 that many JSON readers keep.
+    CJsonObject object = JsonOutcome(o, result == TD_S_OK, result);
+    object.Text("freeBytes", std::to_string(free));
+    if (result != TD_S_OK) object.Text("error", failure);
+    PrintJson(object);
   } else if (result == TD_S_OK) {
     PrintLine("NcFiles: " + SizeText(free) + " free (" + std::to_string(free) + " bytes)");
   }
   if (result == TD_S_OK) return kExitOk;
-  PrintReason("df: the free space of NcFiles is not known: " + ResultWords(result));
+  PrintReason(failure);
   return kExitFailed;
 }
 

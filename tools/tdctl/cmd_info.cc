@@ -4,6 +4,7 @@
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/subcommands.h"
+#include "tools/tdctl/words.h"
 
 namespace tdctl {
 
@@ -18,8 +19,8 @@ int RunInfo(const Options& o) {
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "info takes no arguments (see tdctl help info)");
   CRemoteSession session;
-  std::string error;
-  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  Trouble trouble;
+  if (!session.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
 
   int32_t isRemote = 0;
   int32_t length = 0;
@@ -35,9 +36,7 @@ int RunInfo(const Options& o) {
   const bool connected = IsRemoteConnected() == 1;
   const std::string mode = isRemote ? "remote" : "not remote";
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "info")
-                  .Flag("ok", true)
+    PrintJson(JsonOutcome(o, true, TD_S_OK)
                   .Text("host", o.host)
                   .Text("mode", mode)
                   .Flag("connected", connected)
@@ -45,7 +44,7 @@ int RunInfo(const Options& o) {
   } else {
     PrintLine("mode: " + mode);
     PrintLine(std::string("connected: ") + (connected ? "yes" : "no"));
-    PrintLine("host: " + (address.empty() ? std::string("(none)") : address));
+    PrintLine("host: " + (address.empty() ? std::string("(none)") : Printable(address)));
   }
   return kExitOk;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tdapi/tdapi.h"
+#include "tools/tdctl/extension.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
 #include "tools/tdctl/subcommands.h"
@@ -20,18 +21,18 @@ std::string InitWords(int32_t result) {
   switch (result) {
     case 0:
       return "initialised";
-    case -1:
-      return "failed: no controller component or extension, or a SerialNo too long";
+    case -1: {
+      // The controller component, the extension, or the serial number: the
+      // extension is the one tdctl can look for.
+      const std::string why = ExtensionTrouble();
+      return "failed: " + (why.empty() ? "no controller component, or a SerialNo too long" : why);
+    }
     case -2:
-      return "failed: the search found one other host";
     case -3:
-      return "failed: the search found several other hosts";
     case -4:
-      return "failed: the search was cancelled";
     case -5:
-      return "failed: the search found no host";
     case -6:
-      return "failed: the search's wait factor is above 100";
+      return "failed: " + SearchWords(result);
     default:
       return "failed: " + ResultWords(result) +
              " (the host could not be connected, or ServerIP is too long)";
@@ -43,7 +44,9 @@ std::string InitWords(int32_t result) {
 int RunInitSettings(const Options& o) {
   if (!o.operands.empty())
     return Refuse(o, kExitUsage, "init-settings takes no arguments (see tdctl help init-settings)");
-  PrepareExtension();
+  const std::string variableTrouble = PrepareExtension();
+  if (!variableTrouble.empty())
+    return Refuse(o, kExitFailed, "no InitFromSettings: " + variableTrouble);
   const int32_t result = InitFromSettings(0);
   int32_t isRemote = 0, length = 0;
   std::vector<TDCHAR> buffer(kAddressCapacity, 0);
@@ -51,20 +54,23 @@ int RunInitSettings(const Options& o) {
   const std::string host =
       isRemote ? TerminatedToUtf8(buffer.data(), static_cast<size_t>(kAddressCapacity - 1)) : "";
   const std::string mode = result != 0 ? "uninitialised" : isRemote ? "remote" : "local";
+  const std::string words = InitWords(result);
+  const std::string failure = "InitFromSettings returned " + std::to_string(result) + ": " + words;
+  // A failed remote initialisation can leave its connection open.
+  if (result != 0) UninitRemote();
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "init-settings")
-                  .Flag("ok", result == 0)
-                  .Text("mode", mode)
-                  .Text("host", host)
-                  .Number("result", result)
-                  .Text("text", InitWords(result)));
+    CJsonObject object = JsonOutcome(o, result == 0, result);
+    object.Text("mode", mode).Text("host", host).Text("text", words);
+    if (result != 0) object.Text("error", failure);
+    PrintJson(object);
   } else {
     PrintLine("mode: " + mode);
-    PrintLine("host: " + (host.empty() ? std::string("(none)") : host));
-    PrintLine("result: " + std::to_string(result) + " (" + InitWords(result) + ")");
+    PrintLine("host: " + (host.empty() ? std::string("(none)") : Printable(host)));
+    PrintLine("result: " + std::to_string(result) + " (" + words + ")");
   }
-  return result == 0 ? kExitOk : kExitFailed;
+  if (result == 0) return kExitOk;
+  PrintReason(failure);
+  return kExitFailed;
 }
 
 }  // namespace tdctl

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/catalogue/rows.h"
+#include "tdapi/tdapi.h"
 #include "tools/tdctl/list_filter.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/subcommands.h"
@@ -27,6 +28,8 @@ int RunList(const Options& o) {
   for (const td::CatalogueRow& row : td::kExportRows)
     if (RowMatches(row, filter)) shown.push_back(&row);
 
+  // A filter that matches nothing is a search that failed, as grep's.
+  const std::string none = "no export matches " + filter;
   if (o.json) {
     std::vector<std::string> rows;
     for (const td::CatalogueRow* row : shown) {
@@ -39,8 +42,12 @@ int RunList(const Options& o) {
       if (row->twin) object.Number("twin", td::TwinOrdinal(*row));
       rows.push_back(object.str());
     }
-    PrintJson(CJsonObject().Text("command", "list").Flag("ok", true).Raw("rows", JsonArray(rows)));
-    return kExitOk;
+    CJsonObject object = JsonOutcome(o, !shown.empty(), shown.empty() ? TD_E_FAIL : TD_S_OK);
+    if (shown.empty()) object.Text("error", none);
+    PrintJson(object.Raw("rows", JsonArray(rows)));
+    if (!shown.empty()) return kExitOk;
+    PrintReason(none);
+    return kExitFailed;
   }
   // Columns as wide as their widest shown entry (names are ASCII).
   size_t nameWidth = 4, commandWidth = 7;
@@ -49,8 +56,8 @@ int RunList(const Options& o) {
     commandWidth = std::max(commandWidth, CommandColumn(*row).size());
   }
   if (shown.empty()) {
-    PrintReason("no export matches " + filter);
-    return kExitOk;
+    PrintReason(none);
+    return kExitFailed;
   }
   PrintLine("  ord  " + Padded("name", nameWidth) + "  " + Padded("command", commandWidth) +
             "  arguments");

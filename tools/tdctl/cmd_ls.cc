@@ -39,7 +39,7 @@ int RunLs(const Options& o) {
     return Refuse(o, kExitUsage, "ls takes at most one DIR (see tdctl help ls)");
   const std::string dir = o.operands.empty() ? (o.local ? "." : "") : o.operands[0];
   tdtext wide;
-  if (!Utf8ToUtf16(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
+  if (!td::platform::Utf8ToWide(dir, &wide)) return Refuse(o, kExitUsage, "ls: DIR is not UTF-8");
   CServiceSession session;
   int exitCode = kExitOk;
   if (!session.Open(o, false, &exitCode)) return exitCode;
@@ -70,21 +70,22 @@ int RunLs(const Options& o) {
       char line[64];
       std::snprintf(line, sizeof line, "%-4s %15llu  %s  ", directory ? "dir" : "file",
                     static_cast<unsigned long long>(size), time.c_str());
-      PrintLine(line + name);
+      // The names are the host's: shown so that none can steer the terminal.
+      PrintLine(line + Printable(name));
     }
   }
   const bool full = result != TD_S_OK && count == kMaxEntries;
-  if (o.json)
-    PrintJson(CJsonObject()
-                  .Text("command", "ls")
-                  .Flag("ok", result == TD_S_OK)
-                  .Text("directory", dir)
-                  .Text("result", ResultWords(result))
-                  .Raw("entries", JsonArray(entries)));
+  const std::string failure =
+      full ? "ls: the list stops at " + std::to_string(kMaxEntries) + " entries; there may be more"
+           : "ls: " + dir + " cannot be listed: " + ResultWords(result);
+  if (o.json) {
+    CJsonObject object = JsonOutcome(o, result == TD_S_OK, result);
+    object.Text("directory", dir).Raw("entries", JsonArray(entries));
+    if (result != TD_S_OK) object.Text("error", failure);
+    PrintJson(object);
+  }
   if (result == TD_S_OK) return kExitOk;
-  PrintReason(full ? "ls: the list stops at " + std::to_string(kMaxEntries) +
-                         " entries; there may be more"
-                   : "ls: " + dir + " cannot be listed: " + ResultWords(result));
+  PrintReason(failure);
   return kExitFailed;
 }
 

@@ -24,19 +24,17 @@ int RunOs(const Options& o) {
   const int32_t result = GetOsVersion(&major, &minor, name, kNameChars);
   const std::string text = TerminatedToUtf8(name, kNameChars);
   const std::string version = std::to_string(major) + "." + std::to_string(minor);
+  const std::string failure = "os: the system's version is not known: " + ResultWords(result);
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "os")
-                  .Flag("ok", result == TD_S_OK)
-                  .Text("result", ResultWords(result))
-                  .Text("name", text)
-                  .Number("major", major)
-                  .Number("minor", minor));
+    CJsonObject object = JsonOutcome(o, result == TD_S_OK, result);
+    object.Text("name", text).Number("major", major).Number("minor", minor);
+    if (result != TD_S_OK) object.Text("error", failure);
+    PrintJson(object);
   } else if (result == TD_S_OK) {
-    PrintLine(text + " " + version);
+    PrintLine(Printable(text) + " " + version);
   }
   if (result == TD_S_OK) return kExitOk;
-  PrintReason("os: the system's version is not known: " + ResultWords(result));
+  PrintReason(failure);
   return kExitFailed;
 }
 

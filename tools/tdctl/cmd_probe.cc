@@ -12,24 +12,23 @@ int RunProbe(const Options& o) {
   const ProbeAnswer answer = Probe(o.host, o.timeoutMs);
   const bool answers = answer.result == TD_S_OK;
   const std::string where = o.host + ":" + std::to_string(kHostPort);
+  const Trouble trouble = answers ? Trouble() : NoHostTrouble(o.host, o.timeoutMs, answer.status);
   if (o.json) {
-    PrintJson(CJsonObject()
-                  .Text("command", "probe")
-                  .Flag("ok", answers)
-                  .Text("host", o.host)
-                  .Number("port", kHostPort)
-                  .Text("result", Hex32(static_cast<uint32_t>(answer.result)))
-                  .Text("resultName", ResultName(answer.result))
-                  .Number("status", answer.status)
-                  .Text("statusName", StatusName(answer.status))
-                  .Text("statusText", StatusWords(answer.status))
-                  .Number("param", answer.param));
+    CJsonObject object = JsonOutcome(o, answers, answer.result);
+    object.Text("host", o.host)
+        .Number("port", kHostPort)
+        .Number("status", answer.status)
+        .Text("statusName", StatusName(answer.status))
+        .Text("statusText", StatusWords(answer.status))
+        .Number("param", answer.param);
+    if (!answers) object.Text("error", trouble.reason);
+    PrintJson(object);
   } else if (answers) {
     PrintLine(where + ": a controller host answers (param " + Hex32(answer.param) + ")");
   }
   if (answers) return kExitOk;
-  PrintReason(NoHostReason(o.host, answer.status));
-  return kExitFailed;
+  PrintReason(trouble.reason);
+  return trouble.exitCode;
 }
 
 }  // namespace tdctl

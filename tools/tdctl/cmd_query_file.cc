@@ -61,10 +61,11 @@ int RunQueryFile(const Options& o) {
   // The query connects to the host of the library's own connection (or of
   // the handle), so the session points it at --host.
   CRemoteSession session;
-  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  Trouble trouble;
+  if (!session.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
   CLinkHandle link;
   if (o.handle) {
-    if (!link.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+    if (!link.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
     exports.SetLink(link.word());
   }
   const std::string title = "QueryHostFile type " + std::to_string(q.type) + " (ordinal " +
@@ -76,12 +77,11 @@ int RunQueryFile(const Options& o) {
     // The query's thread is still inside the library, waiting on a socket
     // that nothing can stop: tdctl ends without tearing the library down
     // under it (the system closes the socket).
-    const std::string reason = title + " on " + o.host + " for " + q.path + ": no answer from " +
-                               o.host + ":" + std::to_string(kHostPort) + " within " +
-                               std::to_string(o.timeoutMs) + " ms";
-    Refuse(o, kExitFailed, reason);
+    trouble = NoAnswerTrouble(o.host, o.timeoutMs);
+    trouble.reason = title + " on " + o.host + " for " + q.path + ": " + trouble.reason;
+    const int exitCode = Refuse(o, trouble);
     std::fflush(nullptr);
-    std::_Exit(kExitFailed);
+    std::_Exit(exitCode);
   }
   const uint32_t answer = run.answer;
   const uint16_t status = run.status;
@@ -90,28 +90,27 @@ int RunQueryFile(const Options& o) {
   session.Close();
 
   const bool ok = result == TD_S_OK;
+  const std::string failure = title + " on " + o.host + " for " + q.path + " returned " +
+                              ResultWords(result) + ": " + NamedStatusWords(status);
   if (o.json) {
-    CJsonObject object;
-    object.Text("command", "query-file")
-        .Flag("ok", ok)
-        .Text("host", o.host)
+    CJsonObject object = JsonOutcome(o, ok, result);
+    object.Text("host", o.host)
         .Number("type", q.type)
         .Number("ordinal", exports.Called(q.ordinal))
         .Text("path", q.path)
-        .Text("resultName", ResultName(result))
         .Number("status", status)
         .Text("statusName", StatusName(status))
         .Text("statusText", StatusWords(status));
     if (ok) object.Number("answer", answer);
+    if (!ok) object.Text("error", failure);
     PrintJson(object);
   } else if (ok) {
     PrintLine(title + " on " + o.host + " for " + q.path + ": answer " + std::to_string(answer) +
               " (" + Hex32(answer) + ")");
   }
   if (ok) return kExitOk;
-  PrintReason(title + " on " + o.host + " for " + q.path + " returned " + ResultWords(result) +
-              ": " + NamedStatusWords(status));
-  return kExitFailed;
+  PrintReason(failure);
+  return status == TCP_RECV_TIMEOUT || status == TCP_WAIT_TIMEOUT ? kExitTimedOut : kExitFailed;
 }
 
 }  // namespace tdctl

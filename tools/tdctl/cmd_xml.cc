@@ -103,7 +103,8 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 int Load(const Options& o, td::xml::Reader& reader, const std::string& file) {
   tdtext path;
-  if (!Utf8ToUtf16(file, &path)) return Refuse(o, kExitUsage, "not a UTF-8 file name: " + file);
+  if (!td::platform::Utf8ToWide(file, &path))
+    return Refuse(o, kExitUsage, "not a UTF-8 file name: " + file);
   const int32_t loaded = reader.loadFile(path.c_str(), 0);
   if (loaded == TD_S_OK) return kExitOk;
   if (loaded == kFileNotFound) return Refuse(o, kExitFailed, "no file " + file);
@@ -128,9 +129,8 @@ int Read(const Options& o, const td::xml::Members& m) {
                                               .Text("text", e.text)
                                               .str();
     }
-    PrintJson(CJsonObject()
-                  .Text("command", "xml read")
-                  .Flag("ok", true)
+    PrintJson(JsonOutcome(o, true, TD_S_OK)
+                  .Text("action", "read")
                   .Text("file", o.operands[1])
                   .Raw("elements", "[" + list + "]"));
     return kExitOk;
@@ -147,7 +147,7 @@ int Read(const Options& o, const td::xml::Members& m) {
 
 tdtext Wide(const std::string& s) {
   tdtext out;
-  Utf8ToUtf16(s, &out);
+  td::platform::Utf8ToWide(s, &out);
   return out;
 }
 
@@ -192,8 +192,8 @@ int Write(const Options& o, const td::xml::Members& m) {
   writer.get_XmlUTF8(&bytes, &length);
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
   if (o.json) {
-    CJsonObject out;
-    out.Text("command", "xml write").Flag("ok", true).Text("file", o.operands[1]);
+    CJsonObject out = JsonOutcome(o, true, TD_S_OK);
+    out.Text("action", "write").Text("file", o.operands[1]);
     if (toFile) out.Text("written", o.operands[2]);
     PrintJson(out.Number("elements", static_cast<int64_t>(elements.size())).Text("xml", text));
   } else if (toFile) {
@@ -214,8 +214,8 @@ int RunXml(const Options& o) {
   // The library makes the XML objects through the user extension it loads
   // when it is initialised: remote mode on the host for the command's length.
   CRemoteSession session;
-  std::string error;
-  if (!session.Open(o.host, o.timeoutMs, &error)) return Refuse(o, kExitFailed, error);
+  Trouble trouble;
+  if (!session.Open(o.host, o.timeoutMs, &trouble)) return Refuse(o, trouble);
   CXmlLibrary library;
   if (!library.ok()) return Refuse(o, kExitFailed, "the library exports no XML classes");
   {

@@ -60,7 +60,7 @@ constexpr HelpRow kHelp[] = {
      "none) and its arguments. With TEXT only the rows whose name or arguments\n"
      "contain it (case does not matter), or whose ordinal, handle twin or\n"
      "command code it is (decimal or 0x hex). An alias shows the ordinal it\n"
-     "shares.\n"},
+     "shares. Exit status 1 when no row matches.\n"},
     {"demo",
      "Usage: tdctl [--timeout MS] [--json] demo\n"
      "\n"
@@ -73,36 +73,45 @@ constexpr HelpRow kHelp[] = {
     {"upload",
      "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] upload LOCAL REMOTE\n"
      "\n"
-     "Initialises the library remotely on ADDR and sends the local file LOCAL to\n"
-     "the host as REMOTE (UploadFile, ordinal 421), in the background of the\n"
-     "library. On a terminal a progress bar shows the bytes sent of the file's\n"
-     "size, the percent, the rate and the time left; with --json or --quiet, or\n"
-     "when standard output is not a terminal, there is none. The end is the\n"
-     "transfer's result in words: \"done\", a transport status (\"connection reset\n"
-     "by the peer\"), or the result code the host answered with. --json prints one\n"
-     "object with the result, the bytes and the time. With --handle the transfer\n"
-     "goes through a connection handle of its own (the twins 1421 to 1425).\n"
-     "Exit status 0 only when the result is 0. A running transfer cannot be\n"
-     "cancelled: Ctrl-C ends tdctl at once and the host keeps the partial file.\n"},
+     "Checks that LOCAL is a file that can be read, initialises the library\n"
+     "remotely on ADDR and sends LOCAL to the host as REMOTE (UploadFile, ordinal\n"
+     "421), in the background of the library. When standard error is a terminal\n"
+     "a progress bar there shows the bytes sent of the file's size, the percent,\n"
+     "the rate and the time left; with --json or --quiet there is none. The end\n"
+     "is the transfer's result in words: \"done\", a transport status (\"connection\n"
+     "reset by the peer\"), or the result code the host answered with. --json\n"
+     "prints one object with the result, the bytes and the time. With --handle\n"
+     "the transfer goes through a connection handle of its own (the twins 1421 to\n"
+     "1425). Exit status 0 only when the result is 0, 5 when the transfer ended\n"
+     "otherwise. A running transfer cannot be cancelled: Ctrl-C ends tdctl at\n"
+     "once (exit status 130) and the host keeps the partial file.\n"},
     {"download",
      "Usage: tdctl [--host ADDR] [--timeout MS] [--json] [--quiet] [--handle] download REMOTE "
      "LOCAL\n"
      "\n"
      "Initialises the library remotely on ADDR and fetches the host's file REMOTE\n"
-     "into the local file LOCAL, created or emptied (DownloadFile, ordinal 434).\n"
-     "LOCAL must be shorter than 1024 UTF-16 characters. Progress, result, --json\n"
-     "and --handle (the twins 1434, 1422 to 1425) as for upload. Exit status 0\n"
-     "only when the result is 0. Ctrl-C ends tdctl at once; a running transfer\n"
-     "cannot be cancelled, so LOCAL is left partial.\n"},
+     "(DownloadFile, ordinal 434) into a temporary file beside LOCAL\n"
+     "(LOCAL.tdctl-XXXXXXXX.tmp), which replaces LOCAL only once the transfer has\n"
+     "ended with result 0: a failed download leaves LOCAL as it was. What a\n"
+     "failed download brought is removed, or with --keep-partial kept as\n"
+     "LOCAL.part; the reason says which. LOCAL's folder must exist, and LOCAL be\n"
+     "shorter than 1005 UTF-16 characters (the library's 1024 with the temporary\n"
+     "name). Progress, result, --json and --handle (the twins 1434, 1422 to 1425)\n"
+     "as for upload. Exit status 0 only when the result is 0, 5 when the transfer\n"
+     "ended otherwise. Ctrl-C ends tdctl at once (exit status 130) with the\n"
+     "temporary file removed or kept as for a failure (on Windows it may stay\n"
+     "where the transfer still holds it; the reason names it).\n"},
     {"discover",
      "Usage: tdctl [--json] discover SERIAL\n"
      "\n"
      "Searches the local network for the controller host whose serial number is\n"
-     "SERIAL, as InitFromSettings does in TransferMode 2: a broadcast to UDP port\n"
-     "8000, up to 15 times about 1.1 s apart; hosts connect back and send their\n"
-     "serial number. Prints the address found, or who answered instead (one\n"
-     "other host and its text, several, none). The library's own state is not\n"
-     "touched. Exit status 0 when the host was found.\n"},
+     "SERIAL, as InitFromSettings does in TransferMode 2: a broadcast to\n"
+     "255.255.255.255, UDP port 8000, up to 15 times about 1.1 s apart; hosts\n"
+     "connect back and send their serial number. Prints the address found, or\n"
+     "who answered instead (one other host and its text, several, none). When\n"
+     "this machine has no route for the broadcast, says so without searching.\n"
+     "The library's own state is not touched. Exit status 0 when the host was\n"
+     "found.\n"},
     {"init-settings",
      "Usage: tdctl [--json] init-settings\n"
      "\n"
@@ -148,8 +157,10 @@ constexpr HelpRow kHelp[] = {
      "Asks the host to restart its controller through its restart program with\n"
      "the parameters /D N /T N /C (and /F with --force): RestartController,\n"
      "ordinal 345. With --local the restart program of this machine is started\n"
-     "instead. Asks for confirmation on standard input unless --yes; anything\n"
-     "but y or yes leaves the controller alone (exit status 1). The library only\n"
+     "instead. Asks for confirmation unless --yes: the question on standard\n"
+     "error, the answer from standard input; anything but y or yes leaves the\n"
+     "controller alone (exit status 1). With --json and no terminal on standard\n"
+     "input it does not ask: --yes is needed (exit status 2). The library only\n"
      "reports whether the program could be started.\n"},
     {"xml",
      "Usage: tdctl [--host ADDR] [--timeout MS] [--json] xml read FILE\n"
@@ -164,10 +175,11 @@ constexpr HelpRow kHelp[] = {
      "makes the reader and writer; the library loads it when it initialises,\n"
      "so the library is initialised remotely on ADDR for the command's length.\n"},
     {"help",
-     "Usage: tdctl help [--man] [COMMAND]\n"
+     "Usage: tdctl help [--man] [COMMAND|json]\n"
      "\n"
-     "Shows the overview, or the help of COMMAND. With --man: the manual page\n"
-     "of tdctl (roff), made of these texts.\n"},
+     "Shows the overview, or the help of COMMAND; `tdctl help json` describes\n"
+     "what --json prints. With --man: the manual page of tdctl (roff), made of\n"
+     "these texts.\n"},
     {"completion",
      "Usage: tdctl completion bash\n"
      "\n"
@@ -296,6 +308,13 @@ std::string KindsHelp() {
   return text;
 }
 
+// Lines of `entries`, each head in the left column of `column` characters.
+std::string EntriesHelp(const std::vector<HelpEntry>& entries, size_t column) {
+  std::string text;
+  for (const HelpEntry& e : entries) text += Entry("  " + e.head, e.words, column);
+  return text;
+}
+
 std::string OptionsHelp() {
   constexpr size_t kColumn = 16;
   std::string text;
@@ -315,8 +334,22 @@ std::string GeneralHelp() {
   return "tdctl — look at a controller through the TDAPI library.\n"
          "\n"
          "Usage: tdctl [options] COMMAND [ARGS...]\n"
+         "\n" +
+         CommandsHelp() + "\n" + "Options (of the commands that talk to a host unless named):\n" +
+         OptionsHelp() + "\n" + StreamsHelp() +
          "\n"
-         "Commands:\n"
+         "Exit status:\n" +
+         EntriesHelp(ExitEntries(), 8) +
+         "\n"
+         "Environment:\n" +
+         EntriesHelp(VariableEntries(), 18) +
+         "\n"
+         "Examples:\n" +
+         EntriesHelp(Examples(), 6);
+}
+
+std::string CommandsHelp() {
+  return "Commands:\n"
          "  probe                      does a controller host answer on ADDR?\n"
          "  call ORDINAL|NAME ARGS...  call one export on the host and show its outputs\n"
          "  info                       mode, connection and host address of the library\n"
@@ -332,18 +365,117 @@ std::string GeneralHelp() {
          "  df                         free space of the controller's NC directory\n"
          "  os                         the system of the controller's machine\n"
          "  restart --d N --t N        restart the controller (asks first)\n"
-         "  help [COMMAND]             this text, or a command's\n"
-         "  completion bash            the bash completion of tdctl\n"
+         "  help [COMMAND|json]        this text, a command's, or what --json prints\n"
+         "  completion bash            the bash completion of tdctl\n";
+}
+
+std::string StreamsHelp() {
+  return "ADDR is resolved by tdctl: the library connects to the dotted address.\n"
+         "The reason of a failure is one line on standard error, as are questions\n"
+         "and the progress bar; --json prints one object a line on standard output\n"
+         "(tdctl help json). Text the host supplies is shown with its control\n"
+         "characters escaped (\\x1b), so that none reaches the terminal.\n";
+}
+
+std::vector<HelpEntry> ExitEntries() {
+  std::vector<HelpEntry> entries;
+  for (const ExitRow& row : ExitRows()) entries.push_back({std::to_string(row.code), row.meaning});
+  return entries;
+}
+
+std::vector<HelpEntry> VariableEntries() {
+  std::vector<HelpEntry> entries;
+  for (const VariableRow& row : VariableRows()) entries.push_back({row.name, row.meaning});
+  return entries;
+}
+
+const std::vector<HelpEntry>& Examples() {
+  static const std::vector<HelpEntry> examples = {
+      {"tdctl --host 192.0.2.10 probe", "Does a controller host answer at 192.0.2.10?"},
+      {"tdctl --host 192.0.2.10 call 10 3219", "Reads item 3219 (Api10) and shows its value."},
+      {"tdctl --host 192.0.2.10 call Api10 3219 --interval 500",
+       "The same every 500 ms, showing what changed, until Ctrl-C."},
+      {"tdctl --host 192.0.2.10 --json call 10 3219", "The same as one JSON object, for a script."},
+      {"tdctl --host 192.0.2.10 download 'C:\\jobs\\part.nc' part.nc",
+       "Fetches a file; part.nc is replaced only by a whole, checked file."},
+      {"tdctl --host 192.0.2.10 alarms --count 5", "Prints the next five alarms of the host."},
+      {"tdctl list openlink", "Finds an export by name, signature, ordinal or command code."},
+      {"source <(tdctl completion bash)", "Completes tdctl's command lines in bash."},
+  };
+  return examples;
+}
+
+const std::vector<HelpEntry>& JsonCommonMembers() {
+  static const std::vector<HelpEntry> members = {
+      {"command", "the command (\"call\", \"download\", ...)"},
+      {"ok", "true exactly when tdctl ends with exit status 0"},
+      {"result",
+       "the number that decided it: the result of the library function that did the work (0, "
+       "S_OK, when it succeeded); for upload and download the transfer's result (0, a "
+       "transport status, or the host's code); for discover the search's (0, -2 to -6)"},
+      {"resultName",
+       "its name (S_OK, E_FAIL, E_INVALIDARG, TCP_BAD_CRC, ...), \"\" when it has none"},
+      {"error", "only when ok is false: the reason, as standard error says it"},
+  };
+  return members;
+}
+
+const std::vector<HelpEntry>& JsonCommandMembers() {
+  static const std::vector<HelpEntry> members = {
+      {"probe", "host, port; status, statusName, statusText: the probe's transport status; param"},
+      {"call",
+       "host, ordinal, name, signature; count: true when the export returns a count (result is "
+       "the count, resultName \"\"); outputs: one object per output (arg, kind, and value, text, "
+       "handle, or recordSize and records; statusName and statusText for a status; note when "
+       "something looked wrong); call: the number of the call with --interval; status, "
+       "statusName: what the transport last reported when the reply was lost. With --help: "
+       "ordinal, name, signature, callable, inputs, use"},
+      {"info", "host, mode, connected, address"},
+      {"alarms",
+       "one object a line; event: \"listening\" (host, receiver), \"alarm\" (kind, wparam, "
+       "lparam, time) or \"end\" (end: count, seconds, interrupted or host gone; received)"},
+      {"list",
+       "rows: one object per export (ordinal, name, signature; aliasOf, command and twin where "
+       "it has them)"},
+      {"demo", "steps: one object per step (step, ok, detail)"},
+      {"upload, download",
+       "host, local, remote, handle, bytes, total, milliseconds, resultText, interrupted; kept: "
+       "the file that holds what a failed download brought (\"\" when nothing stays)"},
+      {"query-file", "host, type, ordinal, path, status, statusName, statusText; answer when ok"},
+      {"discover", "serial, status, statusName, address, answer, text"},
+      {"init-settings", "mode, host, text"},
+      {"ls",
+       "directory; entries: one object per entry (type \"dir\" or \"file\", size, time, name)"},
+      {"df", "freeBytes: a decimal text, exact beyond the 2^53 of many JSON readers"},
+      {"os", "name, major, minor"},
+      {"restart", "where, parameters"},
+      {"xml",
+       "action (\"read\" or \"write\"), file; read: elements, one object per element (depth, "
+       "name, attributes: an object of name and value, text); write: elements (their number), "
+       "written (OUT, when given) and xml (the document written)"},
+  };
+  return members;
+}
+
+const char* JsonRefusalText() {
+  return "A command that could not start its work (a wrong command line, a host\n"
+         "that does not answer) prints the common members only: result\n"
+         "E_INVALIDARG for a wrong command line, else the failing function's.\n";
+}
+
+std::string JsonHelp() {
+  return "Usage: tdctl --json COMMAND ...\n"
          "\n"
-         "Options (of the commands that talk to a host unless named):\n" +
-         OptionsHelp() +
-         "\n"
-         "ADDR is resolved by tdctl: the library connects to the dotted address.\n"
-         "Exit status: 0 success, 1 the host or the call failed, 2 a wrong command\n"
-         "line. The reason of a failure is one line on standard error.\n";
+         "With --json each command prints one JSON object on one line of standard\n"
+         "output (alarms one per event, call --interval one per call). Questions,\n"
+         "the progress bar and the reason of a failure stay on standard error.\n"
+         "Every object begins with the same members:\n" +
+         EntriesHelp(JsonCommonMembers(), 14) + "Then each command's own:\n" +
+         EntriesHelp(JsonCommandMembers(), 20) + JsonRefusalText();
 }
 
 std::string CommandHelp(const std::string& command) {
+  if (command == kJsonTopic) return JsonHelp();
   for (const HelpRow& row : kHelp) {
     if (command != row.command) continue;
     std::string text = row.text;

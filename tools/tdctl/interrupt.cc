@@ -8,7 +8,17 @@ namespace {
 
 volatile std::sig_atomic_t interruptedFlag = 0;
 
-extern "C" void OnInterrupt(int) { interruptedFlag = 1; }
+extern "C" void OnInterrupt(int) {
+  if (interruptedFlag) {
+    // The second Ctrl-C: the default handling, which ends the program.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  interruptedFlag = 1;
+  // Windows resets the handling to the default before each call.
+  std::signal(SIGINT, OnInterrupt);
+}
 
 }  // namespace
 
@@ -19,8 +29,11 @@ CInterruptWatch::CInterruptWatch() {
 
 CInterruptWatch::~CInterruptWatch() {
   std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+  interruptedFlag = 0;
 }
 
 bool CInterruptWatch::interrupted() const { return interruptedFlag != 0; }
+
+bool InterruptNoted() { return interruptedFlag != 0; }
 
 }  // namespace tdctl

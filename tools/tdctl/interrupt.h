@@ -1,5 +1,5 @@
 // Ctrl-C while a command waits: noted, so that the command ends in its own
-// way instead of being killed.
+// way instead of being killed. A second Ctrl-C ends the program at once.
 #pragma once
 
 namespace tdctl {
@@ -18,5 +18,9 @@ class CInterruptWatch {
  private:
   void (*previous_)(int);
 };
+
+// Whether Ctrl-C came while a watch was in place, for code that does not
+// hold the watch (the retrying function ends a call on it).
+bool InterruptNoted();
 
 }  // namespace tdctl

@@ -9,7 +9,7 @@ namespace tdctl {
 std::string JsonString(const std::string& text) {
   tdtext wide;
   std::string clean = text;
-  if (!Utf8ToUtf16(text, &wide)) {
+  if (!td::platform::Utf8ToWide(text, &wide)) {
     clean.clear();
     for (char c : text) {
       if (static_cast<unsigned char>(c) < 0x80)

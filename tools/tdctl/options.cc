@@ -8,6 +8,9 @@ namespace {
 
 // A day: far beyond any real wait, small enough to stay a 32-bit count of ms.
 constexpr int64_t kMaxSeconds = 86400;
+// The command whose operands may begin with one dash: call's texts and
+// numbers ("-x", "-0x10").
+constexpr char kDashedOperands[] = "call";
 
 bool Listed(const char* list, const std::string& word) {
   const std::string text = std::string(" ") + list + " ";
@@ -32,12 +35,14 @@ const std::vector<OptionRow>& OptionRows() {
       {"--json", "",
        "probe call info alarms upload download query-file demo list discover init-settings ls df "
        "os restart xml",
-       "one JSON object per command on standard output"},
+       "one JSON object a line on standard output (see tdctl help json)"},
       {"--count", "N", "alarms call", "end after N alarms (call --interval: after N calls)"},
       {"--interval", "MS", "call",
        "repeat the call every MS ms and show what changed, until Ctrl-C"},
       {"--seconds", "S", "alarms", "end after S seconds"},
       {"--quiet", "", "upload download", "no progress bar and no line on success"},
+      {"--keep-partial", "", "download",
+       "keep what a failed download brought as LOCAL.part (else it is removed)"},
       {"--handle", "", "upload download query-file",
        "through a connection handle of their own (the twins 1000 + N)"},
       {"--local", "", "ls df os restart",
@@ -49,6 +54,29 @@ const std::vector<OptionRow>& OptionRows() {
       {"--man", "", "help", "the manual page (roff) instead of the text"},
       {"--help", "", "", "help of the command"},
       {"--version", "", "", "the version of tdctl"},
+  };
+  return rows;
+}
+
+const std::vector<ExitRow>& ExitRows() {
+  static const std::vector<ExitRow> rows = {
+      {kExitOk, "the command did what was asked"},
+      {kExitFailed, "the host or the call did not: a failing result, a refusal, a lost reply"},
+      {kExitUsage, "the command line was wrong (nothing was sent)"},
+      {kExitNoHost, "no controller host answers at ADDR: refused, unreachable, or not one"},
+      {kExitTimedOut, "the host did not answer within the time limit (--timeout)"},
+      {kExitTransfer, "a file transfer ended without success (the result says why)"},
+      {kExitInterrupt, "Ctrl-C ended the command"},
+  };
+  return rows;
+}
+
+const std::vector<VariableRow>& VariableRows() {
+  static const std::vector<VariableRow> rows = {
+      {kHostVariable, "the controller host when --host is absent (an address or a name)"},
+      {kExtensionVariable,
+       "a user-extension library file that tdctl loads before the library searches for its own"},
+      {"COLUMNS", "the progress bar's width when the terminal does not say"},
   };
   return rows;
 }
@@ -72,11 +100,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
   std::vector<std::string> given;  // the options, checked against the command at the end
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
-    // Operands of call may be negative numbers or texts with one dash; before
-    // the command a dash always starts an option.
+    // Operands of call may be negative numbers or texts with one dash; for
+    // every other command, and before the command, a dash starts an option.
     const bool dashed = a.size() > 1 && a[0] == '-' && !IsNegativeNumber(a);
-    const bool isOption =
-        !optionsEnded && (a.rfind("--", 0) == 0 || a == "-h" || (dashed && o->command.empty()));
+    const bool isOption = !optionsEnded && (a.rfind("--", 0) == 0 || a == "-h" ||
+                                            (dashed && o->command != kDashedOperands));
     if (!isOption) {
       if (o->command.empty())
         o->command = a;
@@ -131,6 +159,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->man = true;
     } else if (a == "--json" || a == "--quiet" || a == "--handle") {
       (a == "--json" ? o->json : a == "--quiet" ? o->quiet : o->handle) = true;
+    } else if (a == "--keep-partial") {
+      o->keepPartial = true;
     } else if (a == "--local" || a == "--force" || a == "--yes") {
       (a == "--local" ? o->local : a == "--force" ? o->force : o->yes) = true;
     } else if (a == "--d" || a == "--t") {

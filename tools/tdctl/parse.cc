@@ -1,11 +1,11 @@
 #include "tools/tdctl/parse.h"
 
-#include "tools/tdhost/numbers.h"
+#include "tools/common/numbers.h"
 
 namespace tdctl {
 
-using tdhost::HasHexPrefix;
-using tdhost::HexDigit;
+using tdtool::HasHexPrefix;
+using tdtool::HexDigit;
 
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
   size_t at = 0;
@@ -14,7 +14,7 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
   // Above every range asked for.
   constexpr uint64_t kCeiling = uint64_t{1} << 40;
   uint64_t magnitude = 0;
-  if (!tdhost::ParseDigits(text, at, kCeiling, &magnitude)) return false;
+  if (!tdtool::ParseDigits(text, at, kCeiling, &magnitude)) return false;
   const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (v < low || v > high) return false;
   *value = v;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/terminal.h"
+
+#include "tools/common/hex.h"
 #include "tools/tdctl/parse.h"
 #include "tools/tdctl/words.h"
 
@@ -20,12 +23,43 @@ void PrintReason(const std::string& reason) {
   std::fflush(stderr);
 }
 
-int Refuse(const Options& options, int exitCode, const std::string& reason) {
-  PrintReason(reason);
+CJsonObject JsonOutcome(const Options& options, bool ok, int64_t result,
+                        const std::string& resultName) {
+  CJsonObject object;
+  object.Text("command", options.command)
+      .Flag("ok", ok)
+      .Number("result", result)
+      .Text("resultName", resultName);
+  return object;
+}
+
+CJsonObject JsonOutcome(const Options& options, bool ok, int32_t result) {
+  return JsonOutcome(options, ok, static_cast<int64_t>(result), ResultName(result));
+}
+
+int Refuse(const Options& options, const Trouble& trouble) {
+  PrintReason(trouble.reason);
   if (options.json)
-    PrintJson(
-        CJsonObject().Text("command", options.command).Flag("ok", false).Text("error", reason));
-  return exitCode;
+    PrintJson(JsonOutcome(options, false, trouble.result).Text("error", trouble.reason));
+  return trouble.exitCode;
+}
+
+int Refuse(const Options& options, int exitCode, const std::string& reason) {
+  Trouble trouble;
+  trouble.reason = reason;
+  trouble.exitCode = exitCode;
+  trouble.result = exitCode == kExitUsage ? TD_E_INVALIDARG : TD_E_FAIL;
+  return Refuse(options, trouble);
+}
+
+void EndInterruptedLine() {
+  if (td::platform::StdoutIsTerminal()) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  } else if (td::platform::StderrIsTerminal()) {
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
 }
 
 namespace {
@@ -101,7 +135,7 @@ std::string OutputJson(const OutputValue& o) {
       const size_t size = static_cast<size_t>(o.recordSize > 0 ? o.recordSize : 1);
       std::vector<std::string> records;
       for (size_t at = 0; at + size <= o.bytes.size(); at += size)
-        records.push_back(JsonString(HexBytes(o.bytes.data() + at, size)));
+        records.push_back(JsonString(tdtool::ToHex(o.bytes.data() + at, size)));
       object.Number("recordSize", static_cast<int64_t>(size)).Raw("records", JsonArray(records));
       break;
     }

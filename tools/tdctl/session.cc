@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "platform/dynlib.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/call_limit.h"
 #include "tools/tdctl/extension.h"
@@ -12,39 +11,24 @@ namespace tdctl {
 
 namespace {
 
-// The name the library loads its user-extension library by, and where it
-// looks next: under the installation's registered System directory.
-const td::tdchar kExtensionName[] = {'T', 'D', 'U', 'S', 'E', 'R', '.', 'D', 'L', 'L', 0};
-constexpr char kExtensionUnderSystem[] = "\\Bin\\TDUSER.DLL";
-// Room for a registered directory, as the library gives it.
-constexpr int32_t kDirCapacity = 256;
+std::string Where(const std::string& host) { return host + ":" + std::to_string(kHostPort); }
 
-// Whether the library would find the machine's own extension library.
-bool MachineHasExtension() {
-  td::platform::LibraryHandle own = td::platform::LoadLibraryByName(kExtensionName);
-  if (!own) {
-    TDCHAR dir[kDirCapacity] = {};
-    const tdtext system = WideHost("System");
-    if (GetRegisteredDir(system.c_str(), dir, kDirCapacity) != TD_S_OK) return false;
-    const tdtext path = tdtext(dir) + WideHost(kExtensionUnderSystem);
-    own = td::platform::LoadLibraryByPath(reinterpret_cast<const td::tdchar*>(path.c_str()));
-  }
-  td::platform::UnloadLibrary(own);
-  return own != nullptr;
+Trouble Failure(std::string reason, int exitCode) {
+  Trouble trouble;
+  trouble.reason = std::move(reason);
+  trouble.exitCode = exitCode;
+  return trouble;
 }
 
-// The library needs a user-extension library to initialise. Where the
-// machine has none, the stand-in is loaded before the first InitRemote, so
-// that InitRemote runs once: a second run would repeat the library's own
-// messages, such as "Listen to alarm port false".
+// InitRemote once more, with UninitRemote after a failure: a failed
+// InitRemote leaves what it opened open.
+bool InitOnce(const tdtext& host, int32_t timeoutMs) {
+  if (InitRemote(host.c_str(), timeoutMs) == TD_S_OK) return true;
+  UninitRemote();
+  return false;
+}
+
 }  // namespace
-
-void PrepareExtension() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  if (!MachineHasExtension()) LoadStandInExtension();
-}
 
 tdtext WideHost(const std::string& host) {
   tdtext wide;
@@ -64,12 +48,27 @@ std::string StatusPhrase(uint16_t status) {
   return name.empty() ? StatusWords(status) : StatusWords(status) + ", " + name;
 }
 
-std::string NoHostReason(const std::string& host, uint16_t status) {
-  return "no controller host at " + host + ":" + std::to_string(kHostPort) + " (" +
-         StatusWords(status) + ")";
+Trouble NoAnswerTrouble(const std::string& host, int32_t timeoutMs) {
+  return Failure("no answer from " + Where(host) + " within " + std::to_string(timeoutMs) + " ms",
+                 kExitTimedOut);
 }
 
-bool CLinkHandle::Open(const std::string& host, int32_t timeoutMs, std::string* error) {
+Trouble NoHostTrouble(const std::string& host, int32_t timeoutMs, uint16_t status) {
+  switch (status) {
+    case TCP_REFUSED:
+      return Failure("host " + Where(host) + " refused the connection", kExitNoHost);
+    case TCP_WAIT_TIMEOUT:
+    case TCP_RECV_TIMEOUT:
+      return NoAnswerTrouble(host, timeoutMs);
+    case TCP_BAD_TYPE:
+      return Failure(Where(host) + " answers, but not as a controller host", kExitNoHost);
+    default:
+      return Failure("no controller host at " + Where(host) + " (" + StatusWords(status) + ")",
+                     kExitNoHost);
+  }
+}
+
+bool CLinkHandle::Open(const std::string& host, int32_t timeoutMs, Trouble* trouble) {
   Close();
   const tdtext wide = WideHost(host);
   const int32_t opened = OpenLink(wide.c_str(), &link_, timeoutMs);
@@ -78,7 +77,13 @@ bool CLinkHandle::Open(const std::string& host, int32_t timeoutMs, std::string* 
     return true;
   }
   link_ = nullptr;
-  *error = "OpenLink on " + host + " returned " + ResultWords(opened);
+  const ProbeAnswer probe = Probe(host, timeoutMs);
+  if (probe.result != TD_S_OK) {
+    *trouble = NoHostTrouble(host, timeoutMs, probe.status);
+  } else {
+    *trouble = Failure("OpenLink on " + host + " returned " + ResultWords(opened), kExitFailed);
+    trouble->result = opened;
+  }
   return false;
 }
 
@@ -90,13 +95,17 @@ void CLinkHandle::Close() {
 
 CRemoteSession::~CRemoteSession() { Close(); }
 
-bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, std::string* error) {
+bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, Trouble* trouble) {
   Close();
   const tdtext wide = WideHost(host);
-  PrepareExtension();
+  const std::string variableTrouble = PrepareExtension();
+  if (!variableTrouble.empty()) {
+    *trouble = Failure("no InitRemote on " + host + ": " + variableTrouble, kExitFailed);
+    return false;
+  }
   InstallRetryLimit(timeoutMs);
   const auto start = std::chrono::steady_clock::now();
-  if (InitRemote(wide.c_str(), timeoutMs) == TD_S_OK) {
+  if (InitOnce(wide, timeoutMs)) {
     open_ = true;
     return true;
   }
@@ -104,25 +113,26 @@ bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, std::strin
   // as long once more.
   if (timeoutMs > 0 &&
       std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
-    *error = "no controller host at " + host + ":" + std::to_string(kHostPort) +
-             " (no answer within " + std::to_string(timeoutMs) + " ms)";
+    *trouble = NoAnswerTrouble(host, timeoutMs);
     return false;
   }
   // The library keeps the transport status to itself; a probe tells it.
   const ProbeAnswer probe = Probe(host, timeoutMs);
   if (probe.result != TD_S_OK) {
-    *error = NoHostReason(host, probe.status);
+    *trouble = NoHostTrouble(host, timeoutMs, probe.status);
     return false;
   }
-  // The host answers, so the library may have found no extension library:
-  // once more with the stand-in.
-  if (LoadStandInExtension() && InitRemote(wide.c_str(), timeoutMs) == TD_S_OK) {
+  // The host answers, so the library found no extension it could use. The
+  // stand-in serves a machine that has none.
+  const std::string why = ExtensionTrouble();
+  if (LoadStandInExtension() && InitOnce(wide, timeoutMs)) {
     open_ = true;
     return true;
   }
-  *error = "InitRemote on " + host +
-           " failed although the host answers (no user-extension library TDUSER.DLL, or port "
-           "5568 in use?)";
+  *trouble =
+      Failure("InitRemote on " + host + " failed although the host answers: " +
+                  (why.empty() ? "the user-extension library could not be initialised" : why),
+              kExitFailed);
   return false;
 }
 

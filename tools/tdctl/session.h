@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/tdctl/report.h"
 #include "tools/tdctl/text.h"
 
 namespace tdctl {
@@ -27,12 +28,15 @@ ProbeAnswer Probe(const std::string& host, int32_t timeoutMs);
 // "refused, TCP_REFUSED"; an unknown code as StatusWords says it.
 std::string StatusPhrase(uint16_t status);
 
-// "no controller host at 10.0.0.5:5566 (refused)".
-std::string NoHostReason(const std::string& host, uint16_t status);
+// Why a probe of `host` (with `timeoutMs`) ending in `status` means there is
+// no controller host to talk to, with the exit status that says so: "host
+// 10.0.0.5:5566 refused the connection" (kExitNoHost), "no answer from
+// 10.0.0.5:5566 within 2000 ms" (kExitTimedOut), "10.0.0.5:5566 answers, but
+// not as a controller host" (kExitNoHost).
+Trouble NoHostTrouble(const std::string& host, int32_t timeoutMs, uint16_t status);
 
-// Loads tdctl's stand-in extension where the machine has none, once, before
-// the library's first initialisation.
-void PrepareExtension();
+// "no answer from 10.0.0.5:5566 within 2000 ms", exit status kExitTimedOut.
+Trouble NoAnswerTrouble(const std::string& host, int32_t timeoutMs);
 
 // The UTF-16 form of a host address (ASCII).
 tdtext WideHost(const std::string& host);
@@ -46,8 +50,9 @@ class CLinkHandle {
   CLinkHandle(const CLinkHandle&) = delete;
   CLinkHandle& operator=(const CLinkHandle&) = delete;
 
-  // OpenLink on `host`; false with a one-line reason when the library gives none.
-  bool Open(const std::string& host, int32_t timeoutMs, std::string* error);
+  // OpenLink on `host`; false with the reason, learnt from a probe when the
+  // host cannot be reached.
+  bool Open(const std::string& host, int32_t timeoutMs, Trouble* trouble);
   // CloseLink once (E_FAIL, ignored, when a call closed the handle itself).
   void Close();
   void* get() const { return link_; }
@@ -64,9 +69,12 @@ class CRemoteSession {
   CRemoteSession(const CRemoteSession&) = delete;
   CRemoteSession& operator=(const CRemoteSession&) = delete;
 
-  // InitRemote on `host`; false with a one-line reason, learnt from a probe,
-  // when the host cannot be reached.
-  bool Open(const std::string& host, int32_t timeoutMs, std::string* error);
+  // InitRemote on `host`; false with the reason when it failed: the host
+  // cannot be reached (learnt from a probe), or the library found no usable
+  // user-extension library (learnt by looking where it looks). A failed
+  // InitRemote can leave the command connection and the alarm listener
+  // open; UninitRemote closes them before this returns.
+  bool Open(const std::string& host, int32_t timeoutMs, Trouble* trouble);
   // UninitRemote once; its result (1 when a connection was closed), or 0
   // when the session was not open.
   int32_t Close();

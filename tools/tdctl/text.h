@@ -1,22 +1,23 @@
-// Conversions between the command line's UTF-8 and the library's UTF-16.
+// Texts between the command line's UTF-8 and the library's UTF-16 (TDCHAR),
+// converted by the platform (td::platform::Utf8ToWide and WideToUtf8).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "platform/text.h"
 #include "tdapi/tdapi.h"
 
 namespace tdctl {
 
-using tdtext = std::basic_string<TDCHAR>;
-
-// The UTF-16 form of UTF-8 `in`; false when `in` is not well-formed UTF-8.
-bool Utf8ToUtf16(const std::string& in, tdtext* out);
-
-// The UTF-8 form of `count` UTF-16 units; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(const TDCHAR* in, size_t count);
+using tdtext = td::tdstring;
 
 // The UTF-8 form of the text at `in`, read up to its terminator but never
 // beyond `limit` units.
-std::string TerminatedToUtf8(const TDCHAR* in, size_t limit);
+inline std::string TerminatedToUtf8(const TDCHAR* in, size_t limit) {
+  size_t n = 0;
+  while (n < limit && in[n] != 0) ++n;
+  return td::platform::WideToUtf8(in, n);
+}
 
 }  // namespace tdctl

@@ -14,7 +14,7 @@ bool TakeText(const std::string& what, const std::string& text, tdtext* wide, st
     *error = what + " is empty";
     return false;
   }
-  if (!Utf8ToUtf16(text, wide)) {
+  if (!td::platform::Utf8ToWide(text, wide)) {
     *error = what + " is not well-formed UTF-8";
     return false;
   }
@@ -22,6 +22,18 @@ bool TakeText(const std::string& what, const std::string& text, tdtext* wide, st
 }
 
 }  // namespace
+
+std::string TemporaryBeside(const std::string& local, uint32_t tag) {
+  char suffix[kTemporarySuffixUnits + 1];
+  std::snprintf(suffix, sizeof suffix, ".tdctl-%08x.tmp", static_cast<unsigned>(tag));
+  return local + suffix;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
 
 const char* DirectionName(TransferDirection direction) {
   return direction == TransferDirection::kUpload ? "upload" : "download";
@@ -42,10 +54,11 @@ bool ParseTransfer(TransferDirection direction, const std::vector<std::string>& 
   r->remote = operands[up ? 1 : 0];
   if (!TakeText("LOCAL", r->local, &r->localWide, error)) return false;
   if (!TakeText("REMOTE", r->remote, &r->remoteWide, error)) return false;
-  if (!up && r->localWide.size() >= kMaxLocalPathUnits) {
+  const size_t limit = kMaxLocalPathUnits - kTemporarySuffixUnits;
+  if (!up && r->localWide.size() >= limit) {
     *error = "LOCAL is " + std::to_string(r->localWide.size()) +
              " UTF-16 characters long; a download's local path must be shorter than " +
-             std::to_string(kMaxLocalPathUnits);
+             std::to_string(limit) + " (room for its temporary name beside it)";
     return false;
   }
   return true;

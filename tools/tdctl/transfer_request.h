@@ -26,6 +26,20 @@ constexpr int32_t kQueryHostFileOrdinal = 440;
 // more (its room for the path, terminator included); tdctl says so first.
 constexpr size_t kMaxLocalPathUnits = 1024;
 
+// A download goes to a temporary file beside LOCAL, LOCAL with this suffix
+// (".tdctl-", eight hex digits, ".tmp"), and is renamed to LOCAL only once
+// it has succeeded; so LOCAL itself must leave room for it.
+constexpr size_t kTemporarySuffixUnits = 19;
+// What a failed download brought, kept with --keep-partial: LOCAL.part.
+constexpr char kPartialSuffix[] = ".part";
+
+// The temporary file of a download to `local`, told apart by `tag`.
+std::string TemporaryBeside(const std::string& local, uint32_t tag);
+
+// The folder that holds `path`: what comes before its last "/" or "\" (the
+// root itself for "/x"), "" for a name in the current folder.
+std::string FolderOf(const std::string& path);
+
 enum class TransferDirection { kUpload, kDownload };
 
 struct TransferRequest {
@@ -36,7 +50,7 @@ struct TransferRequest {
 
 // upload LOCAL REMOTE / download REMOTE LOCAL from `operands`; false with a
 // one-line reason when they are not two texts of well-formed UTF-8, either is
-// empty, or a download's LOCAL is too long.
+// empty, or a download's LOCAL leaves no room for its temporary name.
 bool ParseTransfer(TransferDirection direction, const std::vector<std::string>& operands,
                    TransferRequest* request, std::string* error);
 

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "discovery/search.h"
+#include "platform/text.h"
 #include "tdapi/tdapi.h"
+#include "tools/common/hex.h"
 
 namespace tdctl {
 
@@ -14,43 +17,20 @@ struct StatusRow {
   const char* words;
 };
 
-// One row per status of the transport.
+// One row per status of the transport, from the library's list of codes.
+#define TD_STATUS_ROW(name, words) {name, #name, words},
 constexpr StatusRow kStatuses[] = {
-    {TCP_OK, "TCP_OK", "ok"},
-    {TCP_FAILED, "TCP_FAILED", "failed"},
-    {TCP_NOT_STARTED, "TCP_NOT_STARTED", "sockets could not be started"},
-    {TCP_NO_SOCKET, "TCP_NO_SOCKET", "no socket could be created"},
-    {TCP_FAULT, "TCP_FAULT", "bad address in a socket call"},
-    {TCP_NO_BUFFERS, "TCP_NO_BUFFERS", "no buffer space"},
-    {TCP_WOULD_BLOCK, "TCP_WOULD_BLOCK", "the operation would block"},
-    {TCP_STOPPED, "TCP_STOPPED", "stopped"},
-    {TCP_FILE_READ, "TCP_FILE_READ", "reading the local file failed"},
-    {TCP_BAD_ADDRESS, "TCP_BAD_ADDRESS", "not a dotted IPv4 address"},
-    {TCP_INVALID, "TCP_INVALID", "invalid argument"},
-    {TCP_ADDRESS_IN_USE, "TCP_ADDRESS_IN_USE", "address already in use"},
-    {TCP_SEARCH_MISMATCH, "TCP_SEARCH_MISMATCH", "the one answer did not match"},
-    {TCP_SEARCH_AMBIGUOUS, "TCP_SEARCH_AMBIGUOUS", "several answers, none matched"},
-    {TCP_SEARCH_CANCELLED, "TCP_SEARCH_CANCELLED", "cancelled"},
-    {TCP_SEARCH_NOT_FOUND, "TCP_SEARCH_NOT_FOUND", "not found"},
-    {TCP_SEARCH_BAD_FACTOR, "TCP_SEARCH_BAD_FACTOR", "wait factor above its limit"},
-    {TCP_HOST_NOT_FOUND, "TCP_HOST_NOT_FOUND", "host not found"},
-    {TCP_TRY_AGAIN, "TCP_TRY_AGAIN", "name service unavailable, try again"},
-    {TCP_REFUSED, "TCP_REFUSED", "refused"},
-    {TCP_NET_UNREACHABLE, "TCP_NET_UNREACHABLE", "network unreachable"},
-    {TCP_HOST_UNREACHABLE, "TCP_HOST_UNREACHABLE", "host unreachable"},
-    {TCP_NOT_CONNECTED, "TCP_NOT_CONNECTED", "not connected"},
-    {TCP_NOT_LISTENING, "TCP_NOT_LISTENING", "not listening"},
-    {TCP_ABORTED, "TCP_ABORTED", "connection aborted"},
-    {TCP_RESET, "TCP_RESET", "connection reset by the peer"},
-    {TCP_NET_RESET, "TCP_NET_RESET", "network reset"},
-    {TCP_MESSAGE_SIZE, "TCP_MESSAGE_SIZE", "message too long"},
-    {TCP_TOO_LARGE, "TCP_TOO_LARGE", "frame larger than the buffer"},
-    {TCP_BAD_CRC, "TCP_BAD_CRC", "frame with a bad CRC"},
-    {TCP_BAD_TYPE, "TCP_BAD_TYPE", "not a controller host"},
-    {TCP_WRONG_REPLY, "TCP_WRONG_REPLY", "the reply names another command"},
-    {TCP_RECV_TIMEOUT, "TCP_RECV_TIMEOUT", "nothing received within the time limit"},
-    {TCP_WAIT_TIMEOUT, "TCP_WAIT_TIMEOUT", "no answer within the time limit"},
-    {TCP_PEER_CLOSED, "TCP_PEER_CLOSED", "the peer closed the connection"},
+#include "status_rows.inc"
+};
+
+struct ResultRow {
+  int32_t code;
+  const char* name;
+};
+
+#define TD_RESULT_ROW(name, comment) {TD_##name, #name},
+constexpr ResultRow kResults[] = {
+#include "status_rows.inc"
 };
 
 const StatusRow* FindStatus(uint16_t status) {
@@ -79,17 +59,27 @@ std::string NamedStatusWords(uint16_t status) {
 }
 
 const char* ResultName(int32_t result) {
+  for (const ResultRow& row : kResults)
+    if (row.code == result) return row.name;
+  return "";
+}
+
+std::string SearchWords(int result) {
   switch (result) {
-    case TD_S_OK:
-      return "S_OK";
-    case TD_E_FAIL:
-      return "E_FAIL";
-    case TD_E_OUTOFMEMORY:
-      return "E_OUTOFMEMORY";
-    case TD_E_INVALIDARG:
-      return "E_INVALIDARG";
+    case 0:
+      return "found";
+    case -2:
+      return "one other host answered";
+    case -3:
+      return "several other hosts answered";
+    case -4:
+      return "the search was cancelled";
+    case -5:
+      return "no host answered in " + std::to_string(td::kSearchAttempts) + " attempts";
+    case -6:
+      return "the search's wait factor is above " + std::to_string(td::kMaxSearchWaitFactor);
     default:
-      return "";
+      return "the search could not run (no socket or address for it)";
   }
 }
 
@@ -106,17 +96,6 @@ std::string Hex32(uint32_t value) {
   return text;
 }
 
-std::string HexBytes(const uint8_t* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(count * 2);
-  for (size_t i = 0; i < count; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 0xF]);
-  }
-  return text;
-}
-
 std::string HexDump(const uint8_t* bytes, size_t count, const std::string& indent) {
   constexpr size_t kPerLine = 16;
   // Offset "00000000: ", 16 bytes as eight pairs with a space after each, one more space.
@@ -128,7 +107,7 @@ std::string HexDump(const uint8_t* bytes, size_t count, const std::string& inden
     std::string line = offset;
     const size_t n = count - at < kPerLine ? count - at : kPerLine;
     for (size_t i = 0; i < n; ++i) {
-      line += HexBytes(bytes + at + i, 1);
+      line += tdtool::ToHex(bytes + at + i, 1);
       if (i % 2 == 1) line += ' ';
     }
     line.resize(kAsciiColumn, ' ');
@@ -139,6 +118,38 @@ std::string HexDump(const uint8_t* bytes, size_t count, const std::string& inden
     text += indent + line + "\n";
   }
   return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  char escape[16];
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    td::tdstring wide;
+    const bool utf8 = (b < 0x80 || (b >= 0xC2 && b <= 0xF4)) && i + length <= n &&
+                      td::platform::Utf8ToWide(text.substr(i, length), &wide);
+    if (!utf8) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+      ++i;
+      continue;
+    }
+    const uint32_t c = wide.size() == 1 ? static_cast<uint16_t>(wide[0]) : 0x10000;
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace tdctl

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/tdhost/hex.h"
+#include "tools/common/hex.h"
 #include "transport/frame.h"
 
 namespace tdhost {

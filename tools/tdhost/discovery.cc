@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/thread.h"
+#include "tools/common/numbers.h"
 #include "tools/tdhost/control_lines.h"
-#include "tools/tdhost/numbers.h"
 #include "tools/tdhost/reap.h"
 #include "transport/endpoint.h"
 

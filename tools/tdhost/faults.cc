@@ -1,8 +1,8 @@
 #include "tools/tdhost/faults.h"
 
+#include "tools/common/hex.h"
+#include "tools/common/numbers.h"
 #include "tools/tdhost/export_commands.h"
-#include "tools/tdhost/hex.h"
-#include "tools/tdhost/numbers.h"
 
 namespace tdhost {
 

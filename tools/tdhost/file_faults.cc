@@ -1,6 +1,6 @@
 #include "tools/tdhost/file_faults.h"
 
-#include "tools/tdhost/numbers.h"
+#include "tools/common/numbers.h"
 
 namespace tdhost {
 

@@ -5,9 +5,9 @@
 #include "api/hostsvc/dir_record.h"
 #include "platform/dir_search.h"
 #include "platform/text.h"
+#include "tools/common/numbers.h"
 #include "tools/tdhost/control_lines.h"
 #include "tools/tdhost/line_words.h"
-#include "tools/tdhost/numbers.h"
 
 namespace tdhost {
 

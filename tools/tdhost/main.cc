@@ -16,12 +16,12 @@
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
+#include "tools/common/numbers.h"
 #include "tools/tdhost/discovery.h"
 #include "tools/tdhost/group.h"
 #include "tools/tdhost/line_words.h"
 #include "tools/tdhost/listen_words.h"
 #include "tools/tdhost/listener.h"
-#include "tools/tdhost/numbers.h"
 #include "transport/endpoint.h"
 
 namespace {

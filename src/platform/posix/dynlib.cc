@@ -91,4 +91,10 @@ void UnloadLibrary(LibraryHandle library) {
   if (library) dlclose(library);
 }
 
+tdstring ModuleFileOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return tdstring();
+  return AnsiToWide(info.dli_fname);
+}
+
 }  // namespace td::platform

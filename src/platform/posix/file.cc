@@ -1,12 +1,15 @@
 // Files on POSIX: the UTF-16 path converted to UTF-8 (a text file's "\"
 // separators made "/"), 64-bit positions through fseeko/ftello, and the
 // volume's free blocks from statvfs (all of them, or those available to
-// unprivileged users).
+// unprivileged users); stat, rename and unlink for a path's kind, renames and
+// removals.
 #include "platform/file_stream.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -66,5 +69,19 @@ bool CallerFreeBytes(const tdchar* location, uint64_t* freeBytes) {
   uint64_t totalFree;
   return FreeBytes(location, &totalFree, freeBytes);
 }
+
+PathKind PathKindOf(const tdchar* path) {
+  struct stat info;
+  if (!path || stat(WideToAnsi(path).c_str(), &info) != 0) return PathKind::kNone;
+  if (S_ISREG(info.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  return PathKind::kOther;
+}
+
+bool RenameFile(const tdchar* from, const tdchar* to) {
+  return from && to && rename(WideToAnsi(from).c_str(), WideToAnsi(to).c_str()) == 0;
+}
+
+bool RemoveFile(const tdchar* path) { return path && unlink(WideToAnsi(path).c_str()) == 0; }
 
 }  // namespace td::platform

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace td {
 namespace platform {
@@ -16,11 +17,15 @@ constexpr int kDefaultColumns = 80;
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 int TerminalColumns() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
   if (const char* columns = std::getenv("COLUMNS")) {
     const int n = std::atoi(columns);
     if (n > 0) return n;

@@ -1,4 +1,4 @@
-// The ANSI code page on POSIX is UTF-8.
+// The ANSI code page on POSIX is UTF-8, so both kinds of conversion are one.
 #include "platform/text.h"
 
 #include <cstring>
@@ -39,6 +39,17 @@ tdstring AnsiToWide(const char* text) {
       ++i;
     }
   }
+  return out;
+}
+
+bool Utf8ToWide(const std::string& text, tdstring* out) {
+  out->clear();
+  return posix::DecodeUtf8(text.data(), text.size(), out);
+}
+
+std::string WideToUtf8(const tdchar* text, size_t length) {
+  std::string out;
+  posix::AppendUtf8(text, length, &out);
   return out;
 }
 

@@ -44,4 +44,20 @@ void UnloadLibrary(LibraryHandle library) {
   if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
+tdstring ModuleFileOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module))
+    return tdstring();
+  // A path longer than MAX_PATH is cut at the buffer's end: try larger ones.
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    tdstring path(size, L'\0');
+    const DWORD n = GetModuleFileNameW(module, &path[0], size);
+    if (n == 0) return tdstring();
+    if (n < size) return path.substr(0, n);
+    if (size >= 32768) return tdstring();  // beyond the longest path Windows has
+  }
+}
+
 }  // namespace td::platform

@@ -1,6 +1,7 @@
 // Files on Windows: the wide C runtime open (text files in text mode),
 // 64-bit seeks and the volume's free space from GetDiskFreeSpaceExW (all of
-// it, or the caller's).
+// it, or the caller's); the file attributes for a path's kind, MoveFileExW
+// and DeleteFileW for renames and removals.
 #include "platform/file_stream.h"
 
 #include <windows.h>
@@ -51,5 +52,20 @@ bool CallerFreeBytes(const tdchar* location, uint64_t* freeBytes) {
   uint64_t totalFree;
   return location && FreeBytes(location, &totalFree, freeBytes);
 }
+
+PathKind PathKindOf(const tdchar* path) {
+  if (!path) return PathKind::kNone;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNone;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
+  return PathKind::kFile;
+}
+
+bool RenameFile(const tdchar* from, const tdchar* to) {
+  return from && to && MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveFile(const tdchar* path) { return path && DeleteFileW(path) != 0; }
 
 }  // namespace td::platform

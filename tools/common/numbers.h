@@ -1,4 +1,4 @@
-// Numbers as both tools read them from a command line or a control line:
+// Numbers as the tools read them from a command line or a control line:
 // decimal, or 0x and hex digits, the whole word, within the range the caller
 // names. A leading zero is just a zero (never octal).
 #pragma once
@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tdhost {
+#include "tools/common/hex.h"
 
-// The value of hex digit `c`, or -1.
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace tdtool {
 
 // Whether `text` holds 0x or 0X at `at`.
 inline bool HasHexPrefix(const std::string& text, size_t at) {
@@ -67,4 +61,9 @@ inline bool ParseWord32(const std::string& word, uint32_t* out) {
   return ParseUnsigned(word, out);
 }
 
+}  // namespace tdtool
+
+// The simulator's code reads these names as its own.
+namespace tdhost {
+using namespace tdtool;  // NOLINT(build/namespaces)
 }  // namespace tdhost
