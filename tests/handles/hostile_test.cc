@@ -71,8 +71,8 @@ class HostileWaits : public Hostile {
          [this](TDLINK h) {
            TDTRANSFER t = kUntouched;
            const tdstring local = LocalPath("down.bin");
-           const TDRESULT r = Export<UploadTwin>(1434)(h, &t, local.c_str(),
-                                                       Text("f.bin").c_str(), &Completed);
+           const TDRESULT r =
+               Export<UploadTwin>(1434)(h, &t, local.c_str(), Text("f.bin").c_str(), &Completed);
            return t == nullptr ? r : 1;
          }},
         {"a file query that is never answered",
@@ -99,42 +99,36 @@ class HostileWaits : public Hostile {
   }
 };
 
-TEST_F(HostileWaits, CloseLinkEndsACallThatWaitsOnAConnectionOfItsOwn) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.what);
-    TDLINK h = SilentHandle();
-    CallInFlight call([&] { return c.call(h); });
-    platform::SleepMs(kSettleMs);
-    ASSERT_FALSE(call.done()) << "the call waits for the host";
-    const auto start = Clock::now();
-    EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
-    long ms = 0;
-    EXPECT_EQ(call.Finish(start, &ms), TD_E_FAIL);
-    EXPECT_LT(ms, kEndedMs);
-    HostOk("@127.0.0.2 file-clear");
-  }
-  EXPECT_EQ(Settled(0, &OpenConnections, kHost2), 0) << "every connection was closed";
-}
-
-TEST_F(HostileWaits, UnloadEndsACallThatWaitsOnAConnectionOfItsOwn) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.what);
-    TDLINK h = SilentHandle();
-    CallInFlight call([&] { return c.call(h); });
-    platform::SleepMs(kSettleMs);
-    ASSERT_FALSE(call.done()) << "the call waits for the host";
-    const auto start = Clock::now();
-    x_.reset();
-    api_.reset();  // TearDown checks that the library is gone
-    EXPECT_TRUE(call.done()) << "the call returned before the library went away";
-    long ms = 0;
-    EXPECT_EQ(call.Finish(start, &ms), TD_E_FAIL);
-    EXPECT_LT(ms, kEndedMs);
-    HostOk("@127.0.0.2 file-clear");
-    // The next case on a library loaded afresh.
-    api_ = std::make_unique<RemoteApi>();
-    ASSERT_TRUE(api_->library.loaded());
-    x_ = std::make_unique<TransferApi>(api_->library);
+TEST_F(HostileWaits, CloseLinkAndTheUnloadEndACallThatWaitsOnAConnectionOfItsOwn) {
+  for (const bool unload : {false, true}) {
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (unload ? ", ended by the unload" : ", ended by CloseLink"));
+      TDLINK h = SilentHandle();
+      CallInFlight call([&] { return c.call(h); });
+      platform::SleepMs(kSettleMs);
+      ASSERT_FALSE(call.done()) << "the call waits for the host";
+      const auto start = Clock::now();
+      if (unload) {
+        x_.reset();
+        api_.reset();
+        EXPECT_TRUE(call.done()) << "the call returned before the library went away";
+      } else {
+        EXPECT_EQ(api_->CloseLink(h), TD_S_OK);
+      }
+      long ms = 0;
+      EXPECT_EQ(call.Finish(start, &ms), TD_E_FAIL);
+      EXPECT_LT(ms, kEndedMs);
+      EXPECT_EQ(Settled(0, &OpenConnections, kHost2), 0) << "every connection was closed";
+      HostOk("@127.0.0.2 file-clear");
+      if (unload) {
+        // The next case on a library loaded afresh (TearDown checks that
+        // the last one is gone).
+        api_ = std::make_unique<RemoteApi>();
+        ASSERT_TRUE(api_->library.loaded());
+        x_ = std::make_unique<TransferApi>(api_->library);
+      }
+    }
   }
 }
 
@@ -153,16 +147,16 @@ TEST_F(Hostile, AReplyWithAPayloadTheCallDoesNotTakeShiftsNoLaterAnswer) {
        [this](TDLINK h) {
          TDTRANSFER t = kUntouched;
          const tdstring up = LocalFile("up.bin", 100);
-         return Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("u.bin").c_str(),
-                                              &Completed) == TD_E_FAIL &&
+         return Export<UploadTwin>(1421)(h, &t, up.c_str(), Text("u.bin").c_str(), &Completed) ==
+                    TD_E_FAIL &&
                 t == nullptr;
        }},
       {"a download's set-up", "file-fault extra 8 once",
        [this](TDLINK h) {
          TDTRANSFER t = kUntouched;
          const tdstring down = LocalPath("down.bin");
-         return Export<UploadTwin>(1434)(h, &t, down.c_str(), Text("d.bin").c_str(),
-                                              &Completed) == TD_E_FAIL &&
+         return Export<UploadTwin>(1434)(h, &t, down.c_str(), Text("d.bin").c_str(), &Completed) ==
+                    TD_E_FAIL &&
                 t == nullptr;
        }},
       {"the answer to 48", "file-fault extra 8 once",
