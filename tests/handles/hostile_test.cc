@@ -20,8 +20,13 @@ namespace {
 using Hostile = TransferTest;
 
 // A call that waits on a connection of its own returns this soon after the
-// stop: it ends at that wait, whatever the host does.
+// stop: it ends at that wait, whatever the host does. ThreadSanitizer slows
+// every step of the unload before the stop some tenfold.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kEndedMs = 1000;
+#else
 constexpr long kEndedMs = 100;
+#endif
 // How long the waiting call is left alone first: it must be waiting by then.
 constexpr uint32_t kSettleMs = 300;
 
@@ -59,28 +64,35 @@ class CallInFlight {
 // wait limit of its own; the handle's limit is 3 s.
 class HostileWaits : public Hostile {
  protected:
+  using Call = std::function<int32_t()>;
   struct Case {
     const char* what;
-    // The call on a handle whose host holds the remote file "f.bin": its
-    // result when it failed as it must (its outputs told so), else 1.
-    std::function<int32_t(TDLINK)> call;
+    // The call on handle `h`, whose host holds the remote file "f.bin",
+    // bound here (the library may go away while it runs). It returns its
+    // result when it failed as it must (its outputs tell), else 1.
+    std::function<Call(TDLINK h)> bind;
   };
   std::vector<Case> Cases() {
     return {
         {"a download whose host never sends the file header",
-         [this](TDLINK h) {
-           TDTRANSFER t = kUntouched;
+         [this](TDLINK h) -> Call {
+           UploadTwin* download = Export<UploadTwin>(1434);
            const tdstring local = LocalPath("down.bin");
-           const TDRESULT r =
-               Export<UploadTwin>(1434)(h, &t, local.c_str(), Text("f.bin").c_str(), &Completed);
-           return t == nullptr ? r : 1;
+           return [download, h, local] {
+             TDTRANSFER t = kUntouched;
+             const TDRESULT r = download(h, &t, local.c_str(), Text("f.bin").c_str(), &Completed);
+             return t == nullptr ? r : 1;
+           };
          }},
         {"a file query that is never answered",
-         [this](TDLINK h) {
-           uint32_t answer = 99;
-           uint16_t status = 0;
-           const TDRESULT r = Export<QueryTwin>(1440)(h, Text("f.bin").c_str(), &answer, &status);
-           return answer == 99 && status == TCP_STOPPED ? r : 1;
+         [this](TDLINK h) -> Call {
+           QueryTwin* query = Export<QueryTwin>(1440);
+           return [query, h] {
+             uint32_t answer = 99;
+             uint16_t status = 0;
+             const TDRESULT r = query(h, Text("f.bin").c_str(), &answer, &status);
+             return answer == 99 && status == TCP_STOPPED ? r : 1;
+           };
          }},
     };
   }
@@ -105,7 +117,7 @@ TEST_F(HostileWaits, CloseLinkAndTheUnloadEndACallThatWaitsOnAConnectionOfItsOwn
       SCOPED_TRACE(std::string(c.what) +
                    (unload ? ", ended by the unload" : ", ended by CloseLink"));
       TDLINK h = SilentHandle();
-      CallInFlight call([&] { return c.call(h); });
+      CallInFlight call(c.bind(h));
       platform::SleepMs(kSettleMs);
       ASSERT_FALSE(call.done()) << "the call waits for the host";
       const auto start = Clock::now();
