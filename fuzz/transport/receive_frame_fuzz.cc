@@ -1,7 +1,8 @@
 // Feeds an arbitrary byte stream from a loopback peer into ReceiveFrame and
 // checks the endpoint's state after every call: never more than the
 // capacity reported as read, a too-large frame left pending on an open
-// connection, a peer close leaving no socket.
+// connection (and then read over, or beyond the limit closing it), a peer
+// close leaving no socket.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,9 @@ namespace {
 constexpr int kEndpointTimeoutMs = 2000;
 // Calls per input: far more frames than an input of a few KiB can hold.
 constexpr int kMaxCalls = 4096;
+// A frame too large for the buffer is read over up to this payload length:
+// inputs of a few KiB reach both sides of it.
+constexpr uint32_t kSkipLimit = 2048;
 // Setting up the loopback pair: attempts, and the pause between them. A
 // connect or accept fails now and then without any fault of the code under
 // test: libFuzzer's timer signal interrupts it, or a loaded machine delays
@@ -136,6 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (s == TCP_TOO_LARGE) {
       Check(length > capacity && ep.pendingHeader != nullptr && ep.IsConnected());
+      // Read over, the frame leaves the connection at the next one; one
+      // beyond the limit is not read, and the connection goes.
+      s = ep.SkipPendingFrame(kSkipLimit, nullptr);
+      Check(ep.pendingHeader == nullptr);
+      if (s == TCP_OK || s == TCP_BAD_CRC) {
+        Check(ep.IsConnected());
+        continue;
+      }
+      Check(!ep.IsConnected());
+      if (length > kSkipLimit) {
+        Check(s == TCP_TOO_LARGE);
+      }
       break;
     }
     Check(s == TCP_PEER_CLOSED || s == TCP_RESET || s == TCP_ABORTED);

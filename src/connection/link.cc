@@ -84,6 +84,7 @@ void CTCPClientLink::SetTimeout(int ms) {
 void CTCPClientLink::StopCalls() {
   stopping_.store(true);
   client.SignalStop();
+  callStops_.Stop();
 }
 
 // Under callLock: it writes the client's context, which the notifications of

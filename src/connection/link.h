@@ -24,6 +24,7 @@
 #include "platform/thread_annotations.h"
 #include "platform/types.h"
 #include "transport/client.h"
+#include "transport/stop_group.h"
 
 namespace td {
 
@@ -105,19 +106,23 @@ class CTCPClientLink {
   void SetTimeout(int ms) LOCKS_EXCLUDED(callLock);
   // Ends every call on this object, from any thread: the call in progress
   // returns its transport failure at its next wait (a pending receive or
-  // connect ends at once, a reconnect pause within a second), and every later
+  // connect ends at once, a reconnect pause within a second), also where it
+  // waits on a connection of its own (see WithCommandClient), and every later
   // call fails without traffic. For good: used when the object is closed.
   // (The client's stop event is set from any thread, without callLock.)
   void StopCalls() NO_THREAD_SAFETY_ANALYSIS;
   bool Stopping() const { return stopping_.load(); }
 
-  // Runs `work` with the command client under callLock, for exchanges
-  // outside the command table (file transfer set-ups, host file queries).
+  // Runs `work(client, stops)` with the command client under callLock, for
+  // exchanges outside the command table (file transfer set-ups, host file
+  // queries). A connection of the work's own that it waits on belongs to
+  // `stops` meanwhile, so that StopCalls ends that wait too.
   template <class Work>
   LOCKS_EXCLUDED(callLock)
-  auto WithCommandClient(Work&& work) -> decltype(work(std::declval<CTCPFunctionClient&>())) {
+  auto WithCommandClient(Work&& work)
+      -> decltype(work(std::declval<CTCPFunctionClient&>(), std::declval<CStopGroup&>())) {
     WireLock lock(*this);
-    return work(static_cast<CTCPFunctionClient&>(client));
+    return work(static_cast<CTCPFunctionClient&>(client), callStops_);
   }
   // When the client has no retrying hook: installs LinkRetrying and clears
   // the other two hooks; waits for a call in progress.
@@ -230,6 +235,8 @@ class CTCPClientLink {
   std::atomic<RetryingHook> tcpRetryingHook{nullptr};
   std::atomic<bool> connected_{false};
   std::atomic<bool> stopping_{false};
+  // The connections of their own that calls wait on (StopCalls stops them).
+  CStopGroup callStops_;
 
   // The alarm channel.
   std::atomic<int32_t> alarmStop{0};

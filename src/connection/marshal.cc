@@ -52,6 +52,15 @@ uint32_t ReplyTextLength(const uint8_t* at, uint64_t avail) {
 
 const RepField kResultOnly[] = {Res()};
 
+// Fills the `size` bytes at `dst` from the `avail` bytes that arrived at
+// `src`, and with zeros where the reply ends first.
+void CopyOrZero(void* dst, uint64_t size, const uint8_t* src, uint64_t avail) {
+  const uint64_t n = std::min(size, avail);
+  auto* d = static_cast<uint8_t*>(dst);
+  if (n) std::memcpy(d, src, n);
+  if (size > n) std::memset(d + n, 0, size - n);
+}
+
 }  // namespace
 
 bool BoundedTextLength(const tdchar* text, uint32_t max, uint32_t* length) {
@@ -207,23 +216,22 @@ Result DecodeReply(const CommandRow& row, const uintptr_t* args, const SentValue
         at += f.size;
         break;
       case RepOp::kValue:
-        if (avail >= 4 && dst) std::memcpy(dst, src, 4);
+        if (dst) CopyOrZero(dst, 4, src, avail >= 4 ? 4 : 0);
         at += 4;
         break;
       case RepOp::kByte:
-        if (avail >= 4 && dst) *static_cast<uint8_t*>(dst) = src[0];
+        if (dst) *static_cast<uint8_t*>(dst) = avail >= 4 ? src[0] : 0;
         at += 4;
         break;
       case RepOp::kBytes:
-        if (dst) std::memcpy(dst, src, std::min<uint64_t>(f.size, avail));
+        if (dst) CopyOrZero(dst, f.size, src, avail);
         at += f.size;
         break;
       case RepOp::kCount:
-        // Stored with the records, once it is known how many were stored.
-        if (avail >= 4) {
-          count = static_cast<int32_t>(Get32(src));
-          countOut = dst;
-        }
+        // Stored with the records, once it is known how many were stored; a
+        // count that did not arrive counts none.
+        count = avail >= 4 ? static_cast<int32_t>(Get32(src)) : 0;
+        countOut = dst;
         at += 4;
         break;
       case RepOp::kRecords: {
@@ -243,14 +251,14 @@ Result DecodeReply(const CommandRow& row, const uintptr_t* args, const SentValue
       }
       case RepOp::kTimes: {
         uint64_t want = SentCount(sent, f.count) * f.size;
-        if (dst) std::memcpy(dst, src, std::min(want, avail));
+        if (dst) CopyOrZero(dst, want, src, avail);
         at += want;
         break;
       }
       case RepOp::kCharsField: {
         // The field's size bounds the copy whatever the caller asked for.
         uint64_t want = std::min<uint64_t>(SentCount(sent, f.count), f.size / 2) * 2;
-        if (dst) std::memcpy(dst, src, std::min(want, avail));
+        if (dst) CopyOrZero(dst, want, src, avail);
         at += f.size;
         break;
       }

@@ -34,10 +34,13 @@ uint64_t ReplyCapacityWanted(const CommandRow& row, const SentValues& sent);
 
 // Stores the fields of the reply `reply` (`length` bytes received) into the
 // caller's outputs and returns the call's result. Reads no byte at or past
-// `length`; a field that did not arrive whole is not stored (byte areas get
-// the part that arrived); no output receives more than the capacity the
-// request sent; a record count is clamped to the records stored. A reply too
-// short to hold its result writes nothing and returns kE_FAIL.
+// `length`; what the reply does not cover is stored as zero (a value that
+// did not arrive whole, the rest of a byte area or of a text's characters;
+// a text cut to its capacity is empty and terminated), so that no output
+// keeps the caller's stale bytes; no output receives more than the capacity
+// the request sent; a record count is clamped to the records stored, and a
+// missing count stores 0 (records past the count are left as they were). A
+// reply too short to hold its result writes nothing and returns kE_FAIL.
 Result DecodeReply(const CommandRow& row, const uintptr_t* args, const SentValues& sent,
                    const uint8_t* reply, uint32_t length);
 

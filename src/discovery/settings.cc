@@ -1,5 +1,6 @@
 #include "discovery/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr char kSerialNoTag[] = "<SerialNo>";
 constexpr char kFileName[] = "VarizeSettings.xml";
 constexpr char kFirstFolder[] = "\\TDRes\\Common\\";
 constexpr char kSecondFolder[] = "\\StdMMIRes\\Common\\";
+// The file is read in chunks of this many bytes.
+constexpr size_t kSettingsChunkBytes = 4096;
 
 // The value of a line: after the first ">" up to the next "<" (which becomes
 // the terminator), else to the end of the line; empty without ">".
@@ -64,6 +67,35 @@ bool BuildPath(const tdchar* base, const char* folder, tdchar* out) {
     if (!put(static_cast<tdchar>(*p))) return false;
   out[n] = 0;
   return true;
+}
+
+// Applies the file's lines, each in pieces of at most kSettingsLineSize - 1
+// bytes (as a line reader with a buffer of kSettingsLineSize bytes gives
+// them: up to and with the line break, or that many bytes of a longer
+// line), from the first kSettingsFileLimit bytes of the file only: a file
+// that never ends (a device, a pipe) or a huge one is not read to its end.
+void ReadSettingsPieces(platform::FileHandle file, Settings* settings) {
+  char chunk[kSettingsChunkBytes];
+  char line[kSettingsLineSize];
+  int used = 0;
+  for (uint32_t total = 0; total < kSettingsFileLimit;) {
+    const uint32_t ask = std::min<uint32_t>(sizeof chunk, kSettingsFileLimit - total);
+    const size_t got = platform::FileRead(file, chunk, ask);
+    if (got == 0) break;
+    total += static_cast<uint32_t>(got);
+    for (size_t i = 0; i < got; ++i) {
+      line[used++] = chunk[i];
+      if (chunk[i] == '\n' || used == kSettingsLineSize - 1) {
+        line[used] = '\0';
+        ApplySettingsLine(line, settings);
+        used = 0;
+      }
+    }
+  }
+  if (used > 0) {
+    line[used] = '\0';
+    ApplySettingsLine(line, settings);
+  }
 }
 
 }  // namespace
@@ -118,8 +150,7 @@ bool ReadSettingsBelow(const tdchar* sharedDir, Settings* settings) {
   if (BuildPath(sharedDir, kFirstFolder, path)) file = platform::FileOpenReadText(path);
   if (!file && BuildPath(sharedDir, kSecondFolder, path)) file = platform::FileOpenReadText(path);
   if (!file) return false;
-  char line[kSettingsLineSize];
-  while (platform::FileReadLine(file, line, kSettingsLineSize)) ApplySettingsLine(line, settings);
+  ReadSettingsPieces(file, settings);
   platform::FileClose(file);
   return true;
 }

@@ -14,6 +14,10 @@ constexpr int kServerIPSize = 16;
 constexpr int kSerialNoSize = 32;
 // Lines are read in pieces of at most 127 characters.
 constexpr int kSettingsLineSize = 128;
+// Only the first MiB of the file is read (as the registry file's size is
+// bounded): the four values fit in far less, and a file that never ends (a
+// link to a device) or a huge one must not hold up the initialisation.
+constexpr uint32_t kSettingsFileLimit = 1048576;
 // Directory and path buffers, in UTF-16 characters with the terminator.
 constexpr int kSettingsPathSize = 256;
 // The wait limit when the file gives none.
@@ -58,9 +62,10 @@ uint32_t SettingsUnsigned(const char* text);
 
 // Reads the settings file below the shared directory `sharedDir`:
 // "\TDRes\Common\VarizeSettings.xml", else "\StdMMIRes\Common\VarizeSettings.xml".
-// A path that does not fit in kSettingsPathSize characters is not opened.
-// True when a file was read; `settings` keeps what it held for values the
-// file does not give.
+// A path that does not fit in kSettingsPathSize characters is not opened;
+// of a file longer than kSettingsFileLimit bytes only those are read. True
+// when a file was read; `settings` keeps what it held for values the file
+// does not give.
 bool ReadSettingsBelow(const tdchar* sharedDir, Settings* settings);
 
 }  // namespace td

@@ -27,7 +27,8 @@ uint32_t PathBytes(const tdchar* path) {
 // The set-up exchange of `type` on the command client, then the transfer's
 // own connection to the port the host names. False on any failure.
 bool SetUp(CTCPFunctionClient& command, uint16_t type, const tdchar* remotePath,
-           CTCPFileClientBase& transfer) {
+           CTCPFileClientBase& transfer, const StopGroupMember& member) {
+  if (!member.Live()) return false;  // stopped before: no traffic
   uint16_t replyType = 0;
   uint32_t replyLength = 0;
   uint32_t param = 0;
@@ -39,8 +40,12 @@ bool SetUp(CTCPFunctionClient& command, uint16_t type, const tdchar* remotePath,
   return transfer.ConnectW(command.GetAddressW(), port) == TCP_OK;
 }
 
-// Installs the completion function and starts the body.
-bool Launch(CTCPFileClientBase& transfer, TransferCompletion completion) {
+// Installs the completion function and starts the body, once the start no
+// longer waits on the transfer's connection: a running transfer is nobody's
+// to stop. A stop that came first ends the start instead.
+bool Launch(CTCPFileClientBase& transfer, TransferCompletion completion, StopGroupMember& member) {
+  member.Leave();
+  if (!member.Live()) return false;
   SetTransferCallback(&transfer, completion);
   return transfer.Start();
 }
@@ -48,26 +53,30 @@ bool Launch(CTCPFileClientBase& transfer, TransferCompletion completion) {
 }  // namespace
 
 CTCPFileSendClient* StartUpload(CTCPFunctionClient& command, const tdchar* localPath,
-                                const tdchar* remotePath, TransferCompletion completion) {
+                                const tdchar* remotePath, TransferCompletion completion,
+                                CStopGroup* stops) {
   TransferPtr<CTCPFileSendClient> transfer(new CTCPFileSendClient);
   if (!transfer->OpenFile(localPath)) return nullptr;
-  if (!SetUp(command, kPacketUpload, remotePath, *transfer)) return nullptr;
-  if (!Launch(*transfer, completion)) return nullptr;
+  StopGroupMember member(stops, *transfer);
+  if (!SetUp(command, kPacketUpload, remotePath, *transfer, member)) return nullptr;
+  if (!Launch(*transfer, completion, member)) return nullptr;
   return transfer.release();
 }
 
 CTCPFileDownloadClient* StartDownload(CTCPFunctionClient& command, const tdchar* localPath,
-                                      const tdchar* remotePath, TransferCompletion completion) {
+                                      const tdchar* remotePath, TransferCompletion completion,
+                                      CStopGroup* stops) {
   if (!localPath || TextLength(localPath) >= kLocalPathRoom) return nullptr;
   TransferPtr<CTCPFileDownloadClient> transfer(new CTCPFileDownloadClient);
-  if (!SetUp(command, kPacketDownload, remotePath, *transfer)) return nullptr;
+  StopGroupMember member(stops, *transfer);
+  if (!SetUp(command, kPacketDownload, remotePath, *transfer, member)) return nullptr;
   // Only the header: the host sends it as soon as the connection stands and
   // the rest of the frame (even when it is only the trailer) after the go frame.
   FrameHeader header;
   if (ReceivePendingHeader(*transfer, nullptr, &header) != TCP_OK) return nullptr;
   if (header.type != kPacketDownload) return nullptr;
   if (!transfer->OpenFile(localPath, header.param)) return nullptr;
-  if (!Launch(*transfer, completion)) return nullptr;
+  if (!Launch(*transfer, completion, member)) return nullptr;
   return transfer.release();
 }
 
@@ -75,12 +84,14 @@ uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value) {
   uint16_t replyType = 0;
   uint32_t replyLength = 0;
   uint32_t param = value;
-  command.Exchange(kPacketFileRequest, nullptr, 0, &replyType, nullptr, 0, &replyLength, &param);
+  if (command.Exchange(kPacketFileRequest, nullptr, 0, &replyType, nullptr, 0, &replyLength,
+                       &param) != TCP_OK)
+    return value;
   return param;
 }
 
 int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint32_t value,
-                    const tdchar* localPath, TransferCompletion completion) {
+                    const tdchar* localPath, TransferCompletion completion, CStopGroup* stops) {
   if (command.SendFrame(kPacketRequestedFile, nullptr, 0, value, nullptr) != TCP_OK) return 1;
   // One character more than the reply can fill: the text always ends in a
   // zero, even when the host's fills all 2048 bytes without one.
@@ -90,18 +101,23 @@ int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint3
   uint32_t param = 0;
   const Status s =
       command.ReceiveFrame(&type, remotePath, kRequestedFileCapacity, &length, &param, nullptr);
-  // A longer reply is left unread: the connection is no longer at a frame
-  // boundary, so it goes (the next command reconnects), as Exchange does.
-  if (s == TCP_TOO_LARGE) command.Close();
+  // A longer reply is read over, so that the next command's answer is not
+  // taken from its rest.
+  if (s == TCP_TOO_LARGE) command.SkipPendingFrame(kSkippedReplyLimit, nullptr);
   if (s != TCP_OK || param != 0) return 1;
-  *out = StartDownload(command, localPath, remotePath, completion);
+  *out = StartDownload(command, localPath, remotePath, completion, stops);
   return 0;
 }
 
 Result QueryHostFile(CTCPFunctionClient& command, uint16_t type, const tdchar* path,
-                     uint32_t* answer, uint16_t* status) {
+                     uint32_t* answer, uint16_t* status, CStopGroup* stops) {
   auto query = std::make_unique<CTCPFunctionClient>();
+  StopGroupMember member(stops, *query);
   const Result result = [&]() -> Result {
+    if (!member.Live()) {
+      *status = TCP_STOPPED;
+      return kE_FAIL;
+    }
     *status = query->ConnectW(command.GetAddressW(), kHostFileQueryPort);
     if (*status != TCP_OK) return kE_FAIL;
     *status = query->SendFrame(type, path, PathBytes(path), 0, nullptr);

@@ -1,5 +1,8 @@
 // Starting transfers and asking the host about files, on the command client
-// of a connection object (its command connection to the host).
+// of a connection object (its command connection to the host). The
+// connections of their own that these calls wait on have no wait limit; they
+// belong to the stop group `stops` (when one is given) for as long as the
+// call waits on them, so that the group's stop ends the call at once.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,7 @@
 #include "filexfer/transfer.h"
 #include "platform/types.h"
 #include "transport/client.h"
+#include "transport/stop_group.h"
 
 namespace td {
 
@@ -22,7 +26,8 @@ constexpr uint32_t kRequestedFileCapacity = 2048;
 // missing local file before any traffic; a refusal in the reply param's bits
 // 0-7; a file of 4 GiB or more).
 CTCPFileSendClient* StartUpload(CTCPFunctionClient& command, const tdchar* localPath,
-                                const tdchar* remotePath, TransferCompletion completion);
+                                const tdchar* remotePath, TransferCompletion completion,
+                                CStopGroup* stops = nullptr);
 
 // Sets the download up on `command` (type 33), connects to the named port,
 // takes the file frame's 12-byte header (its param is the total) and leaves
@@ -30,25 +35,30 @@ CTCPFileSendClient* StartUpload(CTCPFunctionClient& command, const tdchar* local
 // nothing left behind, when any step fails; a local path of 1024 characters
 // or more fails before any traffic.
 CTCPFileDownloadClient* StartDownload(CTCPFunctionClient& command, const tdchar* localPath,
-                                      const tdchar* remotePath, TransferCompletion completion);
+                                      const tdchar* remotePath, TransferCompletion completion,
+                                      CStopGroup* stops = nullptr);
 
-// Type 48 with `value` as param; the param of the host's answer (the value
-// itself when the exchange failed before an answer arrived).
+// Type 48 with `value` as param; the param of the host's answer, or the
+// value itself when the exchange failed (an answer that carries a payload
+// fails it, and is read over).
 uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value);
 
 // Asks the host (type 49, param `value`) which file to download and starts
 // that download: 0 with *out set (null when the download did not start), or 1
 // with *out untouched when the request or its answer failed or the answer's
-// param was not 0. An answer longer than 2048 bytes also closes `command`.
-// Bypasses the client's transaction lock and its retries.
+// param was not 0. An answer longer than 2048 bytes fails too; it is read
+// over, so the connection stays at a frame boundary (one beyond
+// kSkippedReplyLimit closes it). Bypasses the client's transaction lock and
+// its retries.
 int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint32_t value,
-                    const tdchar* localPath, TransferCompletion completion);
+                    const tdchar* localPath, TransferCompletion completion,
+                    CStopGroup* stops = nullptr);
 
 // A file query of packet type 2, 3 or 4 about `path` on a connection of its
 // own to the command client's host, port 5566: S_OK with *answer = the reply's
 // param, or E_FAIL. *status gets the failing step's status, 0x8000 when the
-// host answered with another type.
+// host answered with another type, TCP_STOPPED when `stops` was stopped.
 Result QueryHostFile(CTCPFunctionClient& command, uint16_t type, const tdchar* path,
-                     uint32_t* answer, uint16_t* status);
+                     uint32_t* answer, uint16_t* status, CStopGroup* stops = nullptr);
 
 }  // namespace td

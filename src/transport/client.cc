@@ -214,6 +214,13 @@ Status CTCPFunctionClient::Exchange(uint16_t type, const void* request, uint32_t
 
       case Step::kReceive:
         s = ReceiveFrame(replyType, reply, capacity, replyLength, param, NotifyCommand);
+        if (s == TCP_OK && pendingHeader) {
+          // A payload where the call takes none (no reply buffer): read
+          // over whole, so that the next request's answer is not read from
+          // this one's rest. The call fails; the connection stays.
+          s = SkipPendingFrame(kSkippedReplyLimit, NotifyCommand);
+          if (s == TCP_OK) return TCP_TOO_LARGE;
+        }
         if (s != TCP_OK) {
           if (abortFlag == kAbortTransaction || s == TCP_TOO_LARGE) {
             Close();

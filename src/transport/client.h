@@ -27,6 +27,11 @@ using ConfirmRetryHook = void (*)(CTCPFunctionClient* client, int32_t state);
 // What the application stores in abortFlag to end the transaction.
 constexpr int32_t kAbortTransaction = 1;
 
+// A reply frame with more payload than its transaction takes is read over up
+// to this size, the largest reply a command connection takes (1 MiB), and
+// the connection kept; a larger one is not read, and the connection closes.
+constexpr uint32_t kSkippedReplyLimit = 1048576;
+
 class CTCPFunctionClient : public CTCPFunction {
  public:
   CTCPFunctionClient();
@@ -51,6 +56,10 @@ class CTCPFunctionClient : public CTCPFunction {
   // One request frame and its reply, with the retry policy. *param: in, the
   // request's param; out, the param of the last reply frame received. Frames
   // with param 3 answering a command (type 16) are interim and read over.
+  // Every reply frame is taken whole: one whose payload does not fit in
+  // `capacity` fails with TCP_TOO_LARGE, the connection kept at a frame
+  // boundary when there was no `reply` buffer (up to kSkippedReplyLimit),
+  // else closed.
   Status Exchange(uint16_t type, const void* request, uint32_t length, uint16_t* replyType,
                   void* reply, uint32_t capacity, uint32_t* replyLength, uint32_t* param)
       LOCKS_EXCLUDED(transactionLock);

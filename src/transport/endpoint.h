@@ -72,19 +72,28 @@ class CTCPFunction : public virtual CTCPObject {
   // Sets the stop event (from any thread); true when it was set.
   bool SignalStop();
 
-  // Writes exactly one frame, retrying failed sends as `notify` decides.
+  // Writes exactly one frame, retrying failed sends as `notify` decides; a
+  // send given up after part of the frame left closes the endpoint.
   Status SendFrame(uint16_t type, const void* payload, uint32_t length, uint32_t param,
                    NotifyFn notify);
   // Receives exactly `size` bytes into `buffer` through WaitReceive; a failed
   // receive other than a stop is reported to `notify` as the step `step`
   // ("RecvCmd:" + step) and repeated while the notification asks for it.
-  // TCP_OK, or the status that ended it (the endpoint as WaitReceive left it).
+  // TCP_OK, or the status that ended it; ended with part of the bytes
+  // taken, the endpoint is closed (it is no longer at a frame boundary).
   Status ReceiveExactly(void* buffer, uint32_t size, const char* step, NotifyFn notify);
   // Reads exactly one frame into `buffer` (never more than `capacity` bytes),
   // or only reports its header when `buffer` is null and the payload is not
-  // empty; the header then stays pending for the next call.
+  // empty; the header then stays pending for the next call. A failure or a
+  // stop after part of the frame was taken closes the endpoint.
   Status ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacity, uint32_t* length,
                       uint32_t* param, NotifyFn notify);
+  // Reads over the rest of the frame whose header is pending (payload and
+  // trailer), so that the connection is at a frame boundary again: TCP_OK,
+  // TCP_BAD_CRC, or the status that ended the read (the endpoint closed). A
+  // payload longer than `limit` is not read: the endpoint closes and the
+  // status is TCP_TOO_LARGE. TCP_OK at once when no header is pending.
+  Status SkipPendingFrame(uint32_t limit, NotifyFn notify);
 
   // Shuts down and closes a socket held outside an endpoint; sets it to none.
   static void CloseSocketHandle(platform::SocketHandle& s);

@@ -17,6 +17,10 @@ namespace {
 // Frames up to this size are built on the stack: room for every request with
 // a short text or a few records, the common case on the call path.
 constexpr size_t kSmallFrameBytes = 512;
+// A payload that is read over goes through a buffer of this size on the
+// stack: small enough for any thread's stack, large enough that a reply of
+// a megabyte takes a few hundred reads at most.
+constexpr size_t kSkipChunkBytes = 4096;
 
 const tdchar* StepText(const char* ascii, tdstring& storage) {
   storage = AsciiToText(ascii);
@@ -99,7 +103,11 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
     }
     int retry;
     NotifySend(StepText("Send Data", step), this, s, &retry, notify);
-    if (!retry) return s;
+    if (retry) continue;
+    // Part of the frame has left: the peer's stream is no longer at a frame
+    // boundary, and whatever follows on this connection would be misread.
+    if (offset > 0) Close();
+    return s;
   }
   return TCP_OK;
 }
@@ -116,10 +124,15 @@ Status CTCPFunction::ReceiveExactly(void* buffer, uint32_t size, const char* ste
       have += got;
       continue;
     }
-    if (s == TCP_STOPPED) return s;
-    int retry;
-    NotifyReceive(StepText(step, text), this, s, &retry, notify);
-    if (!retry) return s;
+    if (s != TCP_STOPPED) {
+      int retry;
+      NotifyReceive(StepText(step, text), this, s, &retry, notify);
+      if (retry) continue;
+    }
+    // Given up with part of the bytes taken: the connection is no longer at
+    // a frame boundary, so it goes.
+    if (have > 0) Close();
+    return s;
   }
   return TCP_OK;
 }
@@ -162,8 +175,9 @@ Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacit
   DiscardPendingHeader();
 
   // Payload into the caller's buffer (what was read ahead first), then the
-  // trailer. A failure the caller did not retry closes the connection, a
-  // stop leaves it open.
+  // trailer. Once the header is taken, a failure the caller did not retry,
+  // a stop included, closes the connection: the rest of the frame would be
+  // read as the next one.
   auto* out = static_cast<unsigned char*>(buffer);
   unsigned char trailer[kFrameTrailerSize];
   Status s = ReceiveExactly(out, header.length, "Recv Data", notify);
@@ -172,7 +186,35 @@ Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacit
     s = ReceiveExactly(trailer, kFrameTrailerSize, "Recv PacketEnd", notify);
   }
   if (s != TCP_OK) {
-    if (s != TCP_STOPPED) Close();
+    Close();
+    return s;
+  }
+  return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;
+}
+
+Status CTCPFunction::SkipPendingFrame(uint32_t limit, NotifyFn notify) {
+  if (!pendingHeader) return TCP_OK;
+  const FrameHeader header = *pendingHeader;
+  DiscardPendingHeader();
+  if (header.length > limit) {
+    Close();
+    return TCP_TOO_LARGE;
+  }
+  unsigned char raw[kFrameHeaderSize];
+  EncodeFrameHeader(header, raw);
+  uint32_t crc = Crc32Update(0, raw, kFrameHeaderSize);
+  unsigned char chunk[kSkipChunkBytes];
+  Status s = TCP_OK;
+  for (uint32_t left = header.length; left > 0 && s == TCP_OK;) {
+    const uint32_t n = left < sizeof chunk ? left : static_cast<uint32_t>(sizeof chunk);
+    s = ReceiveExactly(chunk, n, "Recv Data", notify);
+    if (s == TCP_OK) crc = Crc32Update(crc, chunk, n);
+    left -= n;
+  }
+  unsigned char trailer[kFrameTrailerSize];
+  if (s == TCP_OK) s = ReceiveExactly(trailer, kFrameTrailerSize, "Recv PacketEnd", notify);
+  if (s != TCP_OK) {
+    Close();
     return s;
   }
   return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;

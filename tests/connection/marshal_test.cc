@@ -15,8 +15,10 @@
 
 #include "connection/commands.h"
 #include "connection/marshal.h"
+#include "tests/connection/guarded_call.h"
 #include "tools/common/hex.h"
 #include "tools/tdhost/wire.h"
+#include "transport/frame.h"
 
 namespace td {
 namespace {
@@ -277,28 +279,46 @@ TEST(HostileReplies, CountIsBoundedByWhatArrived) {
   EXPECT_EQ(count, 0);
 }
 
-TEST(HostileReplies, ShortReplyWritesOnlyWhatArrived) {
+// What a short reply does not cover is stored as zero, up to the output's
+// size and never past it; the host's result stands.
+TEST(HostileReplies, ShortReplyStoresZeroWhereItEnds) {
   int32_t v = -1;
   EXPECT_EQ(Decode(1, {P(&v)}, FromHex("07000000")), 7);  // the value did not come
+  EXPECT_EQ(v, 0);
+  v = -1;
+  EXPECT_EQ(Decode(1, {P(&v)}, FromHex("07000000 0800")), 7);  // nor whole
+  EXPECT_EQ(v, 0);
+  v = -1;
+  EXPECT_EQ(Decode(1, {P(&v)}, FromHex("0700")), kE_FAIL);  // nor the result: nothing stored
   EXPECT_EQ(v, -1);
-  EXPECT_EQ(Decode(1, {P(&v)}, FromHex("0700")), kE_FAIL);  // nor the result
 
   uint8_t rec[16];
   std::memset(rec, 0xCC, sizeof rec);
   EXPECT_EQ(Decode(28, {3, P(rec)}, FromHex("00000000 0102030405")), 0);
   EXPECT_EQ(rec[4], 5);
-  EXPECT_EQ(rec[5], 0xCC);
+  EXPECT_EQ(rec[5], 0);
+  EXPECT_EQ(rec[11], 0);
+  EXPECT_EQ(rec[12], 0xCC) << "the record is 12 bytes";
 
   // 103: the value is in front of the result; without the result nothing is stored.
   EXPECT_EQ(Decode(103, {P(&v)}, FromHex("05000000")), kE_FAIL);
   EXPECT_EQ(v, -1);
 
-  // Characters a2 × 2 bytes: only those that came.
+  // Characters a2 × 2 bytes: those that came, then zeros up to a2.
   tdchar text[8];
   std::fill(text, text + 8, tdchar('#'));
-  EXPECT_EQ(Decode(36, {P(text), 8}, FromHex("00000000 4100 4200")), 0);
+  EXPECT_EQ(Decode(36, {P(text), 6}, FromHex("00000000 4100 4200")), 0);
   EXPECT_EQ(text[1], 'B');
-  EXPECT_EQ(text[2], '#');
+  EXPECT_EQ(text[2], 0);
+  EXPECT_EQ(text[5], 0);
+  EXPECT_EQ(text[6], '#') << "a2 is 6";
+
+  // A count that did not come counts no records; the records stay as they were.
+  int32_t count = -1;
+  std::vector<int32_t> buffer(4, -1);
+  EXPECT_EQ(Decode(5, {1, P(buffer.data()), 4, P(&count)}, FromHex("2a000000")), 42);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(buffer[0], -1);
 }
 
 // 183: the first field holds 5,120 characters whatever a2 says; the second
@@ -316,7 +336,8 @@ TEST(HostileReplies, Command183StaysInsideItsFields) {
   EXPECT_EQ(first[5120], '#');  // neither the value nor anything beyond
   EXPECT_EQ(value, 0x77);
   EXPECT_EQ(second[2], 'z');
-  EXPECT_EQ(second[3], '#');  // only three characters arrived
+  EXPECT_EQ(second[3], 0);  // only three characters arrived: zeros up to a5
+  EXPECT_EQ(second[9], 0);
 
   std::fill(second.begin(), second.end(), tdchar('#'));
   EXPECT_EQ(Decode(183, {P(first.data()), 2, P(&value), P(second.data()), 2}, reply), 0);
@@ -501,6 +522,74 @@ TEST(ZeroRecordsForEveryArrayArgument, NothingReadNothingWritten) {
   }
   // 61's record is sent whatever the count: the row must say which count.
   EXPECT_TRUE(walked.count(61));
+}
+
+}  // namespace
+}  // namespace td
+
+namespace td {
+namespace {
+
+// A row's whole reply: every field there, records as many as the capacity,
+// texts longer than it; each byte of a field is the host's marker.
+struct FullReply {
+  explicit FullReply(const CommandRow& row) {
+    const int n = row.replyCount ? row.replyCount : 1;
+    for (int i = 0; i < n; ++i) {
+      const RepField f = row.replyCount ? row.reply[i] : Res();
+      starts.push_back(bytes.size());
+      Bytes field(test::GuardedCall::ReplyFieldBytes(f), test::GuardedCall::kHostByte);
+      if (f.op == RepOp::kResult) StoreLe32(kResult, field.data());
+      if (f.op == RepOp::kCount) StoreLe32(test::GuardedCall::kCount, field.data());
+      bytes.insert(bytes.end(), field.begin(), field.end());
+    }
+    starts.push_back(bytes.size());
+  }
+  // Each field boundary, and one byte into the field behind it.
+  std::set<uint32_t> Cuts() const {
+    std::set<uint32_t> cuts;
+    for (size_t at : starts) {
+      cuts.insert(static_cast<uint32_t>(at));
+      if (at < bytes.size()) cuts.insert(static_cast<uint32_t>(at + 1));
+    }
+    return cuts;
+  }
+  static constexpr int32_t kResult = 42;
+  Bytes bytes;
+  std::vector<size_t> starts;
+};
+
+// Every row, its reply cut at each field boundary and one byte into the
+// field behind it: the host's result stands, every output the reply no
+// longer covers holds zeros, and nothing is written past an output (guard
+// bytes behind each; the sanitizers see reads past the cut reply).
+TEST(HostileReplies, EveryRowCutAtEachFieldBoundaryStoresZerosAndStaysInside) {
+  static uint8_t request[kLinkBufferSize];
+  int walked = 0;
+  for (const CommandRow& row : kCommandRows) {
+    test::GuardedCall call(row);
+    if (!call.HasOutputs()) continue;
+    SCOPED_TRACE("command " + std::to_string(row.code));
+    uint32_t length = 0;
+    SentValues sent;
+    ASSERT_EQ(
+        EncodeRequest(row, call.args().data(), row.arity, request, kLinkBufferSize, &length, &sent),
+        kS_OK);
+    const FullReply full(row);
+    for (uint32_t cut : full.Cuts()) {
+      SCOPED_TRACE("reply cut to " + std::to_string(cut) + " of " +
+                   std::to_string(full.bytes.size()) + " bytes");
+      call.Reset();
+      // The cut reply in an allocation of its own size: a read past it is seen.
+      std::unique_ptr<uint8_t[]> reply(new uint8_t[cut ? cut : 1]);
+      std::memcpy(reply.get(), full.bytes.data(), cut);
+      const Result result = DecodeReply(row, call.args().data(), sent, reply.get(), cut);
+      call.Check(cut, result, FullReply::kResult);
+      if (HasFailure()) return;
+    }
+    ++walked;
+  }
+  EXPECT_GT(walked, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // locations with their line pieces.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,36 @@ TEST_F(SettingsFile, LongLinesArriveInPiecesOf127) {
   EXPECT_EQ(s.transferMode, 2);
   EXPECT_EQ(s.timeOut, kDefaultTimeOutMs);
 }
+
+// Only the file's first MiB is read: what lies beyond does not count, and a
+// file that never ends (a link to a device) holds nothing up.
+TEST_F(SettingsFile, OnlyTheFirstMebibyteIsRead) {
+  const std::string line = std::string(99, ' ') + "\n";  // 100 bytes
+  std::string padding;
+  while (padding.size() + line.size() <= kSettingsFileLimit - 32) padding += line;
+  const std::string head = "<TransferMode>1</TransferMode>\n";
+  // The first tag within the first MiB, the second right behind it.
+  std::string text = head + padding;
+  text += std::string(kSettingsFileLimit - text.size() - 1, ' ') + "\n<TimeOut>5</TimeOut>\n";
+  ASSERT_EQ(text.find("<TimeOut>"), kSettingsFileLimit);
+  Write("TDRes", text);
+  Settings s;
+  ASSERT_TRUE(Read(&s));
+  EXPECT_EQ(s.transferMode, 1);
+  EXPECT_EQ(s.timeOut, kDefaultTimeOutMs) << "a value past the first MiB";
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFile, AFileThatNeverEndsIsReadToItsFirstMebibyteOnly) {
+  fs::create_directories(root_ / "TDRes" / "Common");
+  fs::create_symlink("/dev/zero", root_ / "TDRes" / "Common" / "VarizeSettings.xml");
+  Settings s;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Read(&s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(s.transferMode, kTransferLocal);
+}
+#endif
 
 TEST_F(SettingsFile, PathLongerThan255IsNotRead) {
   // A directory whose settings path needs 256 characters or more: never cut

@@ -133,7 +133,8 @@ void FileHost::Start(bool upload, const std::string& remote, platform::SocketHan
       ServeDownload(remote, transfer);
     }
   });
-  SendAll(command, MakeFrame(type, static_cast<uint32_t>(transfer->port()) << 16, {}));
+  SendAll(command, MakeFrame(type, static_cast<uint32_t>(transfer->port()) << 16,
+                             Bytes(script_.setupExtra, 0xEE)));
 }
 
 void FileHost::ServeUpload(std::string remote, std::shared_ptr<Listener> listener) {

@@ -21,6 +21,7 @@ class FileHost {
   // What the host does; set before the client acts.
   struct Script {
     uint32_t refuse = 0;             // nonzero: reply param bits 0-7 of every set-up
+    uint32_t setupExtra = 0;         // set-up replies carry this many payload bytes
     uint16_t uploadResult = 0;       // the upload answer's length field
     bool corruptLastByte = false;    // downloads: flip the last payload byte on the wire
     size_t closeAfter = SIZE_MAX;    // downloads: close after this many payload bytes

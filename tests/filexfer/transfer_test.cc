@@ -383,15 +383,30 @@ TEST_F(TransferTest, RequestDownloadReadsAFullReplyWithoutTerminatorWithinItsBuf
   EXPECT_EQ(host_.Paths()[0], path);
 }
 
-// An answer longer than the buffer is not read; the connection, no longer at
-// a frame boundary, is closed rather than left for the next command.
-TEST_F(TransferTest, RequestDownloadClosesTheConnectionAfterAnOverlongAnswer) {
+// An answer longer than the buffer fails the request and is read over
+// whole: the next request gets its own answer, not the rest of this one.
+TEST_F(TransferTest, RequestDownloadReadsOverAnOverlongAnswer) {
   host_.script().payload49 = PathPayload(std::string(1025, 'q'));
   CTCPFileClientBase* t = nullptr;
   EXPECT_EQ(RequestDownload(command_, &t, 0, Local("x").c_str(), RecordCompletion), 1);
   EXPECT_EQ(t, nullptr);
-  EXPECT_FALSE(command_.IsConnected());
+  EXPECT_TRUE(command_.IsConnected());
+  EXPECT_EQ(QueryFileRequest(command_, 3), 1003u);
   EXPECT_EQ(host_.Count(33), 0);
+}
+
+// A set-up answered with a payload that its type does not carry fails, and
+// every later request still gets its own answer.
+TEST_F(TransferTest, ASetUpReplyWithAPayloadFailsAndShiftsNoLaterAnswer) {
+  host_.Put("f", Pattern(100));
+  WriteFile(dir_ / "up", Pattern(100));
+  host_.script().setupExtra = 8;
+  EXPECT_EQ(StartDownload(command_, Local("down").c_str(), Text("f").c_str(), RecordCompletion),
+            nullptr);
+  EXPECT_EQ(StartUpload(command_, Local("up").c_str(), Text("up").c_str(), RecordCompletion),
+            nullptr);
+  for (uint32_t i = 1; i <= 10; ++i) EXPECT_EQ(QueryFileRequest(command_, i), 1000u + i);
+  EXPECT_TRUE(Completions().empty());
 }
 
 TEST_F(TransferTest, SeveralTransfersRunAtOnceBesideRequestsOnTheSameClient) {

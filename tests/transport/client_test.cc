@@ -336,6 +336,101 @@ TEST_F(ClientTest, ReplyLargerThanTheBufferEndsTheTransactionAndTheConnection) {
   EXPECT_EQ(Cmd(5), TCP_NOT_CONNECTED);
 }
 
+// An exchange that takes no payload (a file set-up), answered with one:
+// the whole frame is read over and the exchange fails, and each later
+// command gets its own answer, not the rest of that reply. A payload beyond
+// what a command connection takes is not read; the connection closes.
+TEST_F(ClientTest, AReplyWithAPayloadTheCallDoesNotTakeIsReadOverWhole) {
+  struct Case {
+    const char* what;
+    uint32_t extra;
+    bool stays;
+  } cases[] = {
+      {"8 bytes", 8, true},
+      {"1 MiB", kSkippedReplyLimit, true},
+      {"1 MiB and a byte", kSkippedReplyLimit + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host([&c](test::Listener& l) {
+      platform::SocketHandle s = l.Accept();
+      FrameHeader h;
+      Bytes payload;
+      if (!test::ReadFrame(s, &h, &payload)) return test::CloseRaw(s);
+      if (c.stays) {
+        test::SendAll(s, test::MakeFrame(33, 0x12340000u, Bytes(c.extra, 0xEE)));
+      } else {
+        // Only the header: a client that read on would wait for ever.
+        Bytes header(kFrameHeaderSize);
+        EncodeFrameHeader({c.extra, 33, 0, 0x12340000u}, header.data());
+        test::SendAll(s, header);
+      }
+      // Then each command is answered with 1000 + its number.
+      for (uint32_t n = 1; test::ReadFrame(s, &h, &payload); ++n) {
+        Bytes answer(4);
+        StoreLe32(1000 + n, answer.data());
+        test::SendAll(s, test::MakeFrame(h.type, h.param, answer));
+      }
+      test::CloseRaw(s);
+    });
+    ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+    uint16_t type = 0;
+    uint32_t length = 0, param = 0;
+    EXPECT_EQ(client.Exchange(33, "p\0", 2, &type, nullptr, 0, &length, &param), TCP_TOO_LARGE);
+    EXPECT_EQ(client.pendingHeader, nullptr);
+    ASSERT_EQ(client.IsConnected(), c.stays);
+    if (!c.stays) continue;
+    for (uint32_t n = 1; n <= 10; ++n) {
+      ASSERT_EQ(Cmd(7), TCP_OK) << "call " << n;
+      ASSERT_EQ(replyLength, 4u);
+      EXPECT_EQ(LoadLe32(reply.data()), 1000 + n) << "call " << n;
+    }
+    client.Close();
+  }
+}
+
+// A stop that ends a reply half read closes the connection, so that the
+// transaction that goes on (its application did not ask it to stop) does
+// not take the rest of that reply for the next frame; it reconnects, sends
+// again and gets the whole answer.
+TEST_F(ClientTest, AStopInTheMiddleOfAReplyLeavesNoHalfFrameBehind) {
+  std::atomic<int> connections{0};
+  Host host([&connections](test::Listener& l) {
+    for (int i = 0; i < 2; ++i) {
+      platform::SocketHandle s = l.Accept();
+      if (s == platform::kInvalidSocket) return;
+      ++connections;
+      FrameHeader h;
+      Bytes payload;
+      if (!test::ReadFrame(s, &h, &payload)) return test::CloseRaw(s);
+      const Bytes frame = test::MakeFrame(16, h.param, Bytes(40, static_cast<uint8_t>(i + 1)));
+      if (i == 0) {
+        // Half of it; the rest only after the stop (a client that read on
+        // here would take it for a frame of its own).
+        test::SendAll(s, Bytes(frame.begin(), frame.begin() + 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        test::SendAll(s, Bytes(frame.begin() + 30, frame.end()));
+        test::ReceiveExact(s, 1);
+      } else {
+        test::SendAll(s, frame);
+        test::ReceiveExact(s, 1);
+      }
+      test::CloseRaw(s);
+    }
+  });
+  ASSERT_EQ(client.Connect("127.0.0.1", host.port()), TCP_OK);
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client.SignalStop();
+  });
+  EXPECT_EQ(Cmd(9), TCP_OK);
+  stopper.join();
+  EXPECT_EQ(connections.load(), 2);
+  ASSERT_EQ(replyLength, 40u);
+  EXPECT_EQ(reply[0], 2) << "the whole answer of the second connection";
+  client.Close();
+}
+
 TEST_F(ClientTest, AbortAtTheFirstFailureClosesAndLaterCommandsFailAtOnce) {
   Host host([](test::Listener& l) {
     platform::SocketHandle s = l.Accept();

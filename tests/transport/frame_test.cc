@@ -180,19 +180,42 @@ TEST_F(FrameTest, PeerStoppingMidPayloadClosesTheEndpoint) {
   EXPECT_EQ(log.calls.back().text, "RecvCmd:Recv Data");
 }
 
-TEST_F(FrameTest, StopWhileTheHeaderIsAwaitedLeavesNoPendingHeader) {
-  // Half a header has arrived when the stop comes.
-  ASSERT_TRUE(test::SendAll(peer, Bytes{1, 0, 0, 0, 16}));
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ep.SignalStop();
-  });
-  unsigned char buf[4];
-  EXPECT_EQ(Receive(buf, 4, Record), TCP_STOPPED);
-  stopper.join();
-  EXPECT_EQ(ep.pendingHeader, nullptr);
-  EXPECT_TRUE(log.calls.empty());  // a stop is not a failure to report
-  EXPECT_TRUE(ep.IsConnected());
+// A stop or a time-out while the header is awaited leaves no pending
+// header. Between two frames the connection stays; with part of the header
+// taken it is no longer at a frame boundary (the rest would be read as the
+// next header), so it is closed.
+TEST_F(FrameTest, AHeaderWaitEndedHalfWayClosesTheConnection) {
+  struct Case {
+    const char* what;
+    Bytes arrived;
+    bool stop;  // else the wait runs out
+    bool stays;
+  } cases[] = {
+      {"stopped between frames", {}, true, true},
+      {"stopped with half a header", {1, 0, 0, 0, 16}, true, false},
+      {"timed out with half a header", {1, 0, 0, 0, 16}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.calls.clear();
+    ep.SetTimeout(c.stop ? 3000 : 100);
+    ASSERT_TRUE(test::SendAll(peer, c.arrived));
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (c.stop) ep.SignalStop();
+    });
+    unsigned char buf[4];
+    EXPECT_EQ(Receive(buf, 4, Record), c.stop ? TCP_STOPPED : TCP_RECV_TIMEOUT);
+    stopper.join();
+    EXPECT_EQ(ep.pendingHeader, nullptr);
+    EXPECT_EQ(log.calls.size(), c.stop ? 0u : 1u) << "a stop is not a failure to report";
+    EXPECT_EQ(ep.IsConnected(), c.stays);
+    if (!ep.IsConnected()) {
+      test::CloseRaw(peer);
+      peer = test::AttachToPeer(ep);
+      ASSERT_NE(peer, platform::kInvalidSocket);
+    }
+  }
 }
 
 TEST_F(FrameTest, HeaderTimeoutIsReportedAndRepeatedAsTheHookSays) {
@@ -253,6 +276,9 @@ TEST_F(FrameTest, SendIsRepeatedWhileItWouldBlock) {
     EXPECT_EQ(c.presetRetry, 1);
     EXPECT_EQ(c.text, "SendCmd:Send Data");
   }
+  // Part of the frame left: what the peer reads next would be taken for
+  // the rest of it, so the connection goes.
+  EXPECT_FALSE(ep.IsConnected());
 }
 
 TEST_F(FrameTest, WithoutNotificationAWouldBlockSendWaitsForThePeer) {
@@ -287,7 +313,7 @@ TEST_F(FrameTest, SendToAResetPeerIsReportedOnceAndNotRepeated) {
   ASSERT_EQ(log.calls.size(), 1u);
   EXPECT_EQ(log.calls[0].status, s);
   EXPECT_EQ(log.calls[0].presetRetry, 0);
-  EXPECT_TRUE(ep.IsConnected());  // a failed send never closes
+  EXPECT_TRUE(ep.IsConnected());  // nothing of the frame left: the connection stays
 }
 
 }  // namespace

@@ -262,7 +262,8 @@ TEST_F(ReaderTest, BytesReadAheadDoNotOutliveTheirConnection) {
 }
 
 // A stop during the wait for each part of a frame: status 7 at once, no
-// report, the connection kept; a header read so far is dropped.
+// report, a header read so far dropped, and the connection, no longer at a
+// frame boundary, closed.
 TEST_F(ReaderTest, AStopEndsTheWaitForEveryPartOfAFrame) {
   const Bytes frame = test::MakeFrame(16, 1, CountingPayload(6, 1));  // 22 bytes
   struct Case {
@@ -281,9 +282,7 @@ TEST_F(ReaderTest, AStopEndsTheWaitForEveryPartOfAFrame) {
     EXPECT_LT(test::ElapsedMs(start), 2000) << c.part;
     stopper.join();
     EXPECT_EQ(ep.pendingHeader, nullptr) << c.part;
-    EXPECT_TRUE(ep.IsConnected()) << c.part;
-    // The connection is no longer at a frame boundary: start afresh.
-    ep.Close();
+    EXPECT_FALSE(ep.IsConnected()) << c.part;
     test::CloseRaw(peer);
     peer = test::AttachToPeer(ep);
     ASSERT_NE(peer, platform::kInvalidSocket);

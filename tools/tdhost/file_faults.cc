@@ -23,6 +23,8 @@ constexpr KindName kKinds[] = {
     {"announce", FileFaultKind::kAnnounce, Arg::kRequired},
     {"unterminated", FileFaultKind::kUnterminated, Arg::kNone},
     {"wrong-type", FileFaultKind::kWrongType, Arg::kNone},
+    {"silent", FileFaultKind::kSilent, Arg::kNone},
+    {"extra", FileFaultKind::kExtra, Arg::kRequired},
 };
 
 }  // namespace
@@ -52,6 +54,10 @@ bool ParseFileFault(const std::vector<std::string>& w, FileFault* out, std::stri
   }
   if (out->kind == FileFaultKind::kSlow && out->arg == 0) {
     *why = "slow needs a rate above 0";
+    return false;
+  }
+  if (out->kind == FileFaultKind::kExtra && out->arg > kMaxExtraBytes) {
+    *why = "extra takes at most " + std::to_string(kMaxExtraBytes) + " bytes";
     return false;
   }
   if (out->kind == FileFaultKind::kRefuse && out->hasArg && (out->arg == 0 || out->arg > 0xFF)) {

@@ -18,7 +18,13 @@ enum class FileFaultKind {
   kAnnounce,      // a download's header announces arg bytes (length and param)
   kUnterminated,  // the answer to type 49 fills 2048 bytes without a terminator
   kWrongType,     // a query is answered with the next packet type
+  kSilent,        // a transfer connection or a query is never answered, and kept open
+  kExtra,         // a set-up reply or the answer to 48 or 49 carries arg payload bytes more
 };
+
+// The most payload the extra fault adds to one answer: far beyond any
+// client's reply buffer, well below what a test machine holds.
+constexpr uint32_t kMaxExtraBytes = 16u << 20;
 
 struct FileFault {
   FileFaultKind kind = FileFaultKind::kRefuse;
@@ -29,7 +35,7 @@ struct FileFault {
 
 // Parses "KIND [ARG] [once]", KIND one of refuse [CODE], corrupt [OFFSET],
 // cut [BYTES], slow RATE, space BYTES, announce BYTES, unterminated,
-// wrong-type.
+// wrong-type, silent, extra BYTES (at most kMaxExtraBytes).
 bool ParseFileFault(const std::vector<std::string>& words, FileFault* out, std::string* why);
 
 class CFileFaultList {

@@ -63,6 +63,24 @@ bool FileCrc(const fs::path& path, uint32_t* crc) {
   return true;
 }
 
+// The payload the extra fault adds to an answer (none without the fault).
+std::vector<uint8_t> ExtraPayload(CFileFaultList& faults) {
+  FileFault fault;
+  if (!faults.Take(FileFaultKind::kExtra, &fault)) return {};
+  return std::vector<uint8_t>(fault.arg, 0xEE);
+}
+
+// The silent fault: no answer, the connection kept until the client closes
+// it, the host stops or the connection's wait limit passes (small frames
+// that come meanwhile are read and left unanswered).
+void AwaitClose(td::CTCPFunction& ep) {
+  uint8_t frame[64];
+  uint16_t type = 0;
+  uint32_t length = 0, param = 0;
+  while (ep.ReceiveFrame(&type, frame, sizeof frame, &length, &param, nullptr) == TCP_OK) {
+  }
+}
+
 }  // namespace
 
 // One set-up's state, handed to its transfer thread.
@@ -79,6 +97,7 @@ struct CFileService::Job {
   bool cutDefault = false, corruptDefault = false;  // at half the file, at its last byte
   bool space = false, announce = false;
   uint32_t spaceBytes = 0, announced = 0;
+  bool silent = false;  // the transfer connection is accepted and never served
 
   ~Job() {
     if (listener != p::kInvalidSocket) p::CloseSocket(listener);
@@ -191,7 +210,9 @@ bool CFileService::Serve(td::CTCPFunction& ep, int connection, uint16_t type,
         waiting = static_cast<uint32_t>(offers_.size());
       }
       Record(type, param, connection, "answer=" + std::to_string(waiting), u"");
-      return ep.SendFrame(kPacketPending, nullptr, 0, waiting, nullptr) == TCP_OK;
+      const std::vector<uint8_t> extra = ExtraPayload(faults_);
+      return ep.SendFrame(kPacketPending, extra.data(), static_cast<uint32_t>(extra.size()),
+                          waiting, nullptr) == TCP_OK;
     }
     case kPacketRequest:
       return AnswerRequest(ep, connection, param);
@@ -220,11 +241,14 @@ bool CFileService::AnswerRequest(td::CTCPFunction& ep, int connection, uint32_t 
     Record(kPacketRequest, param, connection, "unterminated", offer);
     return ep.SendFrame(kPacketRequest, bytes.data(), kRequestAnswerBytes, 0, nullptr) == TCP_OK;
   }
+  const std::vector<uint8_t> extra = ExtraPayload(faults_);
   if (!have) {
     Record(kPacketRequest, param, connection, "none", u"");
-    return ep.SendFrame(kPacketRequest, nullptr, 0, 1, nullptr) == TCP_OK;
+    return ep.SendFrame(kPacketRequest, extra.data(), static_cast<uint32_t>(extra.size()), 1,
+                        nullptr) == TCP_OK;
   }
   std::vector<uint8_t> bytes = TextBytes(offer, true);
+  bytes.insert(bytes.end(), extra.begin(), extra.end());
   Record(kPacketRequest, param, connection, "offered", offer);
   return ep.SendFrame(kPacketRequest, bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
                       nullptr) == TCP_OK;
@@ -247,6 +271,11 @@ bool CFileService::Query(td::CTCPFunction& ep, int connection, uint16_t type,
     answer = 0;
   }
   FileFault fault;
+  if (faults_.Take(FileFaultKind::kSilent, &fault)) {
+    Record(type, 0, connection, "silent", remote);
+    AwaitClose(ep);
+    return false;
+  }
   uint16_t replyType = type;
   if (faults_.Take(FileFaultKind::kWrongType, &fault)) replyType = static_cast<uint16_t>(type + 1);
   Record(type, 0, connection,
@@ -303,9 +332,11 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
       why = "no transfer port";
     }
   }
+  const std::vector<uint8_t> extra = ExtraPayload(faults_);
   if (refusal) {
     Record(type, param, connection, "refused=" + std::to_string(refusal) + "(" + why + ")", remote);
-    return ep.SendFrame(type, nullptr, 0, refusal, nullptr) == TCP_OK;
+    return ep.SendFrame(type, extra.data(), static_cast<uint32_t>(extra.size()), refusal,
+                        nullptr) == TCP_OK;
   }
 
   if (faults_.Take(FileFaultKind::kCut, &fault)) {
@@ -325,6 +356,7 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
     job->announce = true;
     job->announced = fault.arg;
   }
+  job->silent = faults_.Take(FileFaultKind::kSilent, &fault);
 
   Reap(false);
   {
@@ -334,8 +366,12 @@ bool CFileService::SetUp(td::CTCPFunction& ep, int connection, uint16_t type,
     transfers_.push_back(std::move(t));
     raw->thread = std::thread(&CFileService::RunTransfer, this, raw, job);
   }
-  Record(type, param, connection, "port=" + std::to_string(port), remote);
-  return ep.SendFrame(type, nullptr, 0, static_cast<uint32_t>(port) << 16, nullptr) == TCP_OK;
+  Record(type, param, connection,
+         "port=" + std::to_string(port) +
+             (extra.empty() ? "" : " extra=" + std::to_string(extra.size())),
+         remote);
+  return ep.SendFrame(type, extra.data(), static_cast<uint32_t>(extra.size()),
+                      static_cast<uint32_t>(port) << 16, nullptr) == TCP_OK;
 }
 
 void CFileService::RunTransfer(Transfer* t, std::shared_ptr<Job> job) {
@@ -357,6 +393,9 @@ void CFileService::RunTransfer(Transfer* t, std::shared_ptr<Job> job) {
     t->ep.SetTimeout(options_.idleWaitMs);
     if (t->ep.Attach(s) != TCP_OK) {
       p::CloseSocket(s);
+    } else if (job->silent) {
+      Record(job->type, 0, job->connection, "silent", job->remote);
+      AwaitClose(t->ep);
     } else if (job->type == kPacketUpload) {
       RunUpload(t->ep, *job);
     } else {
@@ -513,7 +552,12 @@ constexpr ControlLine kFileControlLines[] = {
      "                       than the file: its bytes, then the close without trailer;\n"
      "                       less: a whole frame of the first BYTES bytes\n"
      "      unterminated     49 answers 2048 bytes of text without a terminator\n"
-     "      wrong-type       a query's answer has the next packet type\n"},
+     "      wrong-type       a query's answer has the next packet type\n"
+     "      silent           the transfer connection is accepted and never served (a\n"
+     "                       download gets no header), a query is never answered;\n"
+     "                       both stay open until the client closes them\n"
+     "      extra BYTES      the set-up reply (or the answer to 48 or 49) carries\n"
+     "                       BYTES payload bytes more (at most 16 MiB)\n"},
     {"file-clear", "     remove every file fault (clear and reset do too)\n"},
     {"file-offer PATH", "   queue a remote path for 49 (printable ASCII)\n"},
     {"file-log get|clear", "   file requests: type:param:connection:outcome[:path]\n"},

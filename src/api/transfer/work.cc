@@ -25,9 +25,10 @@ CTCPFileClientBase* Taken(TDTRANSFER transfer) {
 Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                      const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = link.WithCommandClient([&](CTCPFunctionClient& client) {
-    return StartUpload(client, localPath, remotePath, completion);
-  });
+  CTCPFileClientBase* t =
+      link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup& stops) {
+        return StartUpload(client, localPath, remotePath, completion, &stops);
+      });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -35,9 +36,10 @@ Result StartUploadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localP
 Result StartDownloadOn(CTCPClientLink& link, TDTRANSFER* out, const tdchar* localPath,
                        const tdchar* remotePath, TdTransferDoneFn completion) {
   if (!out) return kE_FAIL;
-  CTCPFileClientBase* t = link.WithCommandClient([&](CTCPFunctionClient& client) {
-    return StartDownload(client, localPath, remotePath, completion);
-  });
+  CTCPFileClientBase* t =
+      link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup& stops) {
+        return StartDownload(client, localPath, remotePath, completion, &stops);
+      });
   *out = Handed(t);
   return t ? kS_OK : kE_FAIL;
 }
@@ -46,15 +48,15 @@ int32_t RequestDownloadOn(CTCPClientLink& link, TDTRANSFER* out, int32_t value,
                           const tdchar* localPath, TdTransferDoneFn completion) {
   if (!out) return 1;
   CTCPFileClientBase* t = nullptr;
-  const int answer = link.WithCommandClient([&](CTCPFunctionClient& client) {
-    return RequestDownload(client, &t, static_cast<uint32_t>(value), localPath, completion);
+  const int answer = link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup& stops) {
+    return RequestDownload(client, &t, static_cast<uint32_t>(value), localPath, completion, &stops);
   });
   if (answer == 0) *out = Handed(t);
   return answer;
 }
 
 int32_t FileRequestOn(CTCPClientLink& link, int32_t value) {
-  return static_cast<int32_t>(link.WithCommandClient([&](CTCPFunctionClient& client) {
+  return static_cast<int32_t>(link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup&) {
     return QueryFileRequest(client, static_cast<uint32_t>(value));
   }));
 }
@@ -63,8 +65,9 @@ Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, 
                        uint16_t* status) {
   uint32_t a = 0;
   uint16_t s = TCP_OK;
-  const Result result = link.WithCommandClient(
-      [&](CTCPFunctionClient& client) { return QueryHostFile(client, type, path, &a, &s); });
+  const Result result = link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup& stops) {
+    return QueryHostFile(client, type, path, &a, &s, &stops);
+  });
   if (answer && result == kS_OK) *answer = a;
   if (status) *status = s;
   return result;

@@ -139,8 +139,9 @@ int WaitForEvents(const EventHandle* events, int count, int timeoutMs) {
     if (anySet) {
       wait = 0;
     } else if (limited) {
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      // Rounded up: poll counts whole milliseconds, and a remainder rounded
+      // down would be spent calling it again and again with no wait at all.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
     int n = poll(fds, used, wait);
