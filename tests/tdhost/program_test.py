@@ -382,7 +382,7 @@ class TerminalTest(unittest.TestCase):
 
     def test_brought_to_the_foreground_it_reads_control_lines(self):
         self.terminal.type("fg")
-        self.terminal.expect(r"tdhost")  # fg names the job it resumes
+        self.terminal.expect(r"fg\r?\n[^\r\n]*tdhost --log")  # fg names the job it resumes
         time.sleep(STAYS)
         self.terminal.type("help")
         self.terminal.expect(r"; quit \(ends the program\)")
