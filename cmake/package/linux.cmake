@@ -14,16 +14,18 @@ configure_file(${TD_PACKAGE_DIR}/tdapi.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/tdapi.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# tdctl's manual page and bash completion, made by the program itself.
+# tdctl's manual page and bash completion, made by the program itself when
+# the tree is installed (so an install after building tdctl alone, as the
+# demo does, has them too), then installed as files.
 if(TARGET tdctl)
-  set(td_ctl_manual ${CMAKE_CURRENT_BINARY_DIR}/package/tdctl.1)
-  set(td_ctl_completion ${CMAKE_CURRENT_BINARY_DIR}/package/tdctl.bash)
-  add_custom_command(OUTPUT ${td_ctl_manual} ${td_ctl_completion}
-    COMMAND ${CMAKE_COMMAND} -DTDCTL=$<TARGET_FILE:tdctl> -DMANUAL=${td_ctl_manual}
-            -DCOMPLETION=${td_ctl_completion} -P ${TD_PACKAGE_DIR}/tdctl_manual.cmake
-    DEPENDS tdctl ${TD_PACKAGE_DIR}/tdctl_manual.cmake VERBATIM)
-  add_custom_target(tdctl_manual ALL DEPENDS ${td_ctl_manual} ${td_ctl_completion})
-  install(FILES ${td_ctl_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-  install(FILES ${td_ctl_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  set(td_ctl_pages ${CMAKE_CURRENT_BINARY_DIR}/package)
+  install(CODE "
+    set(TDCTL \"$<TARGET_FILE:tdctl>\")
+    set(MANUAL \"${td_ctl_pages}/tdctl.1\")
+    set(COMPLETION \"${td_ctl_pages}/tdctl.bash\")
+    include(\"${TD_PACKAGE_DIR}/tdctl_manual.cmake\")
+  " COMPONENT runtime)
+  install(FILES ${td_ctl_pages}/tdctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${td_ctl_pages}/tdctl.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME tdctl COMPONENT runtime)
 endif()

@@ -59,12 +59,20 @@ else()
   include(${TD_PACKAGE_DIR}/linux.cmake)
 endif()
 
-# The tools, linked against the installed library.
-foreach(tool tdctl tdhost)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  endif()
-endforeach()
+# The tools, linked against the installed library. tdhost is left out of an
+# install of a tree that has not built it (the demo builds only tdctl).
+if(TARGET tdctl)
+  install(TARGETS tdctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+endif()
+if(TARGET tdhost)
+  install(TARGETS tdhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime OPTIONAL)
+  install(CODE "
+    if(NOT EXISTS \"$<TARGET_FILE:tdhost>\")
+      message(STATUS \"Not installed: tdhost, which this tree has not built \"
+                     \"(cmake --build <dir> --target tdhost)\")
+    endif()
+  " COMPONENT runtime)
+endif()
 if(TARGET tduser)
   # The reference user extension beside the library, where the library's
   # load by name finds it: lib/libtduser.so (libtdapi.so's run path is its

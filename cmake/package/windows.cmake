@@ -21,6 +21,9 @@ if(TD_LLVM_DLLTOOL)
   if(TARGET td_generated)
     add_dependencies(td_msvc_import_library td_generated)
   endif()
+  # Made with the DLL, so that a tree that built only a tool (the demo) has
+  # everything its install lays out.
+  add_dependencies(tdapi td_msvc_import_library)
   install(FILES ${TD_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 else()
   message(WARNING "no llvm-dlltool (scripts/install-deps installs llvm): no TDAPI.lib")

@@ -4,6 +4,8 @@
   python -m tdapi list                        every export with its arguments
   python -m tdapi upload HOST LOCAL REMOTE    sends a file to the host
   python -m tdapi download HOST REMOTE LOCAL  receives a file from the host
+                                              (whole or not at all; --keep-partial
+                                              keeps a failed one's bytes in LOCAL.part)
 """
 
 import argparse
@@ -29,16 +31,22 @@ def _parser() -> argparse.ArgumentParser:
         p.add_argument("host", help="dotted IPv4 address")
         p.add_argument(first, help=f"the {first} file")
         p.add_argument(second, help=f"the {second} file")
+        p.add_argument("--timeout", type=int, default=3000, metavar="MS")
+    p.add_argument(
+        "--keep-partial",
+        action="store_true",
+        help="keep what arrived of a failed download in LOCAL.part",
+    )
     return parser
 
 
 def _transfer(lib: Library, args: argparse.Namespace) -> int:
     try:
-        with Link(args.host, library=lib) as link:
+        with Link(args.host, args.timeout, library=lib) as link:
             size = (
                 link.upload(args.local, args.remote)
                 if args.command == "upload"
-                else link.download(args.remote, args.local)
+                else link.download(args.remote, args.local, keep_partial=args.keep_partial)
             )
     except TdError as error:
         print(f"python -m tdapi: {error}", file=sys.stderr)

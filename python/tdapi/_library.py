@@ -8,6 +8,8 @@ from dataclasses import dataclass
 from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import _rows
+from ._limit import Limits
+from ._names import result_name, status_name
 from ._plan import FUNCTYPE, Plan
 
 # The variables a user sets to choose the libraries (documented in README.md).
@@ -23,35 +25,62 @@ else:
 
 Key = Union[int, str]
 
-RESULT_NAMES = {value: name for name, value in _rows.RESULTS.items()}
-STATUS_NAMES = {value: name for name, value in _rows.STATUSES.items()}
-
-
-def result_name(result: int) -> str:
-    """The name of a result code ("E_FAIL"), or its value in hex."""
-    return RESULT_NAMES.get(result, f"0x{result & 0xFFFFFFFF:08X}")
-
-
-def status_name(status: int) -> str:
-    """The name of a transport status ("TCP_REFUSED"), or its value in hex."""
-    return STATUS_NAMES.get(status, f"0x{status:04X}")
-
 
 class TdError(Exception):
     """A failed call: ``result`` is the signed 32-bit result code, ``name``
-    its name (``"E_FAIL"``), ``function`` the export's code name.
+    its name (``"E_FAIL"``), ``function`` the export's name (a handle twin
+    by the name of the function it doubles: ``"UploadFile"`` for ordinal
+    1421, which ``ordinal`` then holds), ``host`` the session's host where
+    the call had one, and ``reason`` what the binding found out about the
+    failure ("" when nothing): ``"host 127.0.0.9:5566 refused the
+    connection"``, ``"no reply from 127.0.0.1:5566 within 3000 ms
+    (TCP_RECV_TIMEOUT)"``. The text says all of it: ``UploadFile on the link
+    to 127.0.0.1 failed: E_FAIL (0x80004005)``. A failed download names in
+    ``partial`` the file that keeps what arrived (None: nothing was kept).
 
     A failure that the library reports as a transport status instead (the
     end of a file transfer, a file query) carries that status in ``result``
     and its name (``"TCP_BAD_CRC"``) in ``name``; ``status`` is then True."""
 
-    def __init__(self, function: str, result: int, status: bool = False):
+    def __init__(
+        self,
+        function: str,
+        result: int,
+        status: bool = False,
+        *,
+        ordinal: int = 0,
+        host: str = "",
+        reason: str = "",
+        partial: Optional[str] = None,
+    ):
         self.function = function
         self.result = result
         self.status = status
+        self.ordinal = ordinal
+        self.host = host
+        self.reason = reason
+        self.partial = partial
         self.name = status_name(result) if status else result_name(result)
         shown = f"0x{result:04X}" if status else f"0x{result & 0xFFFFFFFF:08X}"
-        super().__init__(f"{function} failed: {self.name} ({shown})")
+        export = EXPORTS.get(ordinal)
+        if export is not None and export.twin_of:
+            where = " on the link" + (f" to {host}" if host else "")
+        else:
+            where = f" on {host}" if host else ""
+        text = f"{function}{where} failed: {self.name} ({shown})"
+        super().__init__(text + (f": {reason}" if reason else ""))
+
+    def told(self, **changes: Any) -> "TdError":
+        """The same failure with some of ``host``, ``reason`` and ``partial``
+        changed."""
+        told = {"host": self.host, "reason": self.reason, "partial": self.partial}
+        told.update(changes)
+        return TdError(self.function, self.result, self.status, ordinal=self.ordinal, **told)
+
+    def seen_from(self, host: str, reason: str = "") -> "TdError":
+        """The same failure, told with the session's host and, unless it has
+        one already, the reason the session found."""
+        return self.told(host=host, reason=self.reason or reason)
 
 
 @dataclass(frozen=True)
@@ -81,6 +110,12 @@ for _export in sorted(EXPORTS.values(), key=lambda e: e.ordinal):
 
 # The handle twin of each ordinal that has one.
 TWINS: Dict[int, Export] = {e.twin_of: e for e in EXPORTS.values() if e.twin_of}
+
+
+def title(export: Export) -> str:
+    """The name a caller knows the export by: a handle twin's is that of the
+    function it doubles ("UploadFile" for ordinal 1421, "Api10" for 1010)."""
+    return EXPORTS[export.twin_of].name if export.twin_of else export.name
 
 
 def find_export(key: Key) -> Export:
@@ -144,8 +179,17 @@ class Library:
 
     def __init__(self, path: Optional[str] = None, extension: Optional[str] = None):
         extension = extension or os.environ.get(EXTENSION_VARIABLE) or None
-        self.extension = ctypes.CDLL(extension) if extension else None
+        self.extension_path = extension
+        try:
+            self.extension = ctypes.CDLL(extension) if extension else None
+        except OSError as error:
+            raise OSError(
+                f"the user-extension library {extension} (named by the argument or "
+                f"${EXTENSION_VARIABLE}) cannot be loaded: {error}"
+            ) from None
         self._dll, self.path = _open_library(path)
+        # The sessions' retrying function and their calls' time limits.
+        self.limits = Limits()
         self._functions: Dict[int, Any] = {}
         self._retained: Dict[int, List[Any]] = {}
         # Completion functions by transfer handle (see invoke).
@@ -216,7 +260,7 @@ class Library:
         if export.result == "count":
             return result
         if result < 0:
-            raise TdError(export.name, result)
+            raise TdError(title(export), result, ordinal=export.ordinal)
         if not outputs:
             return result
         return outputs[0] if len(outputs) == 1 else tuple(outputs)

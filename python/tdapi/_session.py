@@ -4,11 +4,13 @@ import ctypes
 import itertools
 import queue
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass
 from typing import Any, Callable, Iterator, List, Optional, Tuple
 
-from . import _library, _transfer
+from . import _library, _transfer, _why
 from ._library import TWINS, Key, Library, Probe, TdError, find_export
+from ._names import RESULTS
 from ._plan import ALARM_FN
 from ._transfer import LocalPath, Progress
 
@@ -97,13 +99,46 @@ class _Session:
         inputs that come before the caller's."""
         raise NotImplementedError
 
+    def _connected(self) -> bool:
+        raise NotImplementedError
+
+    @contextmanager
+    def _told(self) -> Iterator[None]:
+        """Runs a call of this session within its time limit; a TdError
+        raised inside names the host, what the limit heard, and whether the
+        connection is closed now (the library closes it when a call is
+        stopped, and every later call fails at once until it is opened
+        again)."""
+        with self.library.limits.call(self.host, self.timeout_ms) as limit:
+            try:
+                yield
+            except TdError as error:
+                reason = limit.words()
+                if not error.reason and not self._connected():
+                    reason = (reason + "; " if reason else "") + "the connection is closed"
+                raise error.seen_from(self.host, reason) from None
+
     def _call_export(self, key: Key, *inputs: Any, capacity: Optional[int] = None) -> Any:
         ordinal, lead = self._route(key)
-        return self.library.call(ordinal, *lead, *inputs, capacity=capacity)
+        with self._told():
+            return self.library.call(ordinal, *lead, *inputs, capacity=capacity)
 
     def _invoke_export(self, key: Key, *inputs: Any) -> Tuple[int, List[Any]]:
         ordinal, lead = self._route(key)
-        return self.library.invoke(ordinal, *lead, *inputs)
+        with self.library.limits.call(self.host, self.timeout_ms):
+            return self.library.invoke(ordinal, *lead, *inputs)
+
+    def _failed_open(self, function: str, result: int, started: float) -> TdError:
+        """The error of a failed InitRemote or OpenLink, with the reason the
+        binding finds: a connect that took the whole time limit timed out;
+        otherwise a probe of the host, and for InitRemote the extension."""
+        if self.timeout_ms > 0 and time.monotonic() - started >= self.timeout_ms / 1000.0:
+            reason = f"no reply from host {self.host}:{_why.HOST_PORT} within {self.timeout_ms} ms"
+        else:
+            reason = _why.open_reason(
+                self.library, self.host, self.timeout_ms, needs_extension=function == "InitRemote"
+            )
+        return TdError(function, result, host=self.host, reason=reason)
 
     def _check_open(self) -> None:
         if not self.open:
@@ -130,8 +165,9 @@ class _Session:
         last time with the count at the end (``total`` when the file went
         through).
         TdError: ``E_FAIL`` from UploadFile when the transfer does not start
-        (the local file cannot be opened, before any traffic; the host
-        refuses; no transfer connection), else the transport status or the
+        (the local file cannot be opened, before any traffic, its ``reason``
+        then "LOCAL: no such file"; the host refuses; no transfer
+        connection), else the transport status or the
         host's answer of the failed transfer (``"TCP_BAD_CRC"``, ``status``
         True).
 
@@ -139,23 +175,29 @@ class _Session:
         KeyboardInterrupt while waiting is raised only once the transfer
         has ended, so that the library never calls into a process that left
         it behind (the host may then hold the whole file or part of it)."""
-        return self._transfer("UploadFile", local, remote, progress)
+        return _transfer.upload(self, _transfer.local_path(local), remote, progress)
 
-    def download(self, remote: str, local: LocalPath, progress: Optional[Progress] = None) -> int:
-        """Receives the host's file ``remote`` into the local file ``local``
-        (created or emptied once the host has announced the file) and
-        returns its size in bytes once it is stored.
-
-        ``progress``, failures and interruptions as for upload: a download
-        whose bytes do not match their CRC fails with ``"TCP_BAD_CRC"``, and
-        an interrupted one leaves the local file as far as it came."""
-        return self._transfer("DownloadFile", local, remote, progress)
-
-    def _transfer(
-        self, start: str, local: LocalPath, remote: str, progress: Optional[Progress]
+    def download(
+        self,
+        remote: str,
+        local: LocalPath,
+        progress: Optional[Progress] = None,
+        keep_partial: bool = False,
     ) -> int:
-        # Both exports take the local path first, then the remote one.
-        return _transfer.run(self, start, _transfer.local_path(local), remote, progress)
+        """Receives the host's file ``remote`` into the local file ``local``
+        and returns its size in bytes once it is stored.
+
+        The bytes go to a temporary file beside ``local``, which replaces
+        ``local`` only once the whole file has arrived with a matching CRC:
+        an existing ``local`` stays untouched by a failed or interrupted
+        download, and a file that is there is whole. What arrived of a
+        failed one is removed, or kept as ``local`` + ``".part"`` with
+        ``keep_partial`` (TdError's ``partial`` names it; its text says
+        which). ``progress``, failures and interruptions as for upload: a
+        download whose bytes do not match their CRC fails with
+        ``"TCP_BAD_CRC"``."""
+        target = _transfer.local_path(local)
+        return _transfer.download(self, remote, target, progress, keep_partial)
 
     def query_file(self, path: str, query: int) -> int:
         """Asks the host about its file ``path`` on a connection of its own;
@@ -171,8 +213,11 @@ class _Session:
                 f"a file query is one of {sorted(_transfer.QUERY_EXPORTS)}, got {query!r}"
             )
         result, (answer, status) = self._invoke_export(export, path)
+        ordinal = self._route(export)[0]
         if result < 0:
-            raise TdError(export, status, status=True) if status else TdError(export, result)
+            raise TdError(
+                export, status if status else result, bool(status), ordinal=ordinal, host=self.host
+            )
         return answer
 
     def __enter__(self) -> "_Session":
@@ -196,11 +241,23 @@ class Remote(_Session):
         self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS, library: Optional[Library] = None
     ):
         super().__init__(host, timeout_ms, library)
-        self.library.call("InitRemote", host, timeout_ms)
+        # The binding's retrying function limits the calls on globalLink.
+        self.library.call("SetRetryingCallback", self.library.limits.function)
+        started = time.monotonic()
+        result, _ = self.library.invoke("InitRemote", host, timeout_ms)
+        if result < 0:
+            # A failed initialisation may leave the command connection (and
+            # the alarm listener's connection) open: closed here, so that
+            # nothing stays open behind a session that never opened.
+            self.library.invoke("UninitRemote")
+            raise self._failed_open("InitRemote", result, started)
         self.open = True
 
     def _route(self, key: Key) -> Tuple[int, Tuple[Any, ...]]:
         return find_export(key).ordinal, ()
+
+    def _connected(self) -> bool:
+        return bool(self.library.call("IsRemoteConnected"))
 
     def close(self) -> None:
         """Leaves the remote mode (UninitRemote)."""
@@ -221,8 +278,16 @@ class Link(_Session):
         self, host: str, timeout_ms: int = DEFAULT_TIMEOUT_MS, library: Optional[Library] = None
     ):
         super().__init__(host, timeout_ms, library)
-        self.handle: int = self.library.call("OpenLink", host, timeout_ms)
+        started = time.monotonic()
+        result, (handle,) = self.library.invoke("OpenLink", host, timeout_ms)
+        if result < 0 or not handle:
+            raise self._failed_open(
+                "OpenLink", result if result < 0 else RESULTS["E_FAIL"], started
+            )
+        self.handle: int = handle
         self.open = True
+        # The binding's retrying function limits the calls on this handle.
+        self.library.call(1411, self.handle, self.library.limits.function)
 
     def twin(self, key: Key) -> int:
         """The ordinal of the handle twin of export ``key`` (given by its own
@@ -240,8 +305,12 @@ class Link(_Session):
 
     @property
     def connected(self) -> bool:
-        """Whether the handle's connection is up (IsLinkConnected)."""
+        """Whether the handle's connection is up (IsLinkConnected): after a
+        call that the library stopped it is not, until reconnect()."""
         return bool(self.library.call("IsLinkConnected", self.handle))
+
+    def _connected(self) -> bool:
+        return self.connected
 
     def reconnect(self, host: Optional[str] = None) -> None:
         """Connects the handle again, to ``host`` or the same host."""

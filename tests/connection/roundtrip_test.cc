@@ -179,6 +179,7 @@ TEST_F(RoundTrip, EveryCommandRow) {
   for (const CommandRow& row : kCommandRows) {
     SCOPED_TRACE("command " + std::to_string(row.code));
     HostOk("reset");
+    HostOk("host-defaults model");  // the host services' commands too: the model answers
     Call call;
     Build(row, &call);
     Result r = link->Invoke(row.code, call.args, row.arity);

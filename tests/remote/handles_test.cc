@@ -222,6 +222,7 @@ TEST_F(Handles, UnloadingInRemoteWithHandlesAndAlarmConnections) {
 // Every twin of the table on an open handle reaches that handle's host with
 // N's command and N's arguments; the library itself stays uninitialised.
 TEST_F(Handles, EveryTwinReachesItsHandlesHost) {
+  HostOk("@127.0.0.2 host-defaults model");  // the host services' commands too: the model answers
   TDLINK h = Open(kHost2);
   int walked = 0;
   for (const CatalogueRow& row : kExportRows) {

@@ -310,6 +310,67 @@ TEST_F(CommandServiceTest, ASubdirectoryIsListedWhateverItsName) {
   }
 }
 
+// A fresh host answers for a plausible machine whose disk is its file
+// directory: the system's version, that disk's free space, and listings of
+// the directories that the file service writes to (C:\jobs is the folder
+// C/jobs there, as for an upload). "host-defaults model" hands them back to
+// the controller model, "reset" to the machine.
+TEST_F(CommandServiceTest, TheHostServicesAnswerForTheFileDirectorysMachine) {
+  auto version = [&] {
+    const RawFrame r = Call(164, Words({164, 16}));
+    EXPECT_EQ(r.payload.size(), 12u + 32u) << ToHex(r.payload);
+    std::u16string name;
+    for (size_t at = 12; at + 1 < r.payload.size() && r.payload[at]; at += 2)
+      name += static_cast<char16_t>(r.payload[at]);
+    return std::to_string(Le32(r.payload, 0)) + " " + std::to_string(Le32(r.payload, 4)) + "." +
+           std::to_string(Le32(r.payload, 8)) + " " + std::string(name.begin(), name.end());
+  };
+  auto freeBytes = [&](uint32_t* result) {
+    const RawFrame r = Call(181, Words({181, 0, 0, 0}));
+    EXPECT_EQ(r.payload.size(), 16u) << ToHex(r.payload);
+    *result = Le32(r.payload, 0);
+    return uint64_t{Le32(r.payload, 8)} | uint64_t{Le32(r.payload, 12)} << 32;
+  };
+  auto list = [&](const std::u16string& dir) {
+    Bytes request = Join(Join(Words({177, 0, 64}), Utf16(dir, true)), Words({0}));
+    request[4] = static_cast<uint8_t>(request.size());
+    const RawFrame r = Call(177, request);
+    std::string text = "result " + std::to_string(Le32(r.payload, 0)) + ":";
+    for (size_t at = 4; at + 1 < r.payload.size() && r.payload[at]; at += 2)
+      text += static_cast<char>(r.payload[at]);
+    return text;
+  };
+
+  EXPECT_EQ(version(), "0 10.0 Windows");
+  uint32_t result = 1;
+  const uint64_t bytes = freeBytes(&result);
+  EXPECT_EQ(result, 0u);
+  // As the file system says now; others write meanwhile, so within 256 MiB.
+  const uint64_t available = std::filesystem::space(dir_).available, slack = 256ull << 20;
+  EXPECT_GT(bytes + slack, available);
+  EXPECT_LT(bytes, available + slack);
+
+  ASSERT_EQ(Upload(u"C:\\jobs\\part.nc", Bytes{1, 2, 3}), 0);
+  EXPECT_EQ(ReadFile(dir_ / "C" / "jobs" / "part.nc"), (Bytes{1, 2, 3}));
+  for (const char16_t* dir : {u"C:\\jobs", u"C:\\jobs\\", u"c:/jobs", u"C:\\.\\jobs"})
+    EXPECT_EQ(list(dir), "result 0:|part.nc") << std::string(dir, dir + 8);
+  EXPECT_EQ(list(u"C:\\"), "result 0:|jobs");
+  EXPECT_EQ(list(u""), "result 0:|C");
+  for (const char16_t* dir : {u"C:\\nowhere", u"C:\\..", u"\\\\server\\share", u"C:jobs"})
+    EXPECT_EQ(list(dir), "result 2147500037:") << "E_FAIL";
+
+  ASSERT_EQ(Control("host-defaults model"), "ok");
+  EXPECT_EQ(version(), "0 " + std::to_string(CControllerModel::DefaultValue(164, 1)) + "." +
+                           std::to_string(CControllerModel::DefaultValue(164, 2)) + " T164");
+  EXPECT_EQ(list(u"C:\\jobs"), "result 0:T177");
+  ASSERT_EQ(Control("host-os 6 1 Embedded"), "ok");
+  EXPECT_EQ(version(), "0 6.1 Embedded") << "a line set wins over either default";
+  ASSERT_EQ(Control("reset"), "ok");
+  EXPECT_EQ(version(), "0 10.0 Windows");
+  EXPECT_EQ(list(u"C:\\jobs"), "result 0:|part.nc");
+  EXPECT_EQ(Control("host-defaults"), "error host-defaults machine|model");
+}
+
 // The numbers of the other control lines are read the same way: a leading
 // zero is no octal, a word that is not wholly a number is refused.
 TEST_F(CommandServiceTest, OtherControlLinesReadDecimalOrHex) {

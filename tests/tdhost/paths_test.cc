@@ -11,38 +11,43 @@ namespace fs = std::filesystem;
 
 struct Mapped {
   const char16_t* remote;
-  const char* relative;  // under the root, "/" between names; null: refused
+  // Under the root, "/" between names ("" the root itself); null: refused.
+  const char* file;       // as a file of the transfer service
+  const char* directory;  // as a directory to list
 };
 
 const Mapped kPaths[] = {
-    {u"\\DiskC\\NcFiles\\part.nc", "DiskC/NcFiles/part.nc"},
-    {u"DiskC/NcFiles/part.nc", "DiskC/NcFiles/part.nc"},
-    {u"part.nc", "part.nc"},
-    {u"C:\\Data\\part.nc", "C/Data/part.nc"},
-    {u"c:/Data/part.nc", "C/Data/part.nc"},
-    {u"\\a b\\x.y.z", "a b/x.y.z"},
-    {u"\\..\\outside.nc", nullptr},
-    {u"\\DiskC\\..\\..\\outside.nc", nullptr},
-    {u"..", nullptr},
-    {u"\\DiskC\\.\\part.nc", nullptr},
-    {u"\\DiskC\\...\\part.nc", nullptr},  // Windows drops trailing dots
-    {u"\\DiskC\\.. \\part.nc", nullptr},  // and trailing spaces
-    {u"\\\\server\\share\\part.nc", nullptr},
-    {u"\\DiskC\\\\part.nc", nullptr},
-    {u"\\DiskC\\", nullptr},
-    {u"\\", nullptr},
-    {u"", nullptr},
-    {u"C:part.nc", nullptr},
-    {u"C:", nullptr},
-    {u"\\D:\\part.nc", nullptr},
-    {u"\\DiskC\\C:\\part.nc", nullptr},
-    {u"\\DiskC\\a?b", nullptr},
-    {u"\\DiskC\\a\tb", nullptr},
-    {u"\\DiskC\\NUL", nullptr},
-    {u"\\DiskC\\com1.txt", nullptr},
+    {u"\\DiskC\\NcFiles\\part.nc", "DiskC/NcFiles/part.nc", "DiskC/NcFiles/part.nc"},
+    {u"DiskC/NcFiles/part.nc", "DiskC/NcFiles/part.nc", "DiskC/NcFiles/part.nc"},
+    {u"part.nc", "part.nc", "part.nc"},
+    {u"C:\\Data\\part.nc", "C/Data/part.nc", "C/Data/part.nc"},
+    {u"c:/Data/part.nc", "C/Data/part.nc", "C/Data/part.nc"},
+    {u"\\a b\\x.y.z", "a b/x.y.z", "a b/x.y.z"},
+    {u"\\..\\outside.nc", nullptr, nullptr},
+    {u"\\DiskC\\..\\..\\outside.nc", nullptr, nullptr},
+    {u"..", nullptr, nullptr},
+    {u"\\DiskC\\.\\part.nc", nullptr, "DiskC/part.nc"},
+    {u"\\DiskC\\...\\part.nc", nullptr, nullptr},  // Windows drops trailing dots
+    {u"\\DiskC\\.. \\part.nc", nullptr, nullptr},  // and trailing spaces
+    {u"\\\\server\\share\\part.nc", nullptr, nullptr},
+    {u"\\DiskC\\\\part.nc", nullptr, nullptr},
+    {u"\\DiskC\\", nullptr, "DiskC"},
+    {u"\\DiskC\\\\", nullptr, nullptr},
+    {u"\\", nullptr, ""},
+    {u"", nullptr, ""},
+    {u".", nullptr, ""},
+    {u"C:part.nc", nullptr, nullptr},
+    {u"C:", nullptr, "C"},
+    {u"C:\\", nullptr, "C"},
+    {u"\\D:\\part.nc", nullptr, nullptr},
+    {u"\\DiskC\\C:\\part.nc", nullptr, nullptr},
+    {u"\\DiskC\\a?b", nullptr, nullptr},
+    {u"\\DiskC\\a\tb", nullptr, nullptr},
+    {u"\\DiskC\\NUL", nullptr, nullptr},
+    {u"\\DiskC\\com1.txt", nullptr, nullptr},
     {u"\\DiskC\\a\xD800"
      u"b",
-     nullptr},
+     nullptr, nullptr},
 };
 
 TEST(RemotePath, MapsUnderTheRootOrRefuses) {
@@ -51,18 +56,24 @@ TEST(RemotePath, MapsUnderTheRootOrRefuses) {
   fs::path base = fs::weakly_canonical(root);
   for (const Mapped& m : kPaths) {
     SCOPED_TRACE(PrintablePath(m.remote));
-    fs::path out;
-    std::string why;
-    bool ok = MapRemotePath(root, m.remote, &out, &why);
-    ASSERT_EQ(ok, m.relative != nullptr) << why;
-    if (ok) {
-      EXPECT_EQ(out, base / fs::path(m.relative).make_preferred());
+    for (const bool directory : {false, true}) {
+      SCOPED_TRACE(directory ? "directory" : "file");
+      const char* want = directory ? m.directory : m.file;
+      fs::path out;
+      std::string why;
+      bool ok = directory ? MapRemoteDirectory(root, m.remote, &out, &why)
+                          : MapRemotePath(root, m.remote, &out, &why);
+      ASSERT_EQ(ok, want != nullptr) << why;
+      if (ok) {
+        EXPECT_EQ(out, *want ? base / fs::path(want).make_preferred() : base);
+      }
     }
   }
   std::u16string tooLong = u"\\" + std::u16string(kMaxRemotePathUnits, u'a');
   fs::path out;
   std::string why;
   EXPECT_FALSE(MapRemotePath(root, tooLong, &out, &why));
+  EXPECT_FALSE(MapRemoteDirectory(root, tooLong, &out, &why));
   fs::remove_all(root);
 }
 
@@ -94,6 +105,7 @@ TEST(RemotePath, RefusesALinkOutOfTheRoot) {
   fs::path out;
   std::string why;
   EXPECT_FALSE(MapRemotePath(root, u"\\out\\x.nc", &out, &why));
+  EXPECT_FALSE(MapRemoteDirectory(root, u"\\out", &out, &why));
   EXPECT_TRUE(MapRemotePath(root, u"\\in\\x.nc", &out, &why)) << why;
   fs::remove_all(root);
 }

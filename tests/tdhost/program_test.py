@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """The built tdhost program as a person starts it, inside a private network
 namespace (scripts/netns-run): options it refuses and why, listening failures
-in words, running until signalled whatever its standard input is, control
-lines from a pipe, and the request log read by the command rows.
+in words, what it says on start, running until signalled whatever its
+standard input is (a terminal it shares with an interactive shell among
+them), control lines from a pipe, and the request log read by the command
+rows.
 
   program_test.py --tdhost PROGRAM
 """
 import argparse
 import os
+import pty
+import re
+import select
 import signal
 import socket
 import struct
@@ -139,6 +144,11 @@ class OptionsTest(unittest.TestCase):
             (["--transfer-wait", "-5"], "--transfer-wait: -5 is not a wait in ms (1 to 600000)"),
             (["--port"], "--port needs a value"),
             (["--bogus"], "unknown option --bogus"),
+            (["--files", "/dev/null"], "--files: /dev/null is not a directory"),
+            (
+                ["--files", "/proc/version/files"],
+                "--files: /proc/version/files cannot be made: Not a directory",
+            ),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -146,6 +156,11 @@ class OptionsTest(unittest.TestCase):
                 self.assertEqual(rc, 2)
                 self.assertEqual(err, f"tdhost: {words} (see --help)\n")
                 self.assertEqual(out, "")
+
+    def test_version(self):
+        rc, out, err = run(["--version"])
+        self.assertEqual((rc, err), (0, ""))
+        self.assertRegex(out, r"^tdhost \d+\.\d+\.\d+\n$")
 
     def test_help_describes_the_new_lines(self):
         rc, out, _ = run(["--help"])
@@ -181,6 +196,40 @@ class OptionsTest(unittest.TestCase):
             (rc, err),
             (1, "tdhost: cannot listen on 192.0.2.1:5566: " "not an address of this machine\n"),
         )
+
+    def test_a_ready_file_that_cannot_be_written_ends_it(self):
+        rc, _, err = run(["--no-stdin", "--ready-file", "/nonexistent/ready"])
+        self.assertEqual(rc, 1)
+        self.assertTrue(
+            err.endswith(
+                "tdhost: cannot write the ready file /nonexistent/ready: "
+                "No such file or directory\n"
+            ),
+            err,
+        )
+        with socket.socket() as s:
+            s.bind((HOST, PORT))  # nothing listens any more
+
+    def test_says_where_it_listens(self):
+        with tempfile.TemporaryDirectory() as files, tempfile.TemporaryFile() as err:
+            for args, said in [
+                ([], "files in a temporary directory made on first use"),
+                (["--files", files], f"files from {files}"),
+            ]:
+                with self.subTest(args=args):
+                    err.seek(0)
+                    err.truncate()
+                    host = Host(
+                        ["--no-stdin", "--control", f"{HOST}:{CONTROL_PORT}"] + args, stderr=err
+                    )
+                    host.stop()
+                    host.close()
+                    err.seek(0)
+                    self.assertEqual(
+                        err.read().decode(),
+                        f"tdhost: listening on {HOST}:{PORT} (commands), {said}\n"
+                        f"tdhost: control lines on {HOST}:{CONTROL_PORT}\n",
+                    )
 
 
 class LifetimeTest(unittest.TestCase):
@@ -241,6 +290,106 @@ class LifetimeTest(unittest.TestCase):
             self.assertEqual(host.process.wait(timeout=WAIT), 0)
         finally:
             host.close()
+
+
+class Terminal:
+    """An interactive bash in a pseudo-terminal of its own, so with job
+    control, as a person's shell; the test types lines and reads the screen."""
+
+    def __init__(self):
+        env = dict(os.environ, PS1="$ ", TERM="dumb")
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:  # the child: nothing of the test runs here
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], env)
+        self.screen = ""
+        self.read_at = 0
+
+    def type(self, line):
+        os.write(self.fd, line.encode() + b"\n")
+
+    def expect(self, pattern):
+        """Waits (at most WAIT seconds) until the screen, after what an
+        earlier expect took, matches `pattern`; returns the match."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            found = re.compile(pattern).search(self.screen, self.read_at)
+            if found:
+                self.read_at = found.end()
+                return found
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise AssertionError(f"no {pattern!r} on the terminal:\n{self.screen}")
+            try:
+                self.screen += os.read(self.fd, 4096).decode(errors="replace")
+            except OSError:  # the shell has gone
+                raise AssertionError(f"no {pattern!r} on the terminal:\n{self.screen}")
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def process_state(pid):
+    """The state letter of process `pid` (T: stopped), None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+class TerminalTest(unittest.TestCase):
+    """tdhost started with & from an interactive shell shares the shell's
+    terminal: it must not be stopped by it (so SIGTERM can end it), and it
+    reads control lines there once `fg` brings it to the foreground."""
+
+    def setUp(self):
+        self.ready = tempfile.mktemp(prefix="tdhost-program-ready.")
+        self.pid_file = tempfile.mktemp(prefix="tdhost-program-pid.")
+        self.terminal = Terminal()
+        self.terminal.expect(r"\$ ")
+        # `stty tostop`: even writing the terminal from the background stops a
+        # program that lets the terminal do so.
+        self.terminal.type(
+            f"stty tostop; {opts.tdhost} --log --ready-file {self.ready} & echo $! >{self.pid_file}"
+        )
+        deadline = time.monotonic() + WAIT
+        while not os.path.exists(self.ready) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertTrue(os.path.exists(self.ready), self.terminal.screen)
+        with open(self.pid_file) as f:
+            self.pid = int(f.read())
+        time.sleep(STAYS)
+
+    def tearDown(self):
+        if process_state(self.pid) not in (None, "Z"):
+            os.kill(self.pid, signal.SIGKILL)
+        self.terminal.close()
+        for path in (self.ready, self.pid_file):
+            if os.path.exists(path):
+                os.remove(path)
+
+    def test_in_the_background_it_serves_and_ends_on_sigterm(self):
+        self.assertNotEqual(process_state(self.pid), "T", "stopped by the terminal")
+        self.assertEqual(len(call(4, 1, 0)), 8, "serves, and logs to the terminal")
+        os.kill(self.pid, signal.SIGTERM)
+        self.terminal.type("wait $!; echo status=$?")
+        self.terminal.expect(r"status=0")
+
+    def test_brought_to_the_foreground_it_reads_control_lines(self):
+        self.terminal.type("fg")
+        self.terminal.expect(r"fg\r?\n[^\r\n]*tdhost --log")  # fg names the job it resumes
+        time.sleep(STAYS)
+        self.terminal.type("help")
+        self.terminal.expect(r"; quit \(ends the program\)")
+        self.terminal.type("quit")
+        self.terminal.expect(r"\nok\r?\n")
+        self.terminal.type("echo status=$?")
+        self.terminal.expect(r"status=0")
 
 
 def main():

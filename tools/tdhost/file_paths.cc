@@ -85,9 +85,14 @@ bool Below(const fs::path& root, const fs::path& p) {
 
 }  // namespace
 
-bool MapRemotePath(const fs::path& root, const std::u16string& remote, fs::path* out,
-                   std::string* why) {
-  if (remote.empty()) {
+namespace {
+
+// MapRemotePath's rules; `directory`: the path may end after its drive or
+// its leading separator, or be empty, and then names the directory it has
+// come to (the root itself included).
+bool Map(const fs::path& root, const std::u16string& remote, bool directory, fs::path* out,
+         std::string* why) {
+  if (remote.empty() && !directory) {
     *why = "empty path";
     return false;
   }
@@ -113,18 +118,27 @@ bool MapRemotePath(const fs::path& root, const std::u16string& remote, fs::path*
     *why = "UNC or doubled separator";
     return false;
   }
-  if (at >= remote.size()) {
+  if (at >= remote.size() && !directory) {
     *why = "no file name";
     return false;
   }
-  for (;;) {
-    size_t end = at;
-    while (end < remote.size() && !IsSeparator(remote[end])) ++end;
-    std::u16string name = remote.substr(at, end - at);
-    if (!CheckName(name, why)) return false;
-    names.push_back(name);
-    if (end >= remote.size()) break;
-    at = end + 1;
+  // A directory may end in a separator ("C:\jobs\").
+  size_t last = remote.size();
+  if (directory && last > at && IsSeparator(remote[last - 1])) --last;
+  // Names, a separator after each but the last: a separator at the end of a
+  // file's path leaves an empty last name, which is refused.
+  if (at < last) {
+    for (;;) {
+      size_t end = at;
+      while (end < last && !IsSeparator(remote[end])) ++end;
+      std::u16string name = remote.substr(at, end - at);
+      if (!(directory && name == u".")) {  // a directory's "." stays where it is
+        if (!CheckName(name, why)) return false;
+        names.push_back(name);
+      }
+      if (end >= last) break;
+      at = end + 1;
+    }
   }
   std::error_code ec;
   fs::path base = fs::weakly_canonical(root, ec);
@@ -136,12 +150,24 @@ bool MapRemotePath(const fs::path& root, const std::u16string& remote, fs::path*
   for (const std::u16string& name : names) p /= fs::path(name);
   // Links inside the directory could still lead out of it.
   fs::path resolved = fs::weakly_canonical(p, ec);
-  if (ec || !Below(base, resolved)) {
+  if (ec || !(Below(base, resolved) || (directory && names.empty()))) {
     *why = "outside the file directory";
     return false;
   }
   *out = p;
   return true;
+}
+
+}  // namespace
+
+bool MapRemotePath(const fs::path& root, const std::u16string& remote, fs::path* out,
+                   std::string* why) {
+  return Map(root, remote, false, out, why);
+}
+
+bool MapRemoteDirectory(const fs::path& root, const std::u16string& remote, fs::path* out,
+                        std::string* why) {
+  return Map(root, remote, true, out, why);
 }
 
 std::u16string RemotePathFromBytes(const uint8_t* payload, uint32_t length) {

@@ -1,7 +1,7 @@
-// Where a remote path of the file transfer service lives: a Windows-style
-// path (UTF-16, "\DiskC\NcFiles\part.nc" or "C:\Data\part.nc") names a file
-// under the host's file directory. Paths come from outside, so anything that
-// could leave that directory is refused.
+// Where a remote path of the file transfer service and of the directory
+// listings lives: a Windows-style path (UTF-16, "\DiskC\NcFiles\part.nc" or
+// "C:\Data\part.nc") names a file under the host's file directory. Paths come
+// from outside, so anything that could leave that directory is refused.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +22,13 @@ constexpr size_t kMaxRemotePathUnits = 1024;
 // resolves (through links) outside `root`.
 bool MapRemotePath(const std::filesystem::path& root, const std::u16string& remote,
                    std::filesystem::path* out, std::string* why);
+
+// Maps the remote directory `remote` under `root` by the same rules, for the
+// directory listings: it may also be empty or end after its drive or a
+// separator ("", "\", "C:", "C:\jobs\"), hold "." names, and name `root`
+// itself.
+bool MapRemoteDirectory(const std::filesystem::path& root, const std::u16string& remote,
+                        std::filesystem::path* out, std::string* why);
 
 // The UTF-16 text of the little-endian bytes of a payload (an odd last byte
 // is dropped).

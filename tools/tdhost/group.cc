@@ -2,9 +2,10 @@
 
 namespace tdhost {
 
-td::Status CHostGroup::Add(const HostOptions& options) {
+td::Status CHostGroup::Add(const HostOptions& options, int* socketError) {
   auto host = std::make_unique<CHost>(options);
   td::Status s = host->Start();
+  if (socketError) *socketError = host->listenError();
   if (s == 0) hosts_.push_back(std::move(host));
   return s;
 }

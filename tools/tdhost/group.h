@@ -13,8 +13,10 @@ namespace tdhost {
 
 class CHostGroup {
  public:
-  // Starts a host with `options`; 0 or the status of its failed start.
-  td::Status Add(const HostOptions& options);
+  // Starts a host with `options`; 0 or the status of its failed start, with
+  // the system's socket error of a failed listen in `*socketError` when
+  // asked for (CHost::listenError).
+  td::Status Add(const HostOptions& options, int* socketError = nullptr);
   // Runs one control line on the host it names.
   std::string Control(const std::string& line);
   CHost* Find(const std::string& address);

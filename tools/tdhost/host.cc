@@ -167,7 +167,7 @@ CHost::~CHost() { Stop(); }
 td::Status CHost::Start() {
   if (!p::ParseIPv4(options_.address.c_str(), &ownAddress_)) return TCP_BAD_ADDRESS;
   const td::Status listening =
-      ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_);
+      ListenOn(ownAddress_, static_cast<uint16_t>(options_.port), &listener_, &listenError_);
   if (listening != TCP_OK) return listening;
   uint16_t bound = 0;
   p::LocalAddress(listener_, nullptr, &bound);
@@ -179,7 +179,9 @@ td::Status CHost::Start() {
     listener_ = p::kInvalidSocket;
     return TCP_FAILED;
   }
-  services_.Start(options_.services);
+  HostServiceOptions services = options_.services;
+  services.filesRoot = [this] { return files_.Root(); };
+  services_.Start(services);
   acceptEvent_ = p::CreateEvent(true, false);
   stopEvent_ = p::CreateEvent(true, false);
   p::EventSelect(listener_, acceptEvent_, p::kFdAccept);

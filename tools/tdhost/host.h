@@ -47,8 +47,10 @@ class CHost {
   CHost& operator=(const CHost&) = delete;
 
   // Listens on the address and port and starts serving; 0 or the status of
-  // the failed step.
+  // the failed step (listenError() then holds the system's socket error of
+  // a failed listen, 0 when there is none).
   td::Status Start();
+  int listenError() const { return listenError_; }
   // Closes every connection and stops; waits for every thread.
   void Stop();
 
@@ -103,6 +105,7 @@ class CHost {
   HostOptions options_;
   uint32_t ownAddress_ = 0;
   int port_ = 0;
+  int listenError_ = 0;
   td::platform::SocketHandle listener_ = td::platform::kInvalidSocket;
   td::platform::EventHandle acceptEvent_ = nullptr;
   td::platform::EventHandle stopEvent_ = nullptr;

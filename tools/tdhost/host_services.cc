@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "tools/common/numbers.h"
 #include "tools/tdhost/control_lines.h"
+#include "tools/tdhost/file_paths.h"
 #include "tools/tdhost/line_words.h"
 
 namespace tdhost {
@@ -45,6 +46,7 @@ bool IsDotEntry(const td::platform::DirEntry& e) {
 void CHostServices::Start(const HostServiceOptions& options) {
   std::lock_guard<std::mutex> lock(lock_);
   listing_ = options.listing;
+  filesRoot_ = options.filesRoot;
   stopping_ = false;
 }
 
@@ -57,12 +59,12 @@ void CHostServices::Stop() {
 void CHostServices::Reset() {
   std::lock_guard<std::mutex> lock(lock_);
   process_ = Process::kNone;
-  processSet_ = osSet_ = freeSet_ = false;
+  processSet_ = osSet_ = freeSet_ = modelDefaults_ = false;
   major_ = kDefaultMajor;
   minor_ = kDefaultMinor;
-  osName_ = u"Windows";
+  osName_ = kDefaultOsName;
   dirs_.clear();
-  freeBytes_ = kDefaultFreeBytes;
+  freeBytes_ = 0;
   restarts_ = 0;
   changed_.notify_all();
 }
@@ -89,28 +91,19 @@ int32_t CHostServices::WaitForProcess(int32_t milliseconds) {
   return stopping_ && process_ != Process::kNone ? td::kE_FAIL : td::kS_OK;
 }
 
-bool CHostServices::ListingPath(const std::u16string& requested, td::tdstring* path) {
-  std::lock_guard<std::mutex> lock(lock_);
-  *path = td::platform::AnsiToWide(listing_.c_str());
-  const td::tdstring dot(1, '.'), dots(2, '.');
-  td::tdstring name;
-  auto addName = [&]() -> bool {
-    if (name == dots) return false;
-    if (!name.empty() && name != dot) {
-      path->push_back('/');
-      *path += name;
+bool CHostServices::ListingRoot(std::filesystem::path* root) {
+  std::function<std::filesystem::path()> filesRoot;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!listing_.empty()) {
+      *root = std::filesystem::path(listing_);
+      return true;
     }
-    name.clear();
-    return true;
-  };
-  for (char16_t c : requested) {
-    if (c == u'\\' || c == u'/') {
-      if (!addName()) return false;
-    } else {
-      name.push_back(static_cast<td::tdchar>(c));
-    }
+    if (modelDefaults_ || !filesRoot_) return false;
+    filesRoot = filesRoot_;
   }
-  return addName();
+  *root = filesRoot();  // the file service's lock: taken outside ours
+  return true;
 }
 
 bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, ReplyPlan* plan) {
@@ -131,7 +124,7 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
     }
     case kVersion: {
       std::lock_guard<std::mutex> lock(lock_);
-      if (!osSet_) return false;
+      if (!osSet_ && modelDefaults_) return false;
       plan->value[1] = major_;
       plan->value[2] = minor_;
       plan->bytes[3] = TextCutTo(osName_, static_cast<int32_t>(r.value[4]));
@@ -139,9 +132,24 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
       return true;
     }
     case kFreeSpace: {
-      std::lock_guard<std::mutex> lock(lock_);
-      if (!freeSet_) return false;
-      plan->bytes[1] = Bytes64(freeBytes_);
+      std::function<std::filesystem::path()> filesRoot;
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (freeSet_) {
+          plan->bytes[1] = Bytes64(freeBytes_);
+          plan->result = td::kS_OK;
+          return true;
+        }
+        if (modelDefaults_ || !filesRoot_) return false;
+        filesRoot = filesRoot_;
+      }
+      // What the caller could store there, as the host's own system says.
+      const std::filesystem::path root = filesRoot();
+      std::error_code ec;
+      const std::filesystem::space_info space = std::filesystem::space(root, ec);
+      plan->result = td::kE_FAIL;
+      if (root.empty() || ec) return true;
+      plan->bytes[1] = Bytes64(space.available);
       plan->result = td::kS_OK;
       return true;
     }
@@ -164,17 +172,16 @@ bool CHostServices::Answer(const td::CommandRow& row, const DecodedRequest& r, R
     default:
       return false;
   }
-  td::tdstring pattern;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (listing_.empty()) return false;
-  }
+  std::filesystem::path root;
+  if (!ListingRoot(&root)) return false;
   const bool records = row.code == kListRecords;
   const int32_t limit = static_cast<int32_t>(r.value[records ? 2 : 3]);
   plan->result = td::kE_FAIL;
-  if (!ListingPath(r.text[1], &pattern) || limit < 1) return true;
-  pattern.push_back('\\');
-  pattern.push_back('*');
+  std::filesystem::path dir;
+  std::string why;
+  if (root.empty() || !MapRemoteDirectory(root, r.text[1], &dir, &why) || limit < 1) return true;
+  const std::u16string native = dir.u16string() + u"\\*";
+  const td::tdstring pattern(native.begin(), native.end());
   td::platform::DirEntry entry;
   td::platform::DirSearchHandle search = td::platform::FindFirstEntry(pattern.c_str(), &entry);
   if (!search) return true;
@@ -258,6 +265,13 @@ bool CHostServices::Control(const std::vector<std::string>& w, const std::string
     freeBytes_ = bytes;
     freeSet_ = true;
     *answer = "ok";
+  } else if (cmd == "host-defaults") {
+    if (w.size() != 2 || (w[1] != "machine" && w[1] != "model")) {
+      *answer = "error host-defaults machine|model";
+      return true;
+    }
+    modelDefaults_ = w[1] == "model";
+    *answer = "ok";
   } else if (cmd == "host-listing") {
     if (w.size() < 2) {
       *answer = "error host-listing DIR";
@@ -276,7 +290,10 @@ namespace {
 // What --help says of the host services before their control lines.
 constexpr const char* kHostServicesHeading =
     "Host services (the machine of the controller):\n"
-    "  Until its line sets it, each command gets the controller model's answer.\n";
+    "  Until its line sets it, 164 answers 10.0 Windows, 181 the free space of the\n"
+    "  file directory's disk, 177 and 182 list the file directory (a remote path\n"
+    "  maps as for the file service: C:\\jobs is the folder C/jobs there), and the\n"
+    "  other commands get the controller model's answer.\n";
 
 // The host services' control lines.
 constexpr ControlLine kHostServiceLines[] = {
@@ -294,8 +311,12 @@ constexpr ControlLine kHostServiceLines[] = {
      "      answer 0x80004005)\n"},
     {"host-free BYTES", "   the free bytes that 181 answers\n"},
     {"host-listing DIR",
-     "   the directory that 177 and 182 list, requested\n"
-     "      directories below it (.. refused); as --listing DIR\n"},
+     "   the directory that 177 and 182 list instead of the file\n"
+     "      directory, requested directories below it (.. refused); as --listing DIR\n"},
+    {"host-defaults machine|model",
+     "\n      what answers 164, 177, 181 and 182 until their lines set them: the\n"
+     "      machine as above (the default, again after reset), or the controller\n"
+     "      model, as for every other command\n"},
 };
 
 }  // namespace

@@ -2,10 +2,12 @@
 // outside this process (the Windows build under Wine) and for people trying
 // an application without a controller.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console_input.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
@@ -26,6 +29,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace p = td::platform;
 
 const char kUsage[] =
@@ -55,16 +59,21 @@ const char kUsage[] =
     "  --discovery SERIAL answer the LAN search on UDP port 8000 with SERIAL, from\n"
     "                     the first --address (control lines \"discovery ...\")\n"
     "  --listing DIR      the directory that the listing commands 177 and 182 read\n"
-    "                     (\"host-listing\" sets it on one host)\n"
+    "                     (default: the file directory; \"host-listing\" sets it\n"
+    "                     on one host)\n"
     "  --no-stdin         do not read control lines from standard input\n"
+    "  --version          the program's version\n"
     "  --help             this text\n"
     "\n"
     "Control lines come on standard input (answers on standard output) and on\n"
     "the control address; a line that begins with @ADDR goes to the host on\n"
-    "ADDR, any other to the first host; \"help\" lists them. The program runs\n"
-    "until Ctrl-C, SIGTERM or the control line \"quit\"; at a terminal, the end of\n"
-    "input (Ctrl-D) ends it too. Errors in the options end it with status 2, a\n"
-    "host that cannot listen with status 1.\n"
+    "ADDR, any other to the first host; \"help\" lists them. A terminal is read\n"
+    "only while the program is in its foreground (after `fg` when started with\n"
+    "&). The program runs until Ctrl-C, SIGTERM or the control line \"quit\"; at\n"
+    "a terminal, the end of input (Ctrl-D) ends it too. On start it says on\n"
+    "standard error where it listens. Errors in the options end it with status\n"
+    "2; a host that cannot listen, or a ready file that cannot be written, with\n"
+    "status 1.\n"
     "\n";
 
 // How often the main thread looks whether a stop was asked for: a signal
@@ -75,6 +84,11 @@ constexpr int kStopPollMs = 100;
 constexpr int kAcceptPauseMs = 100;
 // The longest wait for a transfer connection worth asking for: ten minutes.
 constexpr uint64_t kMaxTransferWaitMs = 600000;
+// How often standard input at a terminal is looked at again while the
+// program is in the background: soon enough after `fg` for a person.
+constexpr int kForegroundPollMs = 200;
+// One read of standard input: a few control lines.
+constexpr size_t kStdinChunkBytes = 4096;
 
 volatile std::sig_atomic_t stopSignal = 0;
 std::atomic<bool> quitAsked{false};
@@ -176,12 +190,36 @@ void ControlLoop(Session* session, p::SocketHandle listener) {
 
 // Control lines from standard input until its end; at a terminal the end
 // (Ctrl-D) ends the program, elsewhere (a pipe, a file, /dev/null, a closed
-// input) the hosts go on serving.
+// input) the hosts go on serving. A terminal is read only while the program
+// is in its foreground: started with `&`, it waits until `fg` brings it
+// there, and the shell keeps what is typed meanwhile.
 void StdinLoop(Session* session, bool terminal) {
-  for (std::string line; std::getline(std::cin, line);) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  std::string pending;
+  char chunk[kStdinChunkBytes];
+  auto run = [&](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) return;
     std::cout << session->Control(line) << std::endl;
+  };
+  // After "quit" nothing more is read: what follows is the shell's.
+  while (!quitAsked) {
+    if (terminal && !p::OwnsStandardInput()) {
+      p::SleepMs(kForegroundPollMs);
+      continue;
+    }
+    const int n = p::ReadStandardInput(chunk, static_cast<int>(sizeof chunk));
+    if (n < 0 && terminal) {  // sent to the background while it waited
+      p::SleepMs(kForegroundPollMs);
+      continue;
+    }
+    if (n <= 0) break;
+    pending.append(chunk, static_cast<size_t>(n));
+    for (size_t end; !quitAsked && (end = pending.find('\n')) != std::string::npos;) {
+      run(pending.substr(0, end));
+      pending.erase(0, end + 1);
+    }
   }
+  if (!quitAsked) run(pending);
   if (terminal) quitAsked = true;
 }
 
@@ -193,16 +231,42 @@ p::SocketHandle OpenControl(const std::string& endpoint) {
   uint32_t address = AddressOf("--control", endpoint.substr(0, colon));
   uint16_t port = PortOf("--control", endpoint.substr(colon + 1));
   p::SocketHandle s = p::kInvalidSocket;
-  const td::Status status = tdhost::ListenOn(address, port, &s);
+  int socketError = 0;
+  const td::Status status = tdhost::ListenOn(address, port, &s, &socketError);
   if (status == TCP_OK) return s;
   std::fprintf(stderr, "tdhost: cannot listen for control lines on %s: %s\n", endpoint.c_str(),
-               tdhost::ListenFailureWords(status).c_str());
+               tdhost::ListenFailureWords(status, socketError, port).c_str());
   std::exit(1);
+}
+
+// The file directory of --files, made if missing and absolute; exits with a
+// reason when it cannot be used, before any host listens.
+std::string UsableDirectory(const std::string& option, const std::string& dir) {
+  const fs::path path(dir);
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_directory(path, ec))
+    Refuse(option + ": " + dir + " is not a directory");
+  fs::create_directories(path, ec);
+  if (!fs::is_directory(path)) Refuse(option + ": " + dir + " cannot be made: " + ec.message());
+  return fs::absolute(path, ec).string();
+}
+
+// Writes "ready" to `file`; false with the system's reason when it cannot.
+bool WriteReadyFile(const std::string& file, std::string* why) {
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  bool written = f && std::fputs("ready\n", f) >= 0;
+  const int error = errno;
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) *why = std::strerror(f ? errno : error);
+  return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started with & from an interactive shell, the program shares the shell's
+  // terminal: it must never be stopped by it, or SIGTERM could not end it.
+  p::KeepTerminalFromStopping();
   std::vector<std::string> addresses;
   tdhost::HostOptions options;
   std::string control, readyFile;
@@ -217,7 +281,10 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Refuse(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--help" || a == "-h") {
+    if (a == "--version") {
+      std::puts("tdhost " TD_HOST_VERSION);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(tdhost::CHost::Help().c_str(), stdout);
       std::fputs(tdhost::CDiscoveryResponder::ControlHelp().c_str(), stdout);
@@ -243,7 +310,7 @@ int main(int argc, char** argv) {
     } else if (a == "--file-fault") {
       presets.emplace_back(a, "file-fault " + value());
     } else if (a == "--files") {
-      options.files.directory = value();
+      options.files.directory = UsableDirectory(a, value());
     } else if (a == "--transfer-wait") {
       std::string v = value();
       uint64_t ms = 0;
@@ -287,14 +354,24 @@ int main(int argc, char** argv) {
   Session* session = theSession;
   for (const std::string& address : addresses) {
     options.address = address;
-    if (td::Status s = session->group.Add(options)) {
+    int socketError = 0;
+    if (td::Status s = session->group.Add(options, &socketError)) {
       std::fprintf(stderr, "tdhost: cannot listen on %s:%d: %s\n", address.c_str(), options.port,
-                   tdhost::ListenFailureWords(s).c_str());
+                   tdhost::ListenFailureWords(s, socketError, options.port).c_str());
       session->Stop();
       return 1;
     }
     for (const auto& preset : presets) session->group.Control("@" + address + " " + preset.second);
   }
+  const std::string files = options.files.directory.empty()
+                                ? "files in a temporary directory made on first use"
+                                : "files from " + options.files.directory;
+  for (const std::string& address : addresses)
+    std::fprintf(stderr, "tdhost: listening on %s:%d (commands), %s\n", address.c_str(),
+                 options.port, files.c_str());
+  if (!options.services.listing.empty())
+    std::fprintf(stderr, "tdhost: directory listings from %s\n", options.services.listing.c_str());
+  if (!control.empty()) std::fprintf(stderr, "tdhost: control lines on %s\n", control.c_str());
   if (discovery) {
     responderOptions.address = addresses.front();
     session->responder = std::make_unique<tdhost::CDiscoveryResponder>(responderOptions);
@@ -304,12 +381,20 @@ int main(int argc, char** argv) {
       session->Stop();
       return 1;
     }
+    std::fprintf(stderr, "tdhost: answering the LAN search for %s on UDP port %d\n",
+                 responderOptions.serial.c_str(), responderOptions.port);
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   if (controlListener != p::kInvalidSocket)
     std::thread(ControlLoop, session, controlListener).detach();
-  if (!readyFile.empty()) std::ofstream(readyFile) << "ready\n";
+  std::string why;
+  if (!readyFile.empty() && !WriteReadyFile(readyFile, &why)) {
+    std::fprintf(stderr, "tdhost: cannot write the ready file %s: %s\n", readyFile.c_str(),
+                 why.c_str());
+    session->Stop();
+    return 1;
+  }
   if (readStdin) std::thread(StdinLoop, session, p::StdinIsTerminal()).detach();
 
   while (!stopSignal && !quitAsked) p::SleepMs(kStopPollMs);

@@ -65,6 +65,7 @@ def test_record_lists_are_bounded_by_the_capacity(remote, control):
 
 def test_record_lists_with_the_capacity_first(remote, control):
     # text, cap, buf<540>, &cnt (366): the host's model answers 3 records.
+    control.ok(f"@{HOSTS[0]} host-defaults model")
     records = remote.call(366, "dir")
     assert len(records) == 3 and all(len(r) == 540 for r in records)
     assert len(remote.call(366, "dir", capacity=2)) == 2

@@ -1,9 +1,12 @@
 """Sessions as applications hold them: failures, alarms, links, probes."""
 
+import ctypes.util
 import os
+import shutil
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -18,7 +21,42 @@ def test_a_failure_carries_its_result_and_name(lib, remote):
     assert caught.value.name == "E_FAIL"
     assert caught.value.result == -2147467259
     assert caught.value.function == "GetRegisteredDir"
-    assert "E_FAIL" in str(caught.value)
+    assert str(caught.value) == f"GetRegisteredDir on {HOSTS[0]} failed: E_FAIL (0x80004005)"
+
+
+# The host answers E_FAIL to command 4 (ordinal 10 and its twin 1010).
+E_FAIL_REPLY = "fault 4 reply 05400080 once"
+
+
+def test_a_twin_is_named_by_the_function_it_doubles(lib, control):
+    with tdapi.Link(HOSTS[1], library=lib) as link:
+        control.ok(f"@{HOSTS[1]} {E_FAIL_REPLY}")
+        with pytest.raises(tdapi.TdError) as caught:
+            link.call(10, 3219)
+    error = caught.value
+    assert (error.function, error.ordinal, error.host) == ("Api10", 1010, HOSTS[1])
+    assert str(error) == f"Api10 on the link to {HOSTS[1]} failed: E_FAIL (0x80004005)"
+    with pytest.raises(tdapi.TdError) as caught:
+        lib.call(1010, link.handle, 3219)  # closed: the library refuses the handle
+    assert str(caught.value) == "Api10 on the link failed: E_FAIL (0x80004005)"
+
+
+@pytest.mark.parametrize("kind", [tdapi.Remote, tdapi.Link])
+def test_a_silent_host_fails_the_call_within_the_sessions_time(lib, control, kind):
+    with kind(HOSTS[0], timeout_ms=500, library=lib) as session:
+        control.ok(f"@{HOSTS[0]} fault 4 silence once")
+        started = time.monotonic()
+        with pytest.raises(tdapi.TdError) as caught:
+            session.call(10, 3219)
+        assert time.monotonic() - started < 5
+        assert caught.value.reason == (
+            f"no reply from {HOSTS[0]}:5566 within 500 ms (TCP_RECV_TIMEOUT); "
+            "the connection is closed"
+        )
+        if kind is tdapi.Link:
+            assert not session.connected
+            session.reconnect()
+            assert isinstance(session.call(10, 3219), int)
 
 
 def test_a_wrong_reply_fails_the_call(remote, control):
@@ -28,11 +66,17 @@ def test_a_wrong_reply_fails_the_call(remote, control):
     assert caught.value.result < 0
 
 
-def test_no_host_fails_remote_and_link(lib):
-    for session in (tdapi.Remote, tdapi.Link):
+def test_no_host_fails_remote_and_link_with_the_reason(lib):
+    for session, function in ((tdapi.Remote, "InitRemote"), (tdapi.Link, "OpenLink")):
         with pytest.raises(tdapi.TdError) as caught:
             session(NO_HOST, timeout_ms=500, library=lib)
         assert caught.value.name == "E_FAIL"
+        assert str(caught.value) == (
+            f"{function} on {NO_HOST} failed: E_FAIL (0x80004005): "
+            f"host {NO_HOST}:5566 refused the connection"
+        )
+    with tdapi.Remote(HOSTS[0], library=lib) as remote:
+        assert isinstance(remote.call(10, 3219), int), "the failures left the library usable"
 
 
 def test_a_closed_session_refuses_calls(lib):
@@ -120,6 +164,65 @@ def test_the_installed_library_is_found_without_a_name():
     run = python_in({"LD_LIBRARY_PATH": lib_dir}, "import tdapi; print(tdapi.Library().path)")
     assert run.returncode == 0, run.stderr
     assert run.stdout.strip() == "libtdapi.so.1"
+
+
+# In a process of its own, which stays until told: a failed Remote.
+WITHOUT_EXTENSION = """
+import sys, tdapi
+try:
+    tdapi.Remote(sys.argv[1], library=tdapi.Library(sys.argv[2]))
+except tdapi.TdError as error:
+    print(error, flush=True)
+sys.stdin.readline()
+"""
+
+
+def open_connections(control, host):
+    return int(control.ok(f"@{host} stats").split("open=")[1].split()[0])
+
+
+def test_remote_mode_without_an_extension_says_so_and_leaves_nothing_open(control, tmp_path):
+    # The library alone in a folder of its own: no user-extension library
+    # beside it, and none named by a variable.
+    if ctypes.util.find_library("tduser") or any(
+        os.path.exists(os.path.join(d, "libtduser.so")) for d in ("/lib", "/usr/lib")
+    ):
+        pytest.skip("this machine has a user-extension library of its own")
+    alone = tmp_path / "libtdapi.so.1"
+    shutil.copy(os.environ["TDAPI_LIBRARY"], alone)
+    env = {k: v for k, v in os.environ.items() if k not in ("TDAPI_LIBRARY", "TDAPI_EXTENSION")}
+    env["LD_LIBRARY_PATH"] = ""
+    child = subprocess.Popen(
+        [sys.executable, "-c", WITHOUT_EXTENSION, HOSTS[3], str(alone)],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+        env=env,
+    )
+    try:
+        said = child.stdout.readline()
+        # While the process lives: the command connection that InitRemote
+        # left open has been closed.
+        deadline = time.monotonic() + 5
+        while open_connections(control, HOSTS[3]) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert open_connections(control, HOSTS[3]) == 0
+    finally:
+        child.communicate("\n", timeout=60)
+    assert said == (
+        f"InitRemote on {HOSTS[3]} failed: E_FAIL (0x80004005): no user-extension library "
+        f"found (looked for libtduser.so in {tmp_path}, the ld.so cache, /lib, /usr/lib)\n"
+    )
+
+
+def test_an_extension_that_cannot_be_loaded_is_named():
+    run = python_in(
+        {"TDAPI_EXTENSION": "/nonexistent/libtduser.so"}, "import tdapi; tdapi.Library()"
+    )
+    assert run.returncode != 0
+    assert "the user-extension library /nonexistent/libtduser.so" in run.stderr
+    assert "TDAPI_EXTENSION" in run.stderr
 
 
 def test_a_missing_library_names_the_variable():

@@ -89,10 +89,78 @@ def test_round_trip(session, control, tmp_path, size):
 
 
 def test_a_missing_local_file_fails_before_any_traffic(session, control, tmp_path):
+    missing = tmp_path / "missing.bin"
     with pytest.raises(tdapi.TdError) as caught:
-        session.upload(tmp_path / "missing.bin", REMOTE)
+        session.upload(missing, REMOTE)
     assert caught.value.name == "E_FAIL" and not caught.value.status
+    assert caught.value.reason == f"{missing}: no such file"
+    assert str(caught.value).endswith(f"failed: E_FAIL (0x80004005): {missing}: no such file")
     assert control.ok(f"@{HOSTS[0]} file-log get") == "ok"
+
+
+def files_beside(path):
+    return sorted(os.listdir(os.path.dirname(path)))
+
+
+@pytest.mark.parametrize("fault", ["corrupt", "cut"])
+@pytest.mark.parametrize("keep_partial", [False, True])
+def test_a_failed_download_leaves_the_target_untouched(
+    session, control, tmp_path, fault, keep_partial
+):
+    data = content(64 * 1024)
+    put_on_host(control, HOSTS[0], data)
+    target = tmp_path / "part.nc"
+    target.write_bytes(b"the program that was there")
+    control.ok(f"@{HOSTS[0]} file-fault {fault} once")
+    with pytest.raises(tdapi.TdError) as caught:
+        session.download(REMOTE, target, keep_partial=keep_partial)
+    error = caught.value
+    assert error.status and error.function == "DownloadFile"
+    assert target.read_bytes() == b"the program that was there"
+    partial = str(target) + ".part"
+    if keep_partial:
+        assert error.partial == partial and str(error).endswith(
+            f"what arrived is kept in {partial}"
+        )
+        assert files_beside(target) == ["part.nc", "part.nc.part"]
+        kept = open(partial, "rb").read()
+        assert 0 < len(kept) <= len(data) and kept != data
+    else:
+        assert error.partial is None and str(error).endswith("nothing of it was kept")
+        assert files_beside(target) == ["part.nc"]
+    # The next download that goes through replaces the target whole.
+    assert session.download(REMOTE, target) == len(data)
+    assert target.read_bytes() == data
+
+
+@pytest.mark.parametrize("keep_partial", [False, True])
+def test_an_interrupted_download_leaves_the_target_untouched(
+    session, control, tmp_path, keep_partial
+):
+    data = content(64 * 1024)
+    put_on_host(control, HOSTS[0], data)
+    target = tmp_path / "part.nc"
+    target.write_bytes(b"old")
+    control.ok(f"@{HOSTS[0]} file-fault slow 65536 once")
+
+    def interrupt(done, total):
+        raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        session.download(REMOTE, target, progress=interrupt, keep_partial=keep_partial)
+    assert target.read_bytes() == b"old"
+    assert files_beside(target) == (["part.nc", "part.nc.part"] if keep_partial else ["part.nc"])
+
+
+def test_a_download_to_a_new_file_leaves_nothing_else(session, control, tmp_path):
+    put_on_host(control, HOSTS[0], content(100))
+    target = tmp_path / "new.nc"
+    assert session.download(REMOTE, target) == 100
+    assert files_beside(target) == ["new.nc"]
+    control.ok(f"@{HOSTS[0]} file-fault refuse once")
+    with pytest.raises(tdapi.TdError):
+        session.download(REMOTE, tmp_path / "refused.nc")
+    assert files_beside(target) == ["new.nc"], "a refused download creates no file"
 
 
 @pytest.mark.parametrize("direction", ["upload", "download"])
@@ -194,6 +262,7 @@ def test_transfers_on_the_command_line(control, tmp_path):
         (["upload", HOSTS[1], str(local), REMOTE], 0),
         (["download", HOSTS[1], REMOTE, str(back)], 0),
         (["upload", HOSTS[1], str(tmp_path / "missing.bin"), REMOTE], 1),
+        (["download", HOSTS[1], "\\DiskC\\none.nc", str(back), "--keep-partial"], 1),
     ]:
         run = subprocess.run(
             [sys.executable, "-m", "tdapi", *args],
