@@ -6,6 +6,9 @@
 // answers the value its row gives.
 #include "extension_fixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace td::test {
 namespace {
 
@@ -230,7 +233,9 @@ TEST_F(Walk, EveryMemberReachesItsInnerSlotUnchanged) {
     }
     ++walked;
   }
-  EXPECT_EQ(walked, 32);
+  // Every forwarding member of the table was walked to its end.
+  EXPECT_EQ(walked, std::count_if(std::begin(kMemberRows), std::end(kMemberRows),
+                                  [](const MemberRow& row) { return row.kind == forward; }));
   EXPECT_EQ(slots.count({true, 12}), 0u) << "writer slot 12 is not used";
   xml.EndReader(&reader);
   xml.EndWriter(&writer);

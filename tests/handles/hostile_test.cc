@@ -208,6 +208,8 @@ TEST_F(Hostile, AReplyWithAPayloadTheCallDoesNotTakeShiftsNoLaterAnswer) {
 // the host's result comes back, every output holds zeros (a count none, a
 // text an empty terminated one), and nothing is written past any output.
 TEST_F(Hostile, AResultOnlyReplyLeavesNoOutputOfTheCallersStanding) {
+  // The host services' commands too: the model answers them with S_OK.
+  HostOk("@127.0.0.3 host-defaults model");
   TDLINK h = Open(kHost3, 3000);
   HostOk("@127.0.0.3 fault * truncate 4");
   std::set<int32_t> walked;

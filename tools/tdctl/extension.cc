@@ -23,10 +23,6 @@ constexpr int32_t kDirCapacity = 256;
 // The extension's factory.
 constexpr int kFactoryOrdinal = 1;
 
-// The stand-in's place relative to the program; on POSIX the platform maps
-// the file name to libtduser.so and the backslashes to slashes.
-constexpr char kStandInBesideProgram[] = "extension\\TDUSER.DLL";
-
 // A library loaded beforehand serves the library's load by name only when
 // the system takes it for that name.
 #ifdef _WIN32
@@ -40,23 +36,6 @@ constexpr char kNameRule[] = "its SONAME must be libtduser.so";
 // InitRemote's ordinal, to find the library's own file.
 constexpr int kInitRemoteOrdinal = 401;
 #endif
-
-std::string& ProgramPath() {
-  static std::string path;
-  return path;
-}
-
-std::vector<std::string> Candidates() {
-  std::vector<std::string> out;
-  const std::string& program = ProgramPath();
-  const size_t slash = program.find_last_of("/\\");
-  if (slash != std::string::npos)
-    out.push_back(program.substr(0, slash + 1) + kStandInBesideProgram);
-#ifdef TD_CTL_STANDIN_PATH
-  out.push_back(TD_CTL_STANDIN_PATH);  // where the build put it
-#endif
-  return out;
-}
 
 tdtext Wide(const std::string& utf8) {
   tdtext wide;
@@ -123,7 +102,7 @@ std::string FolderOf(const void* address) {
 std::string SearchedPlaces() {
 #ifdef _WIN32
   // A load by name searches from the program's folder, whichever module asks.
-  const std::string folder = FolderOf(reinterpret_cast<const void*>(&SetProgramPath));
+  const std::string folder = FolderOf(reinterpret_cast<const void*>(&PrepareExtension));
   std::string places = (folder.empty() ? "" : folder + " (the program's folder), ") +
                        "the system folders, the current folder and PATH";
 #else
@@ -137,7 +116,7 @@ std::string SearchedPlaces() {
   const std::string system = SystemDir();
   places += std::string(", then for ") + kExtensionUnderSystem + " below the registered System " +
             (system.empty() ? "directory (none is registered)" : "directory " + system);
-  return places;
+  return places + ", and last the library's own folder";
 }
 
 struct Prepared {
@@ -172,18 +151,17 @@ std::string LoadVariableFile(const std::string& path) {
 
 }  // namespace
 
-void SetProgramPath(const std::string& path) { ProgramPath() = path; }
-
-bool LoadStandInExtension() {
+bool LoadBuildExtension() {
+#ifdef TD_CTL_BUILD_EXTENSION
   static td::platform::LibraryHandle loaded = nullptr;
   if (loaded) return true;
-  // A library named by the variable is the one meant: no stand-in hides it.
+  // A library named by the variable is the one meant: no other hides it.
   if (!VariableFile().empty()) return false;
-  for (const std::string& path : Candidates()) {
-    loaded = LoadPath(path);
-    if (loaded) return true;
-  }
+  loaded = LoadPath(TD_CTL_BUILD_EXTENSION);
+  return loaded != nullptr;
+#else
   return false;
+#endif
 }
 
 std::string PrepareExtension() {
@@ -197,7 +175,7 @@ std::string PrepareExtension() {
   }
   Found own = FindAsTheLibraryDoes();
   td::platform::UnloadLibrary(own.library);
-  if (!own.library) LoadStandInExtension();
+  if (!own.library) LoadBuildExtension();
   return "";
 }
 

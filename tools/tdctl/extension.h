@@ -9,19 +9,17 @@
 
 namespace tdctl {
 
-// Where the program was started from (its first argument), to find the
-// stand-in beside it.
-void SetProgramPath(const std::string& path);
-
-// Loads the stand-in so that the library's search for the extension by name
-// finds it; true when it is loaded (it stays loaded). Never while
-// TDAPI_EXTENSION names a library.
-bool LoadStandInExtension();
+// Loads the reference extension where the build put it (a build tree's
+// tdctl on a machine with no extension installed), so that the library's
+// search for the extension by name finds it; true when it is loaded (it
+// stays loaded). Never while TDAPI_EXTENSION names a library. (An installed
+// tdctl does not need it: its library finds the installed extension itself.)
+bool LoadBuildExtension();
 
 // Once, before the library's first initialisation: loads the file
 // TDAPI_EXTENSION names, so that the library's load by name finds it loaded;
-// without the variable, the stand-in where the machine has no extension of
-// its own. Loading the stand-in before the first InitRemote lets that run
+// without the variable, the build's reference extension where the machine
+// has none of its own. Loading it before the first InitRemote lets that run
 // once: a second run would repeat the library's own messages, such as
 // "Listen to alarm port false". Returns what is wrong with the file
 // TDAPI_EXTENSION names ("" when it is usable or the variable is unset): a

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/tdctl/extension.h"
 #include "tools/tdctl/help.h"
 #include "tools/tdctl/host.h"
 #include "tools/tdctl/manual.h"
@@ -119,12 +118,10 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.push_back(tdctl::TerminatedToUtf8(argv[i], static_cast<size_t>(-1)));
-  if (argc > 0) tdctl::SetProgramPath(tdctl::TerminatedToUtf8(argv[0], static_cast<size_t>(-1)));
   return tdctl::Main(args);
 }
 #else
 int main(int argc, char** argv) {
-  if (argc > 0) tdctl::SetProgramPath(argv[0]);
   return tdctl::Main(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

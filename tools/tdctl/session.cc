@@ -123,9 +123,9 @@ bool CRemoteSession::Open(const std::string& host, int32_t timeoutMs, Trouble* t
     return false;
   }
   // The host answers, so the library found no extension it could use. The
-  // stand-in serves a machine that has none.
+  // build's reference extension serves a machine that has none.
   const std::string why = ExtensionTrouble();
-  if (LoadStandInExtension() && InitOnce(wide, timeoutMs)) {
+  if (LoadBuildExtension() && InitOnce(wide, timeoutMs)) {
     open_ = true;
     return true;
   }
