@@ -51,8 +51,8 @@ class CCallPlan {
   };
   struct Arg {
     Step step;
-    int32_t size;   // record size; the output's width in bytes for kNumberOut
-    int64_t lo;     // the value's range for kNumberIn
+    int32_t size;  // record size; the output's width in bytes for kNumberOut
+    int64_t lo;    // the value's range for kNumberIn
     int64_t hi;
     bool isSigned;  // kNumberOut
   };

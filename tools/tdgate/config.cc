@@ -1,9 +1,9 @@
 #include "tools/tdgate/config.h"
 
+#include <toml++/toml.h>
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <toml++/toml.h>
 
 namespace tdgate {
 
@@ -41,10 +41,11 @@ class CReader {
     }
   }
 
-  bool Text(const toml::table& t, const char* key, std::string* out, bool required = false) {
+  // A text setting; `scope` given, it is required.
+  bool Text(const toml::table& t, const char* key, std::string* out, const char* scope = nullptr) {
     const toml::node* n = t.get(key);
     if (!n) {
-      if (required) Error(t.source(), std::string("\"") + key + "\" is missing");
+      if (scope) Error(t.source(), std::string(scope) + ": \"" + key + "\" is missing");
       return false;
     }
     if (!n->is_string()) {
@@ -78,15 +79,15 @@ class CReader {
 
   // A name that can stand as one level of a topic.
   void Name(const toml::table& t, const char* key, std::string* out, const std::string& scope) {
-    if (!Text(t, key, out, true)) return;
+    if (!Text(t, key, out, scope.c_str())) return;
     bool ok = !out->empty() && out->size() <= kMaxNameLength && (*out)[0] != '_';
     for (char c : *out)
       ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '-' || c == '_' || c == '.');
     if (!ok)
-      Error(t.get(key)->source(),
-            scope + ": \"" + key + "\" is 1 to " + std::to_string(kMaxNameLength) +
-                " letters, digits, '-', '_' or '.', not starting with '_'");
+      Error(t.get(key)->source(), scope + ": \"" + key + "\" is 1 to " +
+                                      std::to_string(kMaxNameLength) +
+                                      " letters, digits, '-', '_' or '.', not starting with '_'");
   }
 
   // The export a `call` or `write` setting names, by ordinal or by name.
@@ -131,8 +132,7 @@ class CReader {
         continue;
       }
       std::string why;
-      if (first + out->size() < plan.inputs() &&
-          !plan.CheckInput(first + out->size(), v, &why)) {
+      if (first + out->size() < plan.inputs() && !plan.CheckInput(first + out->size(), v, &why)) {
         Error(element.source(), scope + ": argument " + std::to_string(out->size() + 1) + " of " +
                                     plan.row().name + ": " + why);
         ok = false;
@@ -153,9 +153,10 @@ bool IsHost(const std::string& host) {
   size_t at = 0;
   while (at <= host.size()) {
     const size_t dot = host.find('.', at);
-    const std::string part = host.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::atoi(part.c_str()) > 255)
+    const std::string part =
+        host.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::atoi(part.c_str()) > 255)
       return false;
     ++parts;
     if (dot == std::string::npos) break;
@@ -169,8 +170,7 @@ void ReadItem(CReader& r, const toml::table& t, const ControllerConfig& c, int32
   item->line = static_cast<int>(t.source().begin.line);
   item->intervalMs = intervalMs;
   const std::string scope = "controller \"" + c.name + "\": item";
-  r.OnlyKeys(t, scope,
-             {"key", "call", "args", "interval_ms", "capacity", "write", "write_args"});
+  r.OnlyKeys(t, scope, {"key", "call", "args", "interval_ms", "capacity", "write", "write_args"});
   r.Name(t, "key", &item->key, scope);
   const std::string named = scope + " \"" + item->key + "\"";
   int32_t capacity = CCallPlan::kDefaultCapacity;
@@ -197,7 +197,8 @@ void ReadItem(CReader& r, const toml::table& t, const ControllerConfig& c, int32
 
   const toml::node* write = t.get("write");
   if (!write) {
-    if (t.get("write_args")) r.Error(t.get("write_args")->source(), named + ": \"write_args\" without \"write\"");
+    if (t.get("write_args"))
+      r.Error(t.get("write_args")->source(), named + ": \"write_args\" without \"write\"");
     return;
   }
   const GateRow* setter = r.Export(*write, named);
@@ -230,12 +231,12 @@ void ReadController(CReader& r, const toml::table& t, const toml::table* default
     r.Number(*defaults, "interval_ms", kMinIntervalMs, kMaxSeconds * 1000, &intervalMs);
     r.Flag(*defaults, "alarms", &c->alarms);
   }
-  r.OnlyKeys(t, "controller",
-             {"name", "host", "gateway", "timeout_ms", "reconnect_ms", "interval_ms", "alarms",
-              "item"});
+  r.OnlyKeys(
+      t, "controller",
+      {"name", "host", "gateway", "timeout_ms", "reconnect_ms", "interval_ms", "alarms", "item"});
   r.Name(t, "name", &c->name, "controller");
   const std::string scope = "controller \"" + c->name + "\"";
-  if (r.Text(t, "host", &c->host, true) && !IsHost(c->host))
+  if (r.Text(t, "host", &c->host, scope.c_str()) && !IsHost(c->host))
     r.Error(t.get("host")->source(),
             scope + ": \"host\" is a dotted IPv4 address or \"localhost\"");
   if (t.get("gateway")) r.Name(t, "gateway", &c->gateway, scope);
@@ -305,7 +306,8 @@ void ReadGateway(CReader& r, const toml::table& t, GatewayConfig* g) {
   r.Number(t, "alarm_queue", 1, 10000000, &g->alarmQueue);
   if (r.Text(t, "log_level", &g->logLevel) && g->logLevel != "debug" && g->logLevel != "info" &&
       g->logLevel != "warning" && g->logLevel != "error")
-    r.Error(t.get("log_level")->source(), "gateway: \"log_level\" is debug, info, warning or error");
+    r.Error(t.get("log_level")->source(),
+            "gateway: \"log_level\" is debug, info, warning or error");
 }
 
 }  // namespace
@@ -354,8 +356,9 @@ bool LoadConfig(const std::string& path, Config* config, std::vector<std::string
     config->controllers.push_back(std::move(c));
   }
   if (shared && shared != config->controllers.size())
-    errors->push_back(path + ":1: some controllers name their \"gateway\" and some do not: "
-                             "a shared file names one for every controller");
+    errors->push_back(path +
+                      ":1: some controllers name their \"gateway\" and some do not: "
+                      "a shared file names one for every controller");
   return errors->empty();
 }
 

@@ -38,7 +38,9 @@ CController::CController(const ControllerConfig& config, CGateway* gateway)
 
 CController::~CController() { Stop(); }
 
-void CController::Start() { thread_ = std::thread([this] { Run(); }); }
+void CController::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 void CController::RequestStop() {
   {
@@ -106,8 +108,8 @@ void CController::SetOnline(bool online, const std::string& why) {
   if (online && lostOnce_) gateway_->counters().reconnects++;
   online_ = online;
   Log(online ? Priority::kNotice : Priority::kWarning,
-      "controller " + config_.name + " (" + config_.host + "): " +
-          (online ? "online" : "offline") + (why.empty() ? "" : " (" + why + ")"));
+      "controller " + config_.name + " (" + config_.host + "): " + (online ? "online" : "offline") +
+          (why.empty() ? "" : " (" + why + ")"));
   gateway_->Status(config_.name, online);
 }
 
@@ -160,12 +162,11 @@ void CController::DoWrite(const Write& w) {
   }
   int32_t connected = 0;
   IsLinkConnected(link_, &connected);
-  const std::string why = connected ? item.write.row().name + std::string(" returns ") +
-                                          ResultText(result)
-                                    : "no answer within " + std::to_string(config_.timeoutMs) +
-                                          " ms";
-  Log(Priority::kWarning, "controller " + config_.name + ": item " + item.key +
-                              ": the write failed: " + why);
+  const std::string why =
+      connected ? item.write.row().name + std::string(" returns ") + ResultText(result)
+                : "no answer within " + std::to_string(config_.timeoutMs) + " ms";
+  Log(Priority::kWarning,
+      "controller " + config_.name + ": item " + item.key + ": the write failed: " + why);
   gateway_->WriteResult(config_.name, item.key, false, result, why);
   if (!connected) Drop(why);
 }

@@ -55,7 +55,7 @@ class CController {
   };
 
   void Run();
-  bool Open();           // a handle, with the retry function and the receiver
+  bool Open();                        // a handle, with the retry function and the receiver
   void Drop(const std::string& why);  // closes the handle: offline
   void SetOnline(bool online, const std::string& why);
   void Poll(size_t index);

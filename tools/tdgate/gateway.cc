@@ -23,7 +23,8 @@ std::string ItemTopic(const std::string& controller, const std::string& key) {
 }  // namespace
 
 CGateway::CGateway(Config config)
-    : config_(std::move(config)), prefix_(std::string(kRoot) + "_gateway/" + config_.gateway.id + "/") {}
+    : config_(std::move(config)),
+      prefix_(std::string(kRoot) + "_gateway/" + config_.gateway.id + "/") {}
 
 CGateway::~CGateway() { Stop(); }
 
@@ -97,7 +98,7 @@ void CGateway::Status(const std::string& controller, bool online) {
 }
 
 void CGateway::ItemValue(const std::string& controller, const std::string& key,
-                     const std::string& json, std::chrono::system_clock::time_point time) {
+                         const std::string& json, std::chrono::system_clock::time_point time) {
   Retain(ItemTopic(controller, key),
          "{\"value\":" + json + ",\"time\":" + JsonText(IsoTime(time)) + "}");
 }
@@ -152,8 +153,9 @@ void CGateway::OnMessage(const std::string& topic, const std::string& payload, b
   if (!ParsePayload(payload, &values, &why)) return Refuse(name, key, why);
   const size_t wanted = item->write.inputs() - item->writeArgs.size();
   if (values.size() != wanted)
-    return Refuse(name, key, "the request gives " + std::to_string(values.size()) +
-                                 " values, the item takes " + std::to_string(wanted));
+    return Refuse(name, key,
+                  "the request gives " + std::to_string(values.size()) +
+                      " values, the item takes " + std::to_string(wanted));
   for (size_t i = 0; i < values.size(); ++i)
     if (!item->write.CheckInput(item->writeArgs.size() + i, values[i], &why))
       return Refuse(name, key, why);

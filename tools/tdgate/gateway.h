@@ -56,7 +56,7 @@ class CGateway {
   int32_t heartbeatS() const { return config_.gateway.heartbeatS; }
   void Status(const std::string& controller, bool online);
   void ItemValue(const std::string& controller, const std::string& key, const std::string& json,
-             std::chrono::system_clock::time_point time);
+                 std::chrono::system_clock::time_point time);
   void Alarm(const std::string& controller, int32_t wparam, int32_t lparam,
              std::chrono::system_clock::time_point time);
   void WriteResult(const std::string& controller, const std::string& key, bool ok, int32_t result,

@@ -61,10 +61,11 @@ int Check(const tdgate::Config& config, const std::string& path) {
     items += c.items.size();
     for (const auto& i : c.items) writable += i.writable;
   }
-  std::printf("%s: ok: gateway %s, %zu controllers, %zu items (%zu writable, writes %s), broker %s:%d%s\n",
-              path.c_str(), config.gateway.id.c_str(), config.controllers.size(), items, writable,
-              config.gateway.writes ? "on" : "off", config.broker.host.c_str(), config.broker.port,
-              config.broker.ca.empty() ? "" : " with TLS");
+  std::printf(
+      "%s: ok: gateway %s, %zu controllers, %zu items (%zu writable, writes %s), broker %s:%d%s\n",
+      path.c_str(), config.gateway.id.c_str(), config.controllers.size(), items, writable,
+      config.gateway.writes ? "on" : "off", config.broker.host.c_str(), config.broker.port,
+      config.broker.ca.empty() ? "" : " with TLS");
   if (config.controllers.empty())
     std::printf("%s: gateway %s serves no controller of the file\n", path.c_str(),
                 config.gateway.id.c_str());

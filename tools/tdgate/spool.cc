@@ -1,6 +1,7 @@
 #include "tools/tdgate/spool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "tools/tdgate/log.h"
@@ -31,6 +32,16 @@ bool CAlarmSpool::Open(const std::string& path, size_t limit, std::string* error
     }
     next_ = std::stoull(line.substr(sizeof kHeader - 1));
     while (std::getline(in, line)) {
+      // "-SEQ": the broker acknowledged that alarm, or it gave way.
+      if (!line.empty() && line[0] == '-') {
+        const uint64_t seq = std::strtoull(line.c_str() + 1, nullptr, 10);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+          if (it->seq == seq) {
+            entries_.erase(it);
+            break;
+          }
+        continue;
+      }
       // "SEQ TOPIC PAYLOAD"; a line cut short by a crash is left out.
       const size_t a = line.find(' ');
       const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
@@ -45,8 +56,8 @@ bool CAlarmSpool::Open(const std::string& path, size_t limit, std::string* error
       ++dropped_;
     }
     if (!entries_.empty())
-      Log(Priority::kNotice, "alarms: " + std::to_string(entries_.size()) +
-                                 " left from the last run go out first");
+      Log(Priority::kNotice,
+          "alarms: " + std::to_string(entries_.size()) + " left from the last run go out first");
   }
   in.close();
   Rewrite();
@@ -88,6 +99,7 @@ uint64_t CAlarmSpool::Add(const std::string& topic, const std::string& members) 
     Log(Priority::kWarning, "alarms: the queue holds " + std::to_string(limit_) +
                                 " alarms; the oldest, " + oldest.topic + " seq " +
                                 std::to_string(oldest.seq) + ", is dropped");
+    if (file_) file_ << '-' << oldest.seq << "\n";
     entries_.pop_front();
     ++dropped_;
     ++sinceRewrite_;
@@ -111,6 +123,10 @@ void CAlarmSpool::Acknowledged(int mid) {
   for (Entry& e : entries_)
     if (e.mid == mid && !e.acked) {
       e.acked = true;
+      if (file_) {
+        file_ << '-' << e.seq << "\n";
+        file_.flush();
+      }
       break;
     }
   while (!entries_.empty() && entries_.front().acked) {

@@ -1,7 +1,9 @@
 // The alarms on their way to the broker: kept in order, in memory and in a
 // file, from their arrival until the broker has acknowledged them, so that
 // neither a broker that is away nor a restart of the gateway loses one.
-// Bounded: when full, the oldest alarm gives way and is counted.
+// Bounded: when full, the oldest alarm gives way and is counted. The file
+// holds one line per alarm and one per acknowledgement, and is written anew
+// now and then with what is still waiting.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ class CAlarmSpool {
  public:
   // Hands one message to the broker: true with its message id in *mid once
   // the broker's client holds it.
-  using Publish = std::function<bool(const std::string& topic, const std::string& payload, int* mid)>;
+  using Publish =
+      std::function<bool(const std::string& topic, const std::string& payload, int* mid)>;
 
   // Opens the file at `path` (made when missing) with room for `limit`
   // alarms; what an earlier run left there comes first. False with a reason.
