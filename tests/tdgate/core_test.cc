@@ -56,7 +56,8 @@ TEST_F(ConfigFile, EachErrorNamesItsLine) {
        "4: \"timeout_ms\" is a whole number from 1 to 600000"},
       {"[broker]\npassword = \"secret\"\n[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n",
        "2: broker: a password is never written here"},
-      {"[broker]\nuser = \"u\"\ncert = \"/c.pem\"\n[[controller]]\nname = \"m\"\nhost = \"127.0.0.2\"\n",
+      {"[broker]\nuser = \"u\"\ncert = \"/c.pem\"\n[[controller]]\nname = \"m\"\nhost = "
+       "\"127.0.0.2\"\n",
        "1: broker: \"cert\" and \"key\" go together"},
       {"[gateway]\nlog_level = \"loud\"\n[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n",
        "2: gateway: \"log_level\" is"},
@@ -186,10 +187,17 @@ TEST(Payload, NumbersTextsAndArrays) {
     size_t values;
   };
   const Case cases[] = {
-      {"42", true, 1},           {" -7 ", true, 1},      {"\"a \\\"b\\\"\"", true, 1},
-      {"[1, \"x\", 3]", true, 3}, {"[]", true, 0},        {"", false, 0},
-      {"4 2", false, 0},         {"[1,", false, 0},      {"1.5", false, 0},
-      {"\"open", false, 0},      {"99999999999999999999999", false, 0},
+      {"42", true, 1},
+      {" -7 ", true, 1},
+      {"\"a \\\"b\\\"\"", true, 1},
+      {"[1, \"x\", 3]", true, 3},
+      {"[]", true, 0},
+      {"", false, 0},
+      {"4 2", false, 0},
+      {"[1,", false, 0},
+      {"1.5", false, 0},
+      {"\"open", false, 0},
+      {"99999999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
     std::vector<Value> values;

@@ -10,11 +10,11 @@ namespace tdgate {
 
 namespace {
 
-// Reconnect pauses: the first after a second, doubling up to half a
-// minute, so that a broker coming back is found soon and one that stays
+// Reconnect pauses: the first after a second, growing up to five seconds,
+// so that a broker coming back is found soon and one that stays
 // away is not hammered.
 constexpr unsigned kReconnectFirstS = 1;
-constexpr unsigned kReconnectMaxS = 30;
+constexpr unsigned kReconnectMaxS = 5;
 
 void InitOnce() {
   static std::once_flag once;
@@ -63,15 +63,17 @@ bool CBroker::Start(const BrokerConfig& config, const std::string& clientId,
     *error = "the broker settings are refused: " + std::string(mosquitto_strerror(rc));
     return false;
   }
-  rc = mosquitto_connect_async(client_, config.host.c_str(), config.port, config.keepaliveS);
-  if (rc != MOSQ_ERR_SUCCESS)
-    Log(Priority::kWarning, "broker " + where_ + ": " + mosquitto_strerror(rc) + "; trying again");
+  // The thread first: started after a failed first connect, it would wait
+  // for a connection that nobody makes again.
   rc = mosquitto_loop_start(client_);
   if (rc != MOSQ_ERR_SUCCESS) {
     *error = "cannot start the MQTT client's thread: " + std::string(mosquitto_strerror(rc));
     return false;
   }
   started_ = true;
+  rc = mosquitto_connect_async(client_, config.host.c_str(), config.port, config.keepaliveS);
+  if (rc != MOSQ_ERR_SUCCESS)
+    Log(Priority::kWarning, "broker " + where_ + ": " + mosquitto_strerror(rc) + "; trying again");
   return true;
 }
 

@@ -35,7 +35,8 @@ def word(index, ctype):
 def caller(row):
     words = [word(0, "TDLINK")]
     words += [word(i + 1, a.ctype) for i, a in enumerate(row.args)]
-    return f"[](const intptr_t* w) {{ return static_cast<int32_t>({row.twin_name}({', '.join(words)})); }}"
+    call = f"{row.twin_name}({', '.join(words)})"
+    return f"[](const intptr_t* w) {{ return static_cast<int32_t>({call}); }}"
 
 
 def lines(rows):
