@@ -93,7 +93,9 @@ bool CBroker::Publish(const std::string& topic, const std::string& payload, int 
   if (mid) *mid = id;
   // Between a loss of the connection and its notice a QoS 1 message is
   // still taken: the client sends it once it is connected again.
-  return rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && qos > 0 && id != 0);
+  const bool held = rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && qos > 0 && id != 0);
+  if (held && qos > 0) inFlight_++;
+  return held;
 }
 
 bool CBroker::Subscribe(const std::string& pattern, int qos) {
@@ -124,6 +126,7 @@ void CBroker::OnDisconnect(mosquitto*, void* self, int rc) {
 
 void CBroker::OnPublish(mosquitto*, void* self, int mid) {
   CBroker* b = static_cast<CBroker*>(self);
+  b->inFlight_--;
   if (b->events_.acknowledged) b->events_.acknowledged(mid);
 }
 

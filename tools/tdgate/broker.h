@@ -42,6 +42,8 @@ class CBroker {
   bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain,
                int* mid = nullptr);
   bool Subscribe(const std::string& pattern, int qos);
+  // QoS 1 messages the client holds that the broker has not acknowledged.
+  int inFlight() const { return inFlight_; }
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -54,6 +56,7 @@ class CBroker {
   std::string where_;
   std::atomic<bool> connected_{false};
   std::atomic<bool> refusedOnce_{false};
+  std::atomic<int> inFlight_{0};
   bool started_ = false;
 };
 

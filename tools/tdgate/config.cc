@@ -323,6 +323,8 @@ bool LoadConfig(const std::string& path, Config* config, std::vector<std::string
                       std::string(e.description()));
     return false;
   }
+  const char* state = std::getenv("STATE_DIRECTORY");
+  config->gateway.stateDir = state && *state ? state : ".";
   CReader r(path, errors);
   r.OnlyKeys(root, "the file", {"gateway", "broker", "defaults", "controller"});
   const toml::table* defaults = root["defaults"].as_table();

@@ -55,7 +55,9 @@ struct GatewayConfig {
   bool writes = false;
   int32_t heartbeatS = 60;
   int32_t statsS = 10;
-  std::string stateDir = "/var/lib/tdgate";
+  // The alarm spool's folder; by default systemd's StateDirectory= (its
+  // STATE_DIRECTORY), else the current one.
+  std::string stateDir;
   int32_t alarmQueue = 10000;
   std::string logLevel = "info";
 };

@@ -11,8 +11,10 @@ namespace tdgate {
 namespace {
 
 constexpr char kRoot[] = "tdapi/";
-// How long leaving waits for the broker to acknowledge the alarms in
-// flight; what it does not acknowledge stays in the spool for the next run.
+// How long leaving waits for the broker to acknowledge what is in flight:
+// the last statuses, and alarms, which stay in the spool for the next run
+// when they are not acknowledged. Leaving before the acknowledgements makes
+// the broker count the departure as a loss and send the last will.
 constexpr std::chrono::milliseconds kLeaveWait{2000};
 constexpr std::chrono::milliseconds kLeavePoll{20};
 
@@ -62,7 +64,7 @@ void CGateway::Stop() {
   for (auto& c : controllers_) Retain(kRoot + c->config().name + "/status", "offline");
   Retain(prefix_ + "status", "offline");
   const auto until = std::chrono::steady_clock::now() + kLeaveWait;
-  while (broker_.connected() && spool_.handed() > 0 && std::chrono::steady_clock::now() < until)
+  while (broker_.connected() && broker_.inFlight() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(kLeavePoll);
   // The broker's thread ends before the controllers it hands requests to go.
   broker_.Stop();
@@ -186,9 +188,9 @@ std::string CGateway::StatsJson() {
 
 void CGateway::Tick() {
   const auto now = std::chrono::steady_clock::now();
-  if (now < nextStats_) return;
+  if (now < nextStats_ || !broker_.connected()) return;
   nextStats_ = now + std::chrono::seconds(config_.gateway.statsS);
-  if (broker_.connected()) broker_.Publish(prefix_ + "stats", StatsJson(), 0, true);
+  broker_.Publish(prefix_ + "stats", StatsJson(), 0, true);
 }
 
 }  // namespace tdgate
