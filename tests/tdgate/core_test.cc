@@ -36,8 +36,6 @@ class ConfigFile : public ::testing::Test {
   td::test::TempDir dir_;
 };
 
-constexpr char kController[] = "[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n";
-
 TEST_F(ConfigFile, EachErrorNamesItsLine) {
   struct Case {
     const char* text;
@@ -97,6 +95,8 @@ TEST_F(ConfigFile, EachErrorNamesItsLine) {
        "8: controller \"m1\": a second item \"a\""},
       {"[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\n", "3: "},
       {"[gateway]\nid = \"g\"\n", "1: no controller"},
+      {"[gateway]\nid = \"_g\"\n[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n",
+       "2: gateway: \"id\" is 1 to 64"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> errors = Errors(c.text);

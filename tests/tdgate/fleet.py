@@ -149,7 +149,10 @@ def config_text(
     lines of the [broker] table; `gateways`, when given, names each
     controller's gateway (a shared file)."""
     if items is None:
-        items = '[[controller.item]]\nkey = "spindle"\ncall = "Api10"\nargs = [3219]\ninterval_ms = 100\n'
+        items = (
+            '[[controller.item]]\nkey = "spindle"\ncall = "Api10"\nargs = [3219]\n'
+            "interval_ms = 100\n"
+        )
     lines = [
         "[gateway]",
         f'id = "{gateway_id}"',
@@ -234,9 +237,10 @@ class Subscriber:
 
 def retained(topic, port=BROKER_PORT, args=()):
     """(retained flag, payload) of the message the broker keeps on `topic`, or None."""
+    cmd = ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(port), "-t", topic]
+    cmd += ["-C", "1", "-W", "3", "-F", "%r %p", *args]
     p = subprocess.run(
-        ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(port), "-t", topic, "-C", "1", "-W", "3",
-         "-F", "%r %p", *args],  # fmt: skip
+        cmd,
         capture_output=True,
         timeout=20,
     )

@@ -420,8 +420,10 @@ class Check(FleetCase):
         p = subprocess.run([opts.tdgate, "--help"], capture_output=True, timeout=30)
         self.assertEqual(p.returncode, 0)
         self.assertIn("tdgate run CONFIG", p.stdout.decode())
-        p = subprocess.run([opts.tdgate, "run"], capture_output=True, timeout=30)
-        self.assertEqual(p.returncode, 2)
+        for args in (["run"], ["check", "x.toml", "--id", "a/b"], ["serve", "x.toml"]):
+            p = subprocess.run([opts.tdgate, *args], capture_output=True, timeout=30)
+            self.assertEqual(p.returncode, 2, args)
+            self.assertTrue(p.stderr.decode().endswith("(see tdgate --help)\n"), args)
 
 
 class Sharing(FleetCase):

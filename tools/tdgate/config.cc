@@ -20,6 +20,20 @@ constexpr int64_t kMinIntervalMs = 10;
 // A day: longer heartbeats and reconnect pauses say nothing any more.
 constexpr int64_t kMaxSeconds = 86400;
 
+}  // namespace
+
+const char kNameRule[] = "1 to 64 letters, digits, '-', '_' or '.', not starting with '_'";
+
+bool IsName(const std::string& name) {
+  bool ok = !name.empty() && name.size() <= kMaxNameLength && name[0] != '_';
+  for (char c : name)
+    ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_' || c == '.');
+  return ok;
+}
+
+namespace {
+
 // One table's reading: every error with its line, every key it did not use
 // named.
 class CReader {
@@ -80,14 +94,7 @@ class CReader {
   // A name that can stand as one level of a topic.
   void Name(const toml::table& t, const char* key, std::string* out, const std::string& scope) {
     if (!Text(t, key, out, scope.c_str())) return;
-    bool ok = !out->empty() && out->size() <= kMaxNameLength && (*out)[0] != '_';
-    for (char c : *out)
-      ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '_' || c == '.');
-    if (!ok)
-      Error(t.get(key)->source(), scope + ": \"" + key + "\" is 1 to " +
-                                      std::to_string(kMaxNameLength) +
-                                      " letters, digits, '-', '_' or '.', not starting with '_'");
+    if (!IsName(*out)) Error(t.get(key)->source(), scope + ": \"" + key + "\" is " + kNameRule);
   }
 
   // The export a `call` or `write` setting names, by ordinal or by name.
@@ -316,6 +323,10 @@ bool LoadConfig(const std::string& path, Config* config, std::vector<std::string
   errors->clear();
   *config = Config();
   toml::table root;
+  if (!std::ifstream(path)) {
+    errors->push_back(path + ": cannot read the file");
+    return false;
+  }
   try {
     root = toml::parse_file(path);
   } catch (const toml::parse_error& e) {

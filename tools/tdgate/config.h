@@ -68,6 +68,11 @@ struct Config {
   std::vector<ControllerConfig> controllers;
 };
 
+// Whether `name` may name a gateway, a controller or an item: it stands as
+// one level of a topic. kNameRule says what may.
+bool IsName(const std::string& name);
+extern const char kNameRule[];
+
 // Reads and checks the file at `path`; false with one "PATH:LINE: what"
 // line per error (every error of the file, not only the first).
 bool LoadConfig(const std::string& path, Config* config, std::vector<std::string>* errors);

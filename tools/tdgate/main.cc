@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
       return Usage("unexpected " + args[i]);
   }
   if (path.empty()) return Usage(args[0] + " needs the configuration file");
+  if (!id.empty() && !tdgate::IsName(id))
+    return Usage("--id " + id + ": a gateway's id is " + tdgate::kNameRule);
   tdgate::Config config;
   if (!Load(path, id, &config)) return 1;
   if (args[0] == "check") return Check(config, path);
