@@ -214,17 +214,19 @@ TEST(Payload, NumbersTextsAndArrays) {
   EXPECT_EQ(values[1].number, -3);
 }
 
-// A stand-in for a twin that fills its outputs as a host would: a count
-// above the room it was given, a text, a byte.
+// A stand-in for a twin that fills its outputs as the library would: a
+// count above the room it was given (as a host may send), a text, a byte.
 int32_t FillOutputs(const intptr_t* w) {
   if (reinterpret_cast<void*>(w[0]) != reinterpret_cast<void*>(0x1234)) return TD_E_FAIL;
   const int32_t capacity = static_cast<int32_t>(w[4]);
   uint8_t* records = reinterpret_cast<uint8_t*>(w[3]);
   for (int32_t i = 0; i < capacity * 2; ++i) records[i] = static_cast<uint8_t>(0xA0 + i);
   *reinterpret_cast<int32_t*>(w[5]) = capacity + 5;
+  // As the library copies a text: at most the room, without its end when cut.
   char16_t* text = reinterpret_cast<char16_t*>(w[6]);
   const char16_t said[] = u"Stufe \u00e9 \"1\"";
-  for (size_t i = 0; i < sizeof said / sizeof said[0]; ++i) text[i] = said[i];
+  const size_t room = static_cast<size_t>(w[7]);
+  for (size_t i = 0; i < sizeof said / sizeof said[0] && i < room; ++i) text[i] = said[i];
   *reinterpret_cast<uint8_t*>(w[8]) = static_cast<uint8_t>(w[1] + w[2]);
   return TD_S_OK;
 }

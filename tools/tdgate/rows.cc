@@ -13,13 +13,9 @@ const GateRow kRows[] = {
 #include "gate_rows.inc"
 };
 
-bool SameName(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -35,8 +31,9 @@ const GateRow* RowByName(const std::string& name) {
       name.size() < 10)
     return RowByOrdinal(std::stoll(name));
   // Aliases share their row's name: the lowest ordinal comes first.
+  const std::string wanted = Lower(name);
   for (const GateRow& row : kRows)
-    if (SameName(name, row.name)) return &row;
+    if (Lower(row.name) == wanted) return &row;
   return nullptr;
 }
 
