@@ -105,6 +105,24 @@ class Values(FleetCase):
             )
         )
 
+    def test_an_error_of_the_host_keeps_the_controller_online(self):
+        self.broker()
+        hosts = self.hosts(1)
+        sub = self.subscriber(["tdapi/#"])
+        # The host answers every read of the item with E_FAIL from the start.
+        self.assertEqual(hosts.control("fault 4 reply 0540008000000000"), "ok")
+        self.gateway(fleet.config_text(self.dir, 1))
+        failing = fleet.wait_until(
+            lambda: (s := fleet.retained("tdapi/_gateway/t1/stats"))
+            and json.loads(s[1])["poll_failures"] > 3,
+            5,
+        )
+        self.assertTrue(failing)
+        self.assertEqual(fleet.retained("tdapi/m0/status"), (True, "online"))
+        self.assertEqual(sub.messages("tdapi/m0/item/spindle"), [])
+        hosts.control("clear")
+        self.wait_value(sub, "m0", "spindle", 65602, timeout=3)
+
     def test_a_clean_stop_says_every_controller_is_offline(self):
         self.broker()
         self.hosts(2)

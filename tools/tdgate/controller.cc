@@ -128,6 +128,8 @@ void CController::Poll(size_t index) {
       Drop("no answer within " + std::to_string(config_.timeoutMs) + " ms");
       return;
     }
+    // The host answered: it is there, the item only has no value now.
+    SetOnline(true, "");
     gateway_->counters().pollFailures++;
     Log(Priority::kDebug, "controller " + config_.name + ": item " + item.key + ": " +
                               item.read.row().name + " returns " + ResultText(result));
