@@ -35,7 +35,12 @@ class FleetCase(unittest.TestCase):
     def tearDown(self):
         for thing in reversed(self.started):
             thing.stop()
-        self.work.remove()
+        try:
+            for thing in self.started:
+                if isinstance(thing, fleet.Gateway):
+                    self.assertNotIn("Sanitizer", thing.log_text(), thing.log)
+        finally:
+            self.work.remove()
 
     def keep(self, thing):
         self.started.append(thing)
