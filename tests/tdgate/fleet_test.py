@@ -17,6 +17,8 @@ import subprocess
 import sys
 import time
 import unittest
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fleet  # noqa: E402
@@ -109,6 +111,28 @@ class Values(FleetCase):
                 lambda: fleet.retained("tdapi/_gateway/t1/status") == (True, "offline"), 10
             )
         )
+
+    def test_the_metrics_page(self):
+        self.broker()
+        self.hosts(2)
+        text = fleet.config_text(self.dir, 2).replace("[broker]", "metrics_port = 9568\n[broker]")
+        self.gateway(text)
+        self.wait_status("m1", "online")
+
+        def get(path):
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:9568{path}", timeout=10) as r:
+                    return r.status, r.read().decode()
+            except urllib.error.HTTPError as e:
+                return e.code, ""
+
+        status, page = get("/metrics")
+        self.assertEqual(status, 200)
+        self.assertIn("# TYPE tdgate_polls_total counter\n", page)
+        self.assertIn('tdgate_online{gateway="t1"} 2\n', page)
+        polls = [line for line in page.splitlines() if line.startswith("tdgate_polls_total{")]
+        self.assertGreater(int(polls[0].split()[-1]), 0)
+        self.assertEqual(get("/")[0], 404)
 
     def test_an_error_of_the_host_keeps_the_controller_online(self):
         self.broker()

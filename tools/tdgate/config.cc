@@ -304,7 +304,9 @@ void ReadBroker(CReader& r, const toml::table& t, BrokerConfig* b) {
 
 void ReadGateway(CReader& r, const toml::table& t, GatewayConfig* g) {
   r.OnlyKeys(t, "gateway",
-             {"id", "writes", "heartbeat_s", "stats_s", "state_dir", "alarm_queue", "log_level"});
+             {"id", "writes", "heartbeat_s", "stats_s", "state_dir", "alarm_queue", "log_level",
+              "metrics_port"});
+  r.Number(t, "metrics_port", 0, 65535, &g->metricsPort);
   if (t.get("id")) r.Name(t, "id", &g->id, "gateway");
   r.Flag(t, "writes", &g->writes);
   r.Number(t, "heartbeat_s", 1, kMaxSeconds, &g->heartbeatS);

@@ -60,6 +60,7 @@ struct GatewayConfig {
   std::string stateDir;
   int32_t alarmQueue = 10000;
   std::string logLevel = "info";
+  int32_t metricsPort = 0;  // the metrics page on 127.0.0.1; 0: none
 };
 
 struct Config {

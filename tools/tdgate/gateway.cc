@@ -48,6 +48,10 @@ bool CGateway::Start(const std::string& password, std::string* error) {
   for (const ControllerConfig& c : config_.controllers)
     controllers_.push_back(std::make_unique<CController>(c, this));
   for (auto& c : controllers_) c->Start();
+  if (config_.gateway.metricsPort && !metrics_.Start(
+                                         static_cast<uint16_t>(config_.gateway.metricsPort),
+                                         [this] { return MetricsText(); }, error))
+    return false;
   nextStats_ = std::chrono::steady_clock::now();
   started_ = true;
   Log(Priority::kInfo, "gateway " + config_.gateway.id + ": " +
@@ -59,6 +63,7 @@ bool CGateway::Start(const std::string& password, std::string* error) {
 void CGateway::Stop() {
   if (!started_) return;
   started_ = false;
+  metrics_.Stop();
   for (auto& c : controllers_) c->RequestStop();
   for (auto& c : controllers_) c->Stop();
   for (auto& c : controllers_) Retain(kRoot + c->config().name + "/status", "offline");
@@ -165,8 +170,8 @@ void CGateway::OnMessage(const std::string& topic, const std::string& payload, b
     Refuse(name, key, "too many writes are waiting");
 }
 
-std::string CGateway::StatsJson() {
-  size_t online = 0;
+std::vector<CGateway::Figure> CGateway::Figures() {
+  uint64_t online = 0;
   {
     std::lock_guard<std::mutex> hold(retainedLock_);
     for (const ControllerConfig& c : config_.controllers) {
@@ -174,16 +179,38 @@ std::string CGateway::StatsJson() {
       online += it != retained_.end() && it->second == "online";
     }
   }
-  auto n = [](const char* name, uint64_t v) {
-    return std::string("\"") + name + "\":" + std::to_string(v);
+  return {
+      {"controllers", "gauge", "controllers this gateway serves", config_.controllers.size()},
+      {"online", "gauge", "controllers online", online},
+      {"polls", "counter", "item polls", counters_.polls},
+      {"poll_failures", "counter", "polls the host answered with an error", counters_.pollFailures},
+      {"changes", "counter", "item values that changed", counters_.changes},
+      {"alarms", "counter", "alarms heard from the controllers", counters_.alarms},
+      {"alarms_queued", "gauge", "alarms the broker has not acknowledged", spool_.depth()},
+      {"alarms_dropped", "counter", "alarms that gave way in a full queue", spool_.dropped()},
+      {"reconnects", "counter", "controllers back online after a loss", counters_.reconnects},
+      {"writes", "counter", "writes carried out", counters_.writes},
+      {"writes_refused", "counter", "write requests refused", counters_.writesRefused},
   };
-  return "{" + n("controllers", config_.controllers.size()) + "," + n("online", online) + "," +
-         n("polls", counters_.polls) + "," + n("poll_failures", counters_.pollFailures) + "," +
-         n("changes", counters_.changes) + "," + n("alarms", counters_.alarms) + "," +
-         n("alarms_queued", spool_.depth()) + "," + n("alarms_dropped", spool_.dropped()) + "," +
-         n("reconnects", counters_.reconnects) + "," + n("writes", counters_.writes) + "," +
-         n("writes_refused", counters_.writesRefused) +
-         ",\"time\":" + JsonText(IsoTime(std::chrono::system_clock::now())) + "}";
+}
+
+std::string CGateway::StatsJson() {
+  std::string out = "{";
+  for (const Figure& f : Figures())
+    out += "\"" + std::string(f.name) + "\":" + std::to_string(f.value) + ",";
+  return out + "\"time\":" + JsonText(IsoTime(std::chrono::system_clock::now())) + "}";
+}
+
+std::string CGateway::MetricsText() {
+  const std::string label = "{gateway=" + JsonText(config_.gateway.id) + "}";
+  std::string out;
+  for (const Figure& f : Figures()) {
+    const std::string name =
+        std::string("tdgate_") + f.name + (std::string(f.type) == "counter" ? "_total" : "");
+    out += "# HELP " + name + " " + f.help + "\n# TYPE " + name + " " + f.type + "\n";
+    out += name + label + " " + std::to_string(f.value) + "\n";
+  }
+  return out;
 }
 
 void CGateway::Tick() {

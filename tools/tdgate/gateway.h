@@ -8,7 +8,8 @@
 //   tdapi/<c>/set/<key>           a write request (when writes are on)
 //   tdapi/<c>/set/<key>/result    {"ok": ..., "result": ..., "error": ..., "time": ...}
 //   tdapi/_gateway/<id>/status    "online", retained; "offline" is the last will
-//   tdapi/_gateway/<id>/stats     the counters, retained
+//   tdapi/_gateway/<id>/stats     the counters, retained (also a page on
+//                                 127.0.0.1:<metrics_port>/metrics)
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "tools/tdgate/broker.h"
 #include "tools/tdgate/config.h"
 #include "tools/tdgate/controller.h"
+#include "tools/tdgate/metrics.h"
 #include "tools/tdgate/spool.h"
 
 namespace tdgate {
@@ -62,8 +64,9 @@ class CGateway {
   void WriteResult(const std::string& controller, const std::string& key, bool ok, int32_t result,
                    const std::string& error);
 
-  // The counters as the stats topic carries them.
+  // The counters as the stats topic carries them, and as the metrics page.
   std::string StatsJson();
+  std::string MetricsText();
 
  private:
   // A retained topic's latest payload, published now when the broker is
@@ -73,6 +76,13 @@ class CGateway {
   void OnMessage(const std::string& topic, const std::string& payload, bool retained);
   void Refuse(const std::string& controller, const std::string& key, const std::string& why);
   void HandAlarms();
+  struct Figure {
+    const char* name;
+    const char* type;  // "counter" or "gauge"
+    const char* help;
+    uint64_t value;
+  };
+  std::vector<Figure> Figures();
 
   Config config_;
   std::string prefix_;  // "tdapi/_gateway/<id>/"
@@ -80,6 +90,7 @@ class CGateway {
   CBroker broker_;
   CAlarmSpool spool_;
   std::vector<std::unique_ptr<CController>> controllers_;
+  CMetricsPage metrics_;
 
   std::mutex retainedLock_;  // held while publishing, so the latest always goes last
   std::map<std::string, std::string> retained_;
