@@ -31,8 +31,8 @@ bool CMetricsPage::Start(uint16_t port, std::function<std::string()> page, std::
   p::SocketHandle s = p::CreateStreamSocket();
   if (s == p::kInvalidSocket || p::SetReuseAddress(s, true) != 0 ||
       p::Bind(s, p::LoopbackAddress(), port) != 0 || p::Listen(s, -1) != 0) {
-    *error = "cannot listen for the metrics on 127.0.0.1:" + std::to_string(port) +
-             " (error " + std::to_string(p::LastSocketError()) + ")";
+    *error = "cannot listen for the metrics on 127.0.0.1:" + std::to_string(port) + " (error " +
+             std::to_string(p::LastSocketError()) + ")";
     if (s != p::kInvalidSocket) p::CloseSocket(s);
     return false;
   }
