@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The Wireshark dissector from the command table and the export table.
+
+  wireshark.py --rows-program PROGRAM --table src/api/exports.tbl \
+      --include include/tdapi --core tools/wireshark/core.lua --out tdapi.lua
+
+PROGRAM is the build's td_command_rows, which writes the command table
+(src/connection/commands.h) field by field as JSON (--rows FILE reads that
+JSON from a file instead). The output is one Lua file that Wireshark loads as
+it stands: the command rows with the functions that send each command, the
+result and transport status names of the public headers, then the
+hand-written core (tools/wireshark/core.lua), which walks those rows to
+dissect requests and replies.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import table  # noqa: E402  (the export table's reader, beside this file)
+from python_rows import header_names  # noqa: E402  (the public headers' names)
+
+BANNER = (
+    "-- Generated from src/connection/commands.h, src/api/exports.tbl and include/tdapi/*.h\n"
+    "-- by tools/gen/wireshark.py; the dissector itself is tools/wireshark/core.lua below\n"
+    "-- the rows. Do not edit: change the tables or core.lua and build again."
+)
+
+# A row without reply fields is answered with the result word alone.
+RESULT_ONLY = [["result", 0, 0, 4]]
+
+
+def senders(rows):
+    """{command code: "Api10 (10, 258, twins 1010, 1258), GetRegisteredDir (87)"}:
+    the exports whose remote branch sends each command."""
+    by_code = {}
+    for row in rows:
+        if not row.command.isdigit():
+            continue
+        ordinals = [row.ordinal] + row.aliases
+        listed = [str(o) for o in ordinals]
+        if row.twin:
+            listed.append("twins " + ", ".join(str(table.TWIN_OFFSET + o) for o in ordinals))
+        by_code.setdefault(int(row.command), []).append(f"{row.name} ({', '.join(listed)})")
+    return {code: ", ".join(names) for code, names in by_code.items()}
+
+
+def lua_fields(fields):
+    return (
+        "{"
+        + ", ".join(f'{{"{op}", {arg}, {count}, {size}}}' for op, arg, count, size in fields)
+        + "}"
+    )
+
+
+def lua_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def render(commands, sent_by, results, statuses, core):
+    out = [BANNER, "", "-- Command code -> its row: what sends it, the request fields behind the"]
+    out += [
+        "-- command word and the reply fields, each {op, argument, count argument, size}",
+        "-- as the command table has them.",
+        "local COMMANDS = {",
+    ]
+    for row in commands:
+        code = row["code"]
+        reply = row["reply"] or RESULT_ONLY
+        out.append(
+            f"  [{code}] = {{sent_by = {lua_string(sent_by.get(code, ''))}, "
+            f"buffers = \"{row['buffers']}\","
+        )
+        out.append(f"    request = {lua_fields(row['request'])},")
+        out.append(f"    reply = {lua_fields(reply)}}},")
+    out.append("}")
+    out += [
+        "",
+        "-- Results (unsigned 32-bit) and transport statuses by value.",
+        "local RESULTS = {",
+    ]
+    out += [f'  [0x{value & 0xFFFFFFFF:08X}] = "{name}",' for name, value in results.items()]
+    out += ["}", "local STATUSES = {"]
+    out += [f'  [0x{value:04X}] = "{name}",' for name, value in statuses.items()]
+    out += ["}", ""]
+    return "\n".join(out) + "\n" + core
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    rows_from = parser.add_mutually_exclusive_group(required=True)
+    rows_from.add_argument("--rows", help="the command table as JSON")
+    rows_from.add_argument("--rows-program", help="the program that writes it")
+    parser.add_argument("--table", required=True, help="src/api/exports.tbl")
+    parser.add_argument("--include", required=True, help="the folder include/tdapi")
+    parser.add_argument("--core", required=True, help="tools/wireshark/core.lua")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    try:
+        rows, _ = table.read_table(args.table)
+    except table.TableError as error:
+        sys.exit(f"wireshark.py: {error}")
+    if args.rows:
+        with open(args.rows, encoding="utf-8") as f:
+            commands = json.load(f)
+    else:
+        commands = json.loads(
+            subprocess.run([args.rows_program], check=True, capture_output=True, text=True).stdout
+        )
+    results, statuses = header_names(args.include)
+    for needed in ("S_OK", "E_FAIL"):
+        if needed not in results:
+            sys.exit(f"wireshark.py: no TD_{needed} in {args.include}")
+    sent_by = senders(rows)
+    unsent = sorted(set(sent_by) - {row["code"] for row in commands})
+    if unsent:
+        sys.exit(f"wireshark.py: the export table sends commands without a row: {unsent}")
+    with open(args.core, encoding="utf-8") as f:
+        core = f.read()
+    text = render(commands, sent_by, results, statuses, core)
+    old = None
+    if os.path.exists(args.out):
+        with open(args.out, encoding="utf-8") as f:
+            old = f.read()
+    if old != text:
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        with open(args.out, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
