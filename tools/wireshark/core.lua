@@ -250,15 +250,26 @@ local function utf16(tvb, at, bytes, stop)
         i = i + 2
       end
     end
+    -- A surrogate without its other half has no UTF-8 form.
+    if c >= 0xD800 and c < 0xE000 then c = 0xFFFD end
     out[#out + 1] = utf8_of(c)
     n = n + 1
   end
   return table.concat(out), n, i - 1, false
 end
 
+-- A UTF-8 text for the Info column: control characters as "?", a long one
+-- cut after INFO_TEXT_CHARS characters.
 local function quoted(text)
-  if #text > INFO_TEXT_CHARS then text = text:sub(1, INFO_TEXT_CHARS) .. "..." end
-  return '"' .. text .. '"'
+  local chars = {}
+  for c in text:gsub("%c", "?"):gmatch("[^\128-\191][\128-\191]*") do
+    if #chars == INFO_TEXT_CHARS then
+      chars[#chars + 1] = "..."
+      break
+    end
+    chars[#chars + 1] = c
+  end
+  return '"' .. table.concat(chars) .. '"'
 end
 
 local function bytes_word(n) return "[" .. n .. " byte" .. (n == 1 and "" or "s") .. "]" end
@@ -803,7 +814,8 @@ local function dissect_answer(tvb, pinfo, root)
   local tree = root:add(tdsearch, tvb(), "TDAPI LAN search, answer")
   local s = tvb:raw()
   local serial = s:match("^[^%z]*")
-  tree:add(fs.serial, tvb(0, #serial), serial)
+  -- Read by Wireshark as ASCII: bytes outside it are shown replaced.
+  if #serial > 0 then tree:add(fs.serial, tvb(0, #serial)) else tree:add(fs.serial, "") end
   tree:add(fs.terminated, tvb(), #serial < #s):set_generated()
   local key = tostring(pinfo.dst) .. ":" .. pinfo.dst_port
   local x = learnt_at(key, pinfo.number)
@@ -814,7 +826,7 @@ local function dissect_answer(tvb, pinfo, root)
       if d then table.insert(d, pinfo.number) end
     end
   end
-  pinfo.cols.info = "Search answer: " .. quoted(serial)
+  pinfo.cols.info = "Search answer: " .. quoted((serial:gsub("[^\32-\126]", "?")))
   return tvb:len()
 end
 
@@ -837,8 +849,10 @@ function tdapi.dissector(tvb, pinfo, root)
     local need = rest >= HEADER_BYTES and frame_bytes(tvb, at, kind, from_host) or HEADER_BYTES
     if rest < need then
       if pinfo.can_desegment > 0 then
+        -- Until the header is in, the frame's size is unknown: all of the
+        -- next segment, so that the reassembly grows with what comes.
         pinfo.desegment_offset = at
-        pinfo.desegment_len = need - rest
+        pinfo.desegment_len = rest < HEADER_BYTES and DESEGMENT_ONE_MORE_SEGMENT or need - rest
         break
       end
       root:add(tdapi, tvb(at, rest), "TDAPI frame continued in later segments")
