@@ -9,7 +9,9 @@ test LAN's bridge, and both captures are decoded with
 against what tdctl sent and received. A capture of random bytes on the same
 ports must decode without a Lua error.
 
-  capture_test.py --tdctl TDCTL --tdhost TDHOST --dissector tdapi.lua
+  capture_test.py --tdctl TDCTL --tdhost TDHOST --dissector tdapi.lua [--keep DIR]
+
+--keep DIR leaves the captures (lo.pcap, lan.pcap) in DIR.
 """
 import argparse
 import json
@@ -207,6 +209,10 @@ class Exchange(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            for name in ("lo.pcap", "lan.pcap"):
+                shutil.copy(os.path.join(cls.work, name), args.keep)
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
@@ -546,6 +552,21 @@ class Exchange(unittest.TestCase):
         )
         self.assertEqual(self.sent["search"][0]["address"], hosts[0])
 
+    def test_loaded_from_the_personal_plugins_folder(self):
+        home = os.path.join(self.work, "home")
+        plugins = os.path.join(home, ".local", "lib", "wireshark", "plugins")
+        os.makedirs(plugins)
+        shutil.copy(args.dissector, plugins)
+        p = subprocess.run(
+            ["tshark", "-n", "-r", os.path.join(self.work, "lo.pcap"), "-T", "fields"]
+            + ["-e", "tdapi.code", "-Y", "tdapi.code == 31"],
+            capture_output=True,
+            text=True,
+            timeout=300,
+            env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")),
+        )
+        self.assertEqual(p.stdout.split(), ["31", "31"], p.stderr)
+
     def test_every_request_has_its_answer(self):
         requests = [
             p
@@ -646,6 +667,7 @@ def main():
     parser.add_argument("--tdctl", required=True)
     parser.add_argument("--tdhost", required=True)
     parser.add_argument("--dissector", required=True)
+    parser.add_argument("--keep", help="a folder for the captures")
     args, rest = parser.parse_known_args()
     if "TD_LAN_SELF" not in os.environ:
         sys.exit("capture_test.py: run it inside tests/discovery/test-lan")

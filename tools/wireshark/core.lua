@@ -492,20 +492,36 @@ local function frame_bytes(tvb, at, kind, from_host)
   return HEADER_BYTES + length + TRAILER_BYTES
 end
 
--- Matching: the first pass keeps each connection's requests in order and
--- pairs every answer with the oldest one; later passes find the pairs again
--- by the frame's key.
+-- Matching. The first pass keeps each connection's questions in order and
+-- pairs every answer with the oldest one; what it found is kept by the
+-- frame's key, where later passes look it up.
 local function pdu_key(pinfo, from_host, ftype, param, length)
   return table.concat({pinfo.number, from_host and "h" or "l", ftype, param, length}, ":")
 end
 
-local function link_request(tree, pinfo, r)
-  if r.answer then
-    tree:add(f.response_in, r.answer):set_generated()
-  end
+-- A question: `r` (its type, code, values sent) waits for its answer.
+local function ask(fr, pinfo, r)
+  if pinfo.visited then return pdus[fr.key] end
+  r.frame, r.time = pinfo.number, pinfo.abs_ts
+  table.insert(fr.conn.pending, r)
+  pdus[fr.key] = r
+  return r
 end
 
-local function link_answer(tree, tvb, pinfo, r)
+-- An answer: what it answers, the oldest question of its connection.
+local function answer(fr, pinfo)
+  if pinfo.visited then return (pdus[fr.key] or {}).request end
+  local r = table.remove(fr.conn.pending, 1)
+  if r then r.answer = pinfo.number end
+  pdus[fr.key] = {request = r}
+  return r
+end
+
+local function show_question(tree, r)
+  if r and r.answer then tree:add(f.response_in, r.answer):set_generated() end
+end
+
+local function show_answer(tree, pinfo, r)
   if not r then return end
   tree:add(f.request_in, r.frame):set_generated()
   local delta = pinfo.abs_ts - r.time
@@ -513,20 +529,14 @@ local function link_answer(tree, tvb, pinfo, r)
   tree:add(f.time, NSTime.new(secs, math.floor((delta - secs) * 1e9 + 0.5))):set_generated()
 end
 
--- The header; a command's param split into its code and sequence.
-local function header_tree(tree, tvb, at, command)
-  tree:add_le(f.length, tvb(at, 4))
-  tree:add_le(f.type, tvb(at + 4, 2))
-  tree:add_le(f.reserved, tvb(at + 6, 2))
-  local param = tree:add_le(f.param, tvb(at + 8, 4))
-  if command then
-    param:add_le(f.code, tvb(at + 8, 4))
-    param:add_le(f.seq, tvb(at + 8, 4))
-  end
+-- A command's param as its code and sequence.
+local function split_param(fr, tvb)
+  fr.param_item:add_le(f.code, tvb(fr.at + 8, 4))
+  fr.param_item:add_le(f.seq, tvb(fr.at + 8, 4))
 end
 
+-- The trailer, checked against header and payload; false when it differs.
 local function crc_tree(tree, tvb, at, covered)
-  if tvb:len() < at + covered + TRAILER_BYTES then return true end
   local trailer = u32(tvb, at + covered)
   local item = tree:add_le(f.crc, tvb(at + covered, TRAILER_BYTES))
   if not tdapi.prefs.check_crc then
@@ -545,39 +555,36 @@ local function crc_tree(tree, tvb, at, covered)
   return good
 end
 
--- One frame on the command connection from the library.
-local function command_request(fr, tvb, tree, pinfo, state)
+-- A frame from the library on the command connection: every one is a
+-- question.
+local function command_request(fr, tvb, tree, pinfo)
   local p, plen, ftype, param = fr.p, fr.plen, fr.type, fr.param
+  local r = {type = ftype}
   if ftype == 16 then
-    local code = param % 65536
-    local seq = floor_div(param, 65536) % 256
-    local row = COMMANDS[code]
-    fr.title = "Cmd" .. code .. " request, seq " .. seq
+    split_param(fr, tvb)
+    r.code, r.seq = param % 65536, floor_div(param, 65536) % 256
+    fr.title = "Cmd" .. r.code .. " request, seq " .. r.seq
     if plen >= 4 then
-      local word = u32(tvb, p)
       tree:add_le(f.command_word, tvb(p, 4))
-      if word % 65536 ~= code then
+      if u32(tvb, p) % 65536 ~= r.code then
         tree:add_proto_expert_info(e.wrong_reply, string.format(
-          "The command word says %d, the frame's param %d", word, code))
+          "The command word says %d, the frame's param %d", u32(tvb, p), r.code))
       end
     end
-    if not row then
-      tree:add_proto_expert_info(e.unknown_command, "Unknown command code " .. code)
+    local row = COMMANDS[r.code]
+    if row then
+      tree:add(f.sent_by, tvb(fr.at + 8, 4), row.sent_by):set_generated()
+      r.sent, fr.summary = walk_request(row, tvb, p, plen, tree)
+    else
+      tree:add_proto_expert_info(e.unknown_command, "Unknown command code " .. r.code)
       fr.title = fr.title .. " (unknown command)"
-      return {type = 16, code = code, seq = seq}
     end
-    tree:add(f.sent_by, tvb(fr.at + 8, 4), row.sent_by):set_generated()
-    local sent, words = walk_request(row, tvb, p, plen, tree)
-    fr.summary = words
-    return {type = 16, code = code, seq = seq, sent = sent}
-  end
-  if ftype == 1 then
+  elseif ftype == 1 then
     fr.title = "Probe"
   elseif QUERY_TYPES[ftype] or ftype == 32 or ftype == 33 then
     local text = utf16(tvb, p, plen, false)
     tree:add(f.path, tvb(p, plen), text)
-    fr.title = QUERY_TYPES[ftype] and QUERY_TITLES[ftype] or
-      (ftype == 32 and "Upload set-up" or "Download set-up")
+    fr.title = QUERY_TITLES[ftype] or (ftype == 32 and "Upload set-up" or "Download set-up")
     fr.summary = quoted(text)
   elseif ftype == 48 or ftype == 49 then
     tree:add_le(f.value, tvb(fr.at + 8, 4))
@@ -587,29 +594,47 @@ local function command_request(fr, tvb, tree, pinfo, state)
     tree:add_proto_expert_info(e.unknown_type, "Unknown packet type " .. ftype)
     fr.title = "Type " .. ftype
   end
-  return {type = ftype}
+  show_question(tree, ask(fr, pinfo, r))
 end
 
--- One frame on the command connection from the host, `r` its request.
-local function command_answer(fr, tvb, tree, pinfo, r)
+-- A frame from the host on the command connection: an interim frame, or
+-- the answer to the oldest question, read as that question's type asks.
+local function command_answer(fr, tvb, tree, pinfo)
   local p, plen, ftype, param = fr.p, fr.plen, fr.type, fr.param
+  local oldest = fr.conn.pending[1]
+  local seen = pdus[fr.key]
+  if not pinfo.visited and param == INTERIM_PARAM and
+      ((oldest and EXCHANGED[oldest.type]) or (not oldest and ftype == 16)) then
+    seen = {interim = true, request = oldest}
+    pdus[fr.key] = seen
+  end
+  if seen and seen.interim then
+    local r = seen.request
+    fr.title = "Interim reply" .. (r and r.code and (" to Cmd" .. r.code) or "")
+    tree:add(f.interim, tvb(fr.at + 8, 4))
+    tree:add_proto_expert_info(e.interim, "Interim reply: the host is still at the request" ..
+      (r and " of frame " .. r.frame or ""))
+    if plen > 0 then tree:add(f.reserved_bytes, tvb(p, plen)) end
+    return
+  end
+  local r = answer(fr, pinfo)
+  show_answer(tree, pinfo, r)
   local asked = r and r.type or ftype
   if asked == 16 then
+    split_param(fr, tvb)
     local code = param % 65536
-    local seq = floor_div(param, 65536) % 256
-    fr.title = "Cmd" .. code .. " reply, seq " .. seq
+    fr.title = "Cmd" .. code .. " reply, seq " .. floor_div(param, 65536) % 256
     if r and r.code ~= code then
       tree:add_proto_expert_info(e.wrong_reply, string.format(
         "The reply names command %d, the request was command %d", code, r.code))
     end
     local row = COMMANDS[code]
-    if not row then
+    if row then
+      fr.summary = walk_reply(row, tvb, p, plen, tree, r and r.code == code and r.sent or nil)
+    else
       tree:add_proto_expert_info(e.unknown_command, "Unknown command code " .. code)
       fr.title = fr.title .. " (unknown command)"
-      return
     end
-    local words = walk_reply(row, tvb, p, plen, tree, r and r.code == code and r.sent or nil)
-    fr.summary = words
   elseif asked == 1 then
     fr.title = ftype == 1 and "Probe answer: a controller host" or "Probe answer of type " .. ftype
     if ftype ~= 1 then
@@ -660,148 +685,103 @@ local function command_answer(fr, tvb, tree, pinfo, r)
   end
 end
 
--- The payload of a file frame, handed to the data dissector.
-local function file_payload(fr, tvb, tree, pinfo)
-  tree:add_le(f.file_size, tvb(fr.at, 4))
-  if fr.plen > 0 then
-    data:call(tvb(fr.p, fr.plen):tvb(), pinfo, tree)
+-- The alarm channel: the host's alarm frames, the library's
+-- acknowledgements of those of kind 1.
+local function alarm_frame(fr, tvb, tree, pinfo, from_host)
+  local p = fr.p
+  if not from_host then
+    fr.title = "Alarm acknowledgement"
+    if fr.plen >= 4 then
+      tree:add_le(f.alarm_ack, tvb(p, 4))
+      fr.summary = tostring(i32(u32(tvb, p)))
+    end
+    show_answer(tree, pinfo, answer(fr, pinfo))
+    return
+  end
+  fr.title = "Alarm"
+  if fr.plen < 12 then
+    tree:add_proto_expert_info(e.short_alarm, "Alarm frame of " .. fr.plen .. " bytes")
+    return
+  end
+  local kind = u32(tvb, p)
+  tree:add_le(f.alarm_kind, tvb(p, 4))
+  tree:add_le(f.alarm_wparam, tvb(p + 4, 4))
+  tree:add_le(f.alarm_lparam, tvb(p + 8, 4))
+  fr.summary = string.format("kind %d, wparam %d, lparam %d", kind, i32(u32(tvb, p + 4)),
+    i32(u32(tvb, p + 8)))
+  if kind == ALARM_KIND then
+    show_question(tree, ask(fr, pinfo, {}))
+  else
+    fr.summary = fr.summary .. " (not acknowledged)"
   end
 end
 
--- One frame; returns its summary for the Info column.
+-- A file transfer connection. Upload: the library's file frame, the host's
+-- answer (a header alone on failure, its length field the result). Download:
+-- the host's file frame (its header comes at once, the rest after the go),
+-- the library's go and file-received frames.
+local function transfer_frame(fr, tvb, tree, pinfo, kind, from_host)
+  local ftype, param = fr.type, fr.param
+  if kind == "upload" and from_host then
+    fr.title = "Upload: the host's answer"
+    tree:add_le(f.upload_result, tvb(fr.at, 4))
+    local code = u32(tvb, fr.at) % 65536
+    fr.summary = STATUSES[code] or string.format("0x%04X", code)
+    if code ~= 0 then
+      tree:add_proto_expert_info(e.upload_failed, "The host answers the upload with " ..
+        fr.summary)
+    end
+    show_answer(tree, pinfo, answer(fr, pinfo))
+  elseif ftype == 33 then
+    fr.title = from_host and "Download: the file" or "Upload: the file"
+    tree:add_le(f.file_size, tvb(fr.at, 4))
+    if from_host then tree:add_le(f.file_total, tvb(fr.at + 8, 4)) end
+    if fr.plen > 0 then data:call(tvb(fr.p, fr.plen):tvb(), pinfo, tree) end
+    fr.summary = bytes_word(fr.plen)
+    if from_host then
+      show_answer(tree, pinfo, answer(fr, pinfo))
+    else
+      show_question(tree, ask(fr, pinfo, {}))
+    end
+  elseif ftype == 32 and not from_host then
+    tree:add_le(f.go, tvb(fr.at + 8, 4))
+    fr.title = "Download: " .. (GO_PARAMS[param] or ("transfer control " .. param))
+    if param == 1 then show_question(tree, ask(fr, pinfo, {})) end
+  else
+    tree:add_proto_expert_info(e.unknown_type, "Unknown packet type " .. ftype ..
+      " on a file transfer connection")
+    fr.title = "Type " .. ftype
+  end
+end
+
+-- One frame of `size` bytes at `at`; returns its summary for the Info column.
 local function dissect_frame(tvb, at, size, pinfo, root, kind, from_host)
   local length, ftype, param = u32(tvb, at), tvb(at + 4, 2):le_uint(), u32(tvb, at + 8)
-  local fr = {at = at, p = at + HEADER_BYTES, plen = math.min(length, size - HEADER_BYTES),
-    type = ftype, param = param, summary = ""}
+  local trailer = size > HEADER_BYTES
+  local fr = {at = at, p = at + HEADER_BYTES,
+    plen = trailer and size - HEADER_BYTES - TRAILER_BYTES or 0,
+    type = ftype, param = param, summary = "",
+    conn = connection_of(pinfo, from_host), key = pdu_key(pinfo, from_host, ftype, param, length)}
   local tree = root:add(tdapi, tvb(at, size))
   local header = tree:add(tvb(at, HEADER_BYTES), "Frame header")
+  header:add_le(f.length, tvb(at, 4))
+  header:add_le(f.type, tvb(at + 4, 2))
+  header:add_le(f.reserved, tvb(at + 6, 2))
+  fr.param_item = header:add_le(f.param, tvb(at + 8, 4))
 
-  local conn = connection_of(pinfo, from_host)
-  local key = pdu_key(pinfo, from_host, ftype, param, length)
-  local seen = pdus[key]
-  if kind == "command" and from_host and not pinfo.visited then
-    local oldest = conn.pending[1]
-    local interim = param == INTERIM_PARAM and
-      ((oldest and EXCHANGED[oldest.type]) or (not oldest and ftype == 16))
-    if interim then
-      seen = {interim = true, request = oldest}
+  if kind == "command" then
+    if from_host then
+      command_answer(fr, tvb, tree, pinfo)
     else
-      seen = {request = table.remove(conn.pending, 1)}
-      if seen.request then seen.request.answer = pinfo.number end
-    end
-    pdus[key] = seen
-  end
-  local asked = seen and seen.request and seen.request.type
-  header_tree(header, tvb, at, kind == "command" and ftype == 16 and
-    not (seen and seen.interim) and (from_host and (asked or 16) or ftype) == 16)
-  local answer_only_header = kind == "upload" and from_host
-  if answer_only_header then fr.plen = 0 end
-
-  if kind == "command" and not from_host then
-    local r = command_request(fr, tvb, tree, pinfo)
-    if not pinfo.visited then
-      r.frame, r.time = pinfo.number, pinfo.abs_ts
-      table.insert(conn.pending, r)
-      pdus[key] = r
-      seen = r
-    end
-    if seen then link_request(tree, pinfo, seen) end
-  elseif kind == "command" then
-    seen = seen or {}
-    if seen.interim then
-      fr.title = "Interim reply" .. (seen.request and seen.request.code and
-        (" to Cmd" .. seen.request.code) or "")
-      tree:add(f.interim, tvb(at + 8, 4))
-      tree:add_proto_expert_info(e.interim, "Interim reply: the host is still at the request" ..
-        (seen.request and " of frame " .. seen.request.frame or ""))
-      if fr.plen > 0 then tree:add(f.reserved_bytes, tvb(fr.p, fr.plen)) end
-    else
-      command_answer(fr, tvb, tree, pinfo, seen.request)
-      link_answer(tree, tvb, pinfo, seen.request)
+      command_request(fr, tvb, tree, pinfo)
     end
   elseif kind == "alarm" then
-    if from_host then
-      fr.title = "Alarm"
-      if fr.plen < 12 then
-        tree:add_proto_expert_info(e.short_alarm, "Alarm frame of " .. fr.plen .. " bytes")
-      else
-        local kind_v = u32(tvb, fr.p)
-        tree:add_le(f.alarm_kind, tvb(fr.p, 4))
-        tree:add_le(f.alarm_wparam, tvb(fr.p + 4, 4))
-        tree:add_le(f.alarm_lparam, tvb(fr.p + 8, 4))
-        fr.summary = string.format("kind %d, wparam %d, lparam %d", kind_v,
-          i32(u32(tvb, fr.p + 4)), i32(u32(tvb, fr.p + 8)))
-        if kind_v == ALARM_KIND and not pinfo.visited then
-          local r = {frame = pinfo.number, time = pinfo.abs_ts}
-          table.insert(conn.pending, r)
-          pdus[key] = r
-          seen = r
-        end
-        if kind_v ~= ALARM_KIND then fr.summary = fr.summary .. " (not acknowledged)" end
-      end
-      if seen then link_request(tree, pinfo, seen) end
-    else
-      fr.title = "Alarm acknowledgement"
-      if fr.plen >= 4 then
-        tree:add_le(f.alarm_ack, tvb(fr.p, 4))
-        fr.summary = tostring(i32(u32(tvb, fr.p)))
-      end
-      if not pinfo.visited then
-        seen = {request = table.remove(conn.pending, 1)}
-        if seen.request then seen.request.answer = pinfo.number end
-        pdus[key] = seen
-      end
-      link_answer(tree, tvb, pinfo, seen and seen.request)
-    end
+    alarm_frame(fr, tvb, tree, pinfo, from_host)
   else
-    -- A transfer connection: the file frame, the go and done frames of a
-    -- download, the answer to an upload.
-    local asks = (kind == "upload" and not from_host) or
-      (kind == "download" and not from_host and param == 1 and ftype == 32)
-    if asks then
-      if not pinfo.visited then
-        local r = {frame = pinfo.number, time = pinfo.abs_ts}
-        table.insert(conn.pending, r)
-        pdus[key] = r
-        seen = r
-      end
-    elseif not pinfo.visited and (from_host) then
-      seen = {request = table.remove(conn.pending, 1)}
-      if seen.request then seen.request.answer = pinfo.number end
-      pdus[key] = seen
-    end
-    if answer_only_header then
-      fr.title = "Upload: the host's answer"
-      tree:add_le(f.upload_result, tvb(at, 4))
-      local code = length % 65536
-      fr.summary = STATUSES[code] or string.format("0x%04X", code)
-      if code ~= 0 then
-        tree:add_proto_expert_info(e.upload_failed, "The host answers the upload with " ..
-          fr.summary)
-      end
-    elseif ftype == 33 then
-      fr.title = from_host and "Download: the file" or "Upload: the file"
-      if from_host then tree:add_le(f.file_total, tvb(at + 8, 4)) end
-      file_payload(fr, tvb, tree, pinfo)
-      fr.summary = bytes_word(length)
-    elseif ftype == 32 and not from_host then
-      tree:add_le(f.go, tvb(at + 8, 4))
-      fr.title = "Download: " .. (GO_PARAMS[param] or ("transfer control " .. param))
-    else
-      tree:add_proto_expert_info(e.unknown_type, "Unknown packet type " .. ftype ..
-        " on a file transfer connection")
-      fr.title = "Type " .. ftype
-    end
-    if seen then
-      if seen.request then link_answer(tree, tvb, pinfo, seen.request)
-      elseif asks then link_request(tree, pinfo, seen) end
-    end
+    transfer_frame(fr, tvb, tree, pinfo, kind, from_host)
   end
 
-  local good = true
-  if not answer_only_header or length == 0 then
-    good = crc_tree(tree, tvb, at, HEADER_BYTES + (answer_only_header and 0 or length))
-  end
+  local good = not trailer or crc_tree(tree, tvb, at, size - TRAILER_BYTES)
   local text = fr.title .. (fr.summary ~= "" and (": " .. fr.summary) or "") ..
     (good and "" or " [bad CRC-32]")
   tree:append_text(", " .. text)
