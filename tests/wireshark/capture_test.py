@@ -48,6 +48,8 @@ ITEMS = {
     "short": (3224, 47),
 }
 TEXT = "héllo wörld ✓"
+# How long the simulator keeps a transfer port open for its connection.
+TRANSFER_WAIT_MS = 1000
 BIG_CHARS = 100000  # a reply of 200,004 bytes: several segments on loopback
 FILE_BYTES = 300000
 
@@ -187,7 +189,8 @@ class Exchange(unittest.TestCase):
         lan = Tcpdump("tdlan0", os.path.join(cls.work, "lan.pcap"))
         host = subprocess.Popen(
             [args.tdhost, "--address", HOST, "--control", f"{HOST}:{CONTROL_PORT}", "--files"]
-            + [cls.files, "--ready-file", os.path.join(cls.work, "ready"), "--no-stdin"],
+            + [cls.files, "--ready-file", os.path.join(cls.work, "ready"), "--no-stdin"]
+            + ["--transfer-wait", str(TRANSFER_WAIT_MS)],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -323,6 +326,26 @@ class Exchange(unittest.TestCase):
                 s.recv(4096)
             except OSError:
                 pass
+        # A set-up nobody follows (the simulator gives its port up after
+        # TRANSFER_WAIT_MS), then a command connection from that very port.
+        with socket.create_connection((HOST, COMMAND_PORT), timeout=WAIT_S) as s:
+            s.sendall(frame(32, utf16(r"C:\jobs\orphan.nc"), 0))
+            _, ftype, _, param = struct.unpack("<IHHI", s.recv(16)[:12])
+        port = param >> 16
+        with socket.socket() as s:
+            deadline = time.monotonic() + WAIT_S
+            while True:
+                try:
+                    s.bind((HOST, port))
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.1)
+            s.settimeout(WAIT_S)
+            s.connect((HOST, COMMAND_PORT))
+            s.sendall(command(4, 11, 9005, 0))
+            s.recv(4096)
 
     # Helpers over the decoded frames.
 
@@ -455,7 +478,7 @@ class Exchange(unittest.TestCase):
         self.assertFalse(plain.has("tdapi.short_reply"))
 
     def test_frames_split_and_joined_by_hand(self):
-        reqs = {p.int("tdapi.a1"): p for p in self.requests(4) if p.int("tdapi.a1", 0) > 9000}
+        reqs = {p.int("tdapi.a1"): p for p in self.requests(4) if 9000 < p.int("tdapi.a1") < 9005}
         self.assertEqual(sorted(reqs), [9001, 9002, 9003, 9004])
         self.assertEqual(reqs[9001].frame, reqs[9002].frame, "two frames in one segment")
         self.assertEqual([reqs[a].int("tdapi.seq") for a in sorted(reqs)], [5, 6, 7, 8])
@@ -463,6 +486,8 @@ class Exchange(unittest.TestCase):
             self.assertEqual(self.answer(req).int("tdapi.seq"), req.int("tdapi.seq"))
         unknown = self.request(999)
         self.assertTrue(unknown.has("tdapi.unknown_command"))
+        # The connection from a former transfer port is still a command connection.
+        self.assertEqual(self.answer(self.request(4, 9005)).int("tdapi.seq"), 11)
 
     def test_probe(self):
         req = [p for p in self.pdus if p.int("tdapi.type") == 1 and p.has("tdapi.response_in")]

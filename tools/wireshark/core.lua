@@ -326,19 +326,33 @@ local function learnt_at(key, frame)
   return found
 end
 
+-- A transfer port takes one connection: the first one seen on it after its
+-- set-up. Other traffic with that address and port (a later connection that
+-- happens to have it as its own port) is not the transfer's.
+local function transfer_of(x, other, pinfo)
+  if not x or x.kind == "answer" then return nil end
+  if not x.client and not pinfo.visited then x.client = other end
+  return x.client == other and x or nil
+end
+
 -- Which of our channels a TCP segment belongs to, and whether it comes from
--- the controller host.
+-- the controller host. The fixed ports first: a command or alarm connection
+-- may have a port of its own that was a transfer port or search listener
+-- earlier in the capture, which no transfer or answer connection has. A
+-- search listener hears only the hosts' answers.
 local function channel_of(pinfo)
-  local src = tostring(pinfo.src) .. ":" .. pinfo.src_port
-  local dst = tostring(pinfo.dst) .. ":" .. pinfo.dst_port
-  local x = learnt_at(dst, pinfo.number)
-  if x then return x.kind, x.kind == "answer" end
-  x = learnt_at(src, pinfo.number)
-  if x then return x.kind, x.kind ~= "answer" end
   if pinfo.dst_port == COMMAND_PORT then return "command", false end
   if pinfo.src_port == COMMAND_PORT then return "command", true end
   if pinfo.dst_port == ALARM_PORT then return "alarm", true end
   if pinfo.src_port == ALARM_PORT then return "alarm", false end
+  local src = tostring(pinfo.src) .. ":" .. pinfo.src_port
+  local dst = tostring(pinfo.dst) .. ":" .. pinfo.dst_port
+  local x = learnt_at(dst, pinfo.number)
+  if x and x.kind == "answer" then return "answer", true end
+  x = transfer_of(x, src, pinfo)
+  if x then return x.kind, false end
+  x = transfer_of(learnt_at(src, pinfo.number), dst, pinfo)
+  if x then return x.kind, true end
   return nil
 end
 
@@ -817,10 +831,7 @@ function tdapi.dissector(tvb, pinfo, root)
     if before then return before:call(tvb, pinfo, root) end
     return 0
   end
-  if kind == "answer" then
-    if not from_host then return 0 end
-    return dissect_answer(tvb, pinfo, root)
-  end
+  if kind == "answer" then return dissect_answer(tvb, pinfo, root) end
   pinfo.cols.protocol = "TDAPI"
   local len, at = tvb:len(), 0
   local texts = {}
