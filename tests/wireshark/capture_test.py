@@ -326,6 +326,11 @@ class Exchange(unittest.TestCase):
                 s.recv(4096)
             except OSError:
                 pass
+        # The requested file: the host names one it offers.
+        cls.control(r"file-offer \DiskC\NcFiles\offered.nc")
+        with socket.create_connection((HOST, COMMAND_PORT), timeout=WAIT_S) as s:
+            s.sendall(frame(49, b"", 12))
+            s.recv(4096)
         # A set-up nobody follows (the simulator gives its port up after
         # TRANSFER_WAIT_MS), then a command connection from that very port.
         with socket.create_connection((HOST, COMMAND_PORT), timeout=WAIT_S) as s:
@@ -556,6 +561,12 @@ class Exchange(unittest.TestCase):
         req = [p for p in self.pdus if p.int("tdapi.type") == 48 and p.has("tdapi.value")]
         self.assertEqual([p.int("tdapi.value") for p in req], [7])
         self.assertEqual(self.answer(req[0]).int("tdapi.answer"), 0)
+
+    def test_requested_file(self):
+        req = [p for p in self.pdus if p.int("tdapi.type") == 49 and p.has("tdapi.value")]
+        self.assertEqual([p.int("tdapi.value") for p in req], [12])
+        answer = self.answer(req[0])
+        self.assertEqual(answer.get("tdapi.path"), r"\DiskC\NcFiles\offered.nc")
 
     def test_search_datagram_and_its_answers(self):
         lan_self = os.environ["TD_LAN_SELF"]

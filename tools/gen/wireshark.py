@@ -70,10 +70,7 @@ def render(commands, sent_by, results, statuses, core):
     for row in commands:
         code = row["code"]
         reply = row["reply"] or RESULT_ONLY
-        out.append(
-            f"  [{code}] = {{sent_by = {lua_string(sent_by.get(code, ''))}, "
-            f"buffers = \"{row['buffers']}\","
-        )
+        out.append(f"  [{code}] = {{sent_by = {lua_string(sent_by.get(code, ''))},")
         out.append(f"    request = {lua_fields(row['request'])},")
         out.append(f"    reply = {lua_fields(reply)}}},")
     out.append("}")

@@ -62,18 +62,6 @@ const char* Name(td::RepOp op) {
   return "?";
 }
 
-const char* Name(td::Buffers b) {
-  switch (b) {
-    case td::Buffers::kShared:
-      return "shared";
-    case td::Buffers::kOwnReply:
-      return "own_reply";
-    case td::Buffers::kResultOnly:
-      return "result_only";
-  }
-  return "?";
-}
-
 // One field as [op, arg, count, size].
 template <class F>
 void Field(const F& f, bool first) {
@@ -87,11 +75,7 @@ int main() {
   std::printf("[\n");
   for (size_t i = 0; i < td::kCommandCount; ++i) {
     const td::CommandRow& row = td::kCommandRows[i];
-    std::printf(
-        "  {\"code\": %u, \"arity\": %u, \"buffers\": \"%s\", \"capacity\": [%u, %u, %u], "
-        "\"request\": [",
-        unsigned{row.code}, unsigned{row.arity}, Name(row.buffers), unsigned{row.capacity.count},
-        unsigned{row.capacity.mult}, unsigned{row.capacity.add});
+    std::printf("  {\"code\": %u, \"request\": [", unsigned{row.code});
     for (int j = 0; j < row.requestCount; ++j) Field(row.request[j], j == 0);
     std::printf("], \"reply\": [");
     for (int j = 0; j < row.replyCount; ++j) Field(row.reply[j], j == 0);

@@ -8,7 +8,7 @@
 --                 set-up replies name;
 --   tdapi_search  the LAN search: the datagram on UDP 8000 and the serial
 --                 number answer on the TCP port the datagram names.
--- Works with the Lua of any Wireshark from 3.x on (5.1 to 5.4): no bit
+-- Written for the Lua of Wireshark 3.x and 4.x (5.1 to 5.4): no bit
 -- operators in the syntax, integers split with arithmetic.
 
 local tdapi = Proto("tdapi", "TDAPI controller link")
@@ -27,8 +27,11 @@ local TRAILER_BYTES = 4
 local INTERIM_PARAM = 3
 -- The alarm frame's kind that asks for an acknowledgement.
 local ALARM_KIND = 1
--- Characters of a text, and bytes of a record, shown in the Info column.
+-- Characters of a text shown in the Info column; bytes of a record, and
+-- records of an array, shown in the tree (the fields hold them all).
 local INFO_TEXT_CHARS = 24
+local RECORD_BYTES_SHOWN = 32
+local RECORDS_SHOWN = 1000
 
 local unpack = table.unpack or unpack
 
@@ -367,6 +370,41 @@ end
 ------------------------------------------------------------------------------
 -- Command rows
 
+-- How the command table writes a field: "a1", "*a2", "rec(a2, 16)", "L", ...
+local function request_notation(op, k, c, size)
+  if op == "arg" then return "a" .. k end
+  if op == "byte" then return "a" .. k .. " (u8)" end
+  if op == "deref" then return "*a" .. k end
+  if op == "reserved" then return "reserved" end
+  if op == "number" then return "the number " .. size end
+  if op == "length" then return "L" end
+  if op == "rec" and c > 0 then return "rec(a" .. k .. ", " .. size .. "), the first of a" .. c end
+  if op == "rec" then return "rec(a" .. k .. ", " .. size .. ")" end
+  if op == "rec_times" then return "rec(a" .. k .. ", " .. size .. " × a" .. c .. ")" end
+  if op == "text_field" then return "text(a" .. k .. ") in " .. size .. " bytes" end
+  return "text(a" .. k .. ")"
+end
+
+local function reply_notation(op, k, c, size)
+  if op == "result" then return "result" end
+  if op == "value" then return "*a" .. k end
+  if op == "byte" then return "*a" .. k .. " (u8)" end
+  if op == "skip" then return "reserved" end
+  if op == "bytes" then return size .. " bytes → a" .. k end
+  if op == "count" then return "n → *a" .. k end
+  if op == "records" then return "n × " .. size .. " bytes → a" .. k end
+  if op == "times" then return "a" .. c .. " × " .. size .. " bytes → a" .. k end
+  if op == "chars_field" then return "a" .. c .. " characters of " .. size .. " bytes → a" .. k end
+  return "text → a" .. k
+end
+
+-- Bytes as hex for a label, the first RECORD_BYTES_SHOWN of them.
+local function hex_of(r, count)
+  if count == 0 then return "" end
+  local shown = math.min(count, RECORD_BYTES_SHOWN)
+  return tostring(r:range(0, shown):bytes()) .. (shown < count and "..." or "")
+end
+
 -- The request fields of `row` in the payload at p (plen bytes, command word
 -- included): the tree items, the values sent per argument and a summary.
 local function walk_request(row, tvb, p, plen, tree)
@@ -374,6 +412,7 @@ local function walk_request(row, tvb, p, plen, tree)
   local at = 4
   for _, x in ipairs(row.request) do
     local op, k, c, size = unpack(x)
+    local name = request_notation(op, k, c, size)
     local need = size
     if op == "number" then need = 4 end
     if op == "rec_times" then need = size * (sent[c] or 0) end
@@ -384,18 +423,16 @@ local function walk_request(row, tvb, p, plen, tree)
     end
     if at + need > plen then
       tree:add_proto_expert_info(e.short_request, string.format(
-        "Request shorter than its fields: %d bytes, a%d's field needs %d from offset %d",
-        plen, k, need, at))
+        "Request shorter than its fields: %d bytes, %s needs %d from offset %d",
+        plen, name, need, at))
       break
     end
     local r = tvb(p + at, need)
     if op == "arg" or op == "byte" or op == "deref" then
       local v = op == "byte" and tvb(p + at, 1):le_uint() or u32(tvb, p + at)
       sent[k] = v
-      local label = (op == "deref" and "*a" or "a") .. k
-      local item = tree:add_le(f.args[k], r, i32(v))
-      item:set_text(label .. (op == "byte" and " (u8)" or "") .. ": " .. i32(v))
-      words[#words + 1] = label .. "=" .. i32(v)
+      tree:add_le(f.args[k], r, i32(v)):set_text(name .. ": " .. i32(v))
+      words[#words + 1] = (op == "deref" and "*a" or "a") .. k .. "=" .. i32(v)
     elseif op == "reserved" then
       tree:add(f.reserved_bytes, r)
     elseif op == "number" then
@@ -409,15 +446,12 @@ local function walk_request(row, tvb, p, plen, tree)
       end
       words[#words + 1] = "L=" .. v
     elseif op == "rec" or op == "rec_times" then
-      local label = "rec(a" .. k .. ", " .. (op == "rec" and size or (size .. " × a" .. c)) .. ")"
-      if op == "rec" and c > 0 then label = "first record of a" .. k end
-      tree:add(f.record, r):set_text(label .. ": " .. bytes_word(need) .. " " ..
-        (need > 0 and tostring(r:bytes()) or ""))
+      tree:add(f.record, r):set_text(name .. ": " .. bytes_word(need) .. " " .. hex_of(r, need))
       words[#words + 1] = "a" .. k .. "=" .. bytes_word(need)
-    elseif op == "text" or op == "text_field" then
+    else
       local text, n = utf16(tvb, p + at, need, true)
-      tree:add(f.text, r, text):set_text(string.format("text(a%d): \"%s\" (%d characters)",
-        k, text, n))
+      tree:add(f.text, r, text):set_text(string.format("%s: \"%s\" (%d characters)", name,
+        text, n))
       words[#words + 1] = "a" .. k .. "=" .. quoted(text)
     end
     at = at + need
@@ -433,9 +467,9 @@ end
 -- field sized by the request takes the rest of the reply).
 local function walk_reply(row, tvb, p, plen, tree, sent)
   local words, at, records = {}, 0, 0
-  local result
   for _, x in ipairs(row.reply) do
     local op, k, c, size = unpack(x)
+    local name = reply_notation(op, k, c, size)
     local need = size
     if op == "result" or op == "value" or op == "byte" or op == "count" then need = 4 end
     if op == "records" then need = records * size end
@@ -445,44 +479,45 @@ local function walk_reply(row, tvb, p, plen, tree, sent)
     if op == "text_padded" or op == "text_cut" then need = math.max(0, plen - at) end
     if at + need > plen then
       tree:add_proto_expert_info(e.short_reply, string.format(
-        "Reply shorter than its row's outputs: %d bytes, the field of a%d needs %d from offset %d",
-        plen, k, need, at))
+        "Reply shorter than its row's outputs: %d bytes, %s needs %d from offset %d",
+        plen, name, need, at))
       words[#words + 1] = "(short)"
       break
     end
     local r = tvb(p + at, need)
     if op == "result" then
-      result = u32(tvb, p + at)
-      local item = tree:add_le(f.result, r)
-      item:add(f.result_name, r, result_word(result)):set_generated()
+      local result = u32(tvb, p + at)
+      tree:add_le(f.result, r):add(f.result_name, r, result_word(result)):set_generated()
       table.insert(words, 1, result_word(result))
     elseif op == "value" or op == "byte" then
       local v = op == "byte" and tvb(p + at, 1):le_uint() or i32(u32(tvb, p + at))
-      tree:add_le(f.outs[k], r, v):set_text("*a" .. k .. (op == "byte" and " (u8)" or "") ..
-        ": " .. v)
+      tree:add_le(f.outs[k], r, v):set_text(name .. ": " .. v)
       words[#words + 1] = "*a" .. k .. "=" .. v
     elseif op == "skip" then
       tree:add(f.reserved_bytes, r)
     elseif op == "count" then
       records = math.max(0, i32(u32(tvb, p + at)))
-      tree:add_le(f.count, r):set_text("n → *a" .. k .. ": " .. records)
+      tree:add_le(f.count, r):set_text(name .. ": " .. records)
       words[#words + 1] = "n=" .. records
     elseif op == "records" then
-      local list = tree:add(r, string.format("a%d: %d record%s of %d bytes", k, records,
-        records == 1 and "" or "s", size))
-      for i = 0, records - 1 do
+      local list = tree:add(r, string.format("%s: %d record%s", name, records,
+        records == 1 and "" or "s"))
+      for i = 0, math.min(records, RECORDS_SHOWN) - 1 do
         local one = tvb(p + at + i * size, size)
-        list:add(f.out_record, one):set_text(string.format("[%d]: %s", i, tostring(one:bytes())))
+        list:add(f.out_record, one):set_text(string.format("[%d]: %s", i, hex_of(one, size)))
+      end
+      if records > RECORDS_SHOWN then
+        list:add(r, string.format("[%d more records]", records - RECORDS_SHOWN))
       end
     elseif op == "times" and size == 2 or op == "chars_field" or op == "text_padded" or
         op == "text_cut" then
       local text, n = utf16(tvb, p + at, need, true)
-      tree:add(f.out_text, r, text):set_text(string.format("a%d: \"%s\" (%d characters in %d bytes)",
-        k, text, n, need))
+      tree:add(f.out_text, r, text):set_text(string.format(
+        "%s: \"%s\" (%d characters in %d bytes)", name, text, n, need))
       words[#words + 1] = "a" .. k .. "=" .. quoted(text)
-    elseif op == "times" or op == "bytes" then
-      tree:add(f.out_record, r):set_text(string.format("a%d: %s %s", k, bytes_word(need),
-        need > 0 and tostring(r:bytes()) or ""))
+    else
+      tree:add(f.out_record, r):set_text(name .. ": " .. bytes_word(need) .. " " ..
+        hex_of(r, need))
       words[#words + 1] = "a" .. k .. "=" .. bytes_word(need)
     end
     at = at + need
@@ -490,7 +525,7 @@ local function walk_reply(row, tvb, p, plen, tree, sent)
   if at < plen then
     tree:add_proto_expert_info(e.extra_bytes, (plen - at) .. " bytes behind the reply's fields")
   end
-  return table.concat(words, " "), result
+  return table.concat(words, " ")
 end
 
 ------------------------------------------------------------------------------
