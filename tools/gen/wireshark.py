@@ -22,6 +22,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import table  # noqa: E402  (the export table's reader, beside this file)
 from python_rows import header_names  # noqa: E402  (the public headers' names)
+from exports import write_if_changed  # noqa: E402
 
 BANNER = (
     "-- Generated from src/connection/commands.h, src/api/exports.tbl and include/tdapi/*.h\n"
@@ -117,15 +118,7 @@ def main():
         sys.exit(f"wireshark.py: the export table sends commands without a row: {unsent}")
     with open(args.core, encoding="utf-8") as f:
         core = f.read()
-    text = render(commands, sent_by, results, statuses, core)
-    old = None
-    if os.path.exists(args.out):
-        with open(args.out, encoding="utf-8") as f:
-            old = f.read()
-    if old != text:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w", encoding="utf-8") as f:
-            f.write(text)
+    write_if_changed(args.out, render(commands, sent_by, results, statuses, core))
 
 
 if __name__ == "__main__":

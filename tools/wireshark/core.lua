@@ -144,41 +144,36 @@ end
 tdapi.fields = field_list(f)
 tdsearch.fields = field_list(fs)
 
-local e = {
-  bad_crc = ProtoExpert.new("tdapi.bad_crc", "Bad CRC-32", expert.group.CHECKSUM,
-    expert.severity.ERROR),
-  unknown_command = ProtoExpert.new("tdapi.unknown_command", "Unknown command",
-    expert.group.UNDECODED, expert.severity.WARN),
-  unknown_type = ProtoExpert.new("tdapi.unknown_type", "Unknown packet type",
-    expert.group.UNDECODED, expert.severity.WARN),
-  interim = ProtoExpert.new("tdapi.interim", "Interim reply", expert.group.SEQUENCE,
-    expert.severity.NOTE),
-  wrong_reply = ProtoExpert.new("tdapi.wrong_reply", "Reply names another command",
-    expert.group.SEQUENCE, expert.severity.WARN),
-  wrong_type = ProtoExpert.new("tdapi.wrong_type", "Answer of another packet type",
-    expert.group.SEQUENCE, expert.severity.WARN),
-  short_reply = ProtoExpert.new("tdapi.short_reply", "Reply shorter than its row's outputs",
-    expert.group.MALFORMED, expert.severity.WARN),
-  short_request = ProtoExpert.new("tdapi.short_request", "Request shorter than its fields",
-    expert.group.MALFORMED, expert.severity.WARN),
-  extra_bytes = ProtoExpert.new("tdapi.extra_bytes", "Bytes behind the row's fields",
-    expert.group.PROTOCOL, expert.severity.NOTE),
-  bad_length = ProtoExpert.new("tdapi.bad_length", "L is not the request length",
-    expert.group.PROTOCOL, expert.severity.WARN),
-  refused = ProtoExpert.new("tdapi.refused", "Set-up refused", expert.group.RESPONSE_CODE,
-    expert.severity.NOTE),
-  upload_failed = ProtoExpert.new("tdapi.upload_failed", "Upload failed",
-    expert.group.RESPONSE_CODE, expert.severity.WARN),
-  short_alarm = ProtoExpert.new("tdapi.short_alarm", "Alarm frame shorter than 12 bytes",
-    expert.group.MALFORMED, expert.severity.WARN),
-}
-tdapi.experts = {}
-for _, x in pairs(e) do tdapi.experts[#tdapi.experts + 1] = x end
-local es = {
-  bad_datagram = ProtoExpert.new("tdapi_search.bad_datagram",
-    "Search datagram is not ADDRESS:PORT", expert.group.MALFORMED, expert.severity.WARN),
-}
-tdsearch.experts = {es.bad_datagram}
+-- A protocol's expert items from rows {name, summary, group, severity}.
+local function experts(proto, prefix, rows)
+  local by_name, list = {}, {}
+  for _, x in ipairs(rows) do
+    by_name[x[1]] = ProtoExpert.new(prefix .. "." .. x[1], x[2], expert.group[x[3]],
+      expert.severity[x[4]])
+    list[#list + 1] = by_name[x[1]]
+  end
+  proto.experts = list
+  return by_name
+end
+
+local e = experts(tdapi, "tdapi", {
+  {"bad_crc", "Bad CRC-32", "CHECKSUM", "ERROR"},
+  {"unknown_command", "Unknown command", "UNDECODED", "WARN"},
+  {"unknown_type", "Unknown packet type", "UNDECODED", "WARN"},
+  {"interim", "Interim reply", "SEQUENCE", "NOTE"},
+  {"wrong_reply", "Reply names another command", "SEQUENCE", "WARN"},
+  {"wrong_type", "Answer of another packet type", "SEQUENCE", "WARN"},
+  {"short_reply", "Reply shorter than its row's outputs", "MALFORMED", "WARN"},
+  {"short_request", "Request shorter than its fields", "MALFORMED", "WARN"},
+  {"extra_bytes", "Bytes behind the row's fields", "PROTOCOL", "NOTE"},
+  {"bad_length", "L is not the request length", "PROTOCOL", "WARN"},
+  {"refused", "Set-up refused", "RESPONSE_CODE", "NOTE"},
+  {"upload_failed", "Upload failed", "RESPONSE_CODE", "WARN"},
+  {"short_alarm", "Alarm frame shorter than 12 bytes", "MALFORMED", "WARN"},
+})
+local es = experts(tdsearch, "tdapi_search", {
+  {"bad_datagram", "Search datagram is not ADDRESS:PORT", "MALFORMED", "WARN"},
+})
 
 tdapi.prefs.check_crc = Pref.bool("Check the CRC-32", true,
   "Compute each frame's CRC-32 and compare it with the trailer")
