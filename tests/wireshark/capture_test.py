@@ -604,16 +604,15 @@ class Exchange(unittest.TestCase):
         self.assertEqual(p.stdout.split(), ["31", "31"], p.stderr)
 
     def test_every_request_has_its_answer(self):
+        # Commands, set-ups and file queries: the simulator answers each one,
+        # the unknown command and the reply with a bad CRC included.
         requests = [
             p
             for p in self.pdus
             if p.has("tdapi.command_word") or p.has("tdapi.path") and not p.has("tdapi.request_in")
         ]
-        unanswered = [p for p in requests if not p.has("tdapi.response_in")]
-        # The unknown command is answered; the request whose reply had a bad
-        # CRC was answered too: only nothing else is left.
-        self.assertEqual(unanswered, [])
         self.assertGreater(len(requests), 25)
+        self.assertEqual([p for p in requests if not p.has("tdapi.response_in")], [])
 
 
 class RandomBytes(unittest.TestCase):

@@ -5,12 +5,11 @@
       --include include/tdapi --core tools/wireshark/core.lua --out tdapi.lua
 
 PROGRAM is the build's td_command_rows, which writes the command table
-(src/connection/commands.h) field by field as JSON (--rows FILE reads that
-JSON from a file instead). The output is one Lua file that Wireshark loads as
-it stands: the command rows with the functions that send each command, the
-result and transport status names of the public headers, then the
-hand-written core (tools/wireshark/core.lua), which walks those rows to
-dissect requests and replies.
+(src/connection/commands.h) field by field as JSON. The output is one Lua
+file that Wireshark loads as it stands: the command rows with the functions
+that send each command, the result and transport status names of the public
+headers, then the hand-written core (tools/wireshark/core.lua), which walks
+those rows to dissect requests and replies.
 """
 
 import argparse
@@ -89,9 +88,7 @@ def render(commands, sent_by, results, statuses, core):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    rows_from = parser.add_mutually_exclusive_group(required=True)
-    rows_from.add_argument("--rows", help="the command table as JSON")
-    rows_from.add_argument("--rows-program", help="the program that writes it")
+    parser.add_argument("--rows-program", required=True, help="writes the command table as JSON")
     parser.add_argument("--table", required=True, help="src/api/exports.tbl")
     parser.add_argument("--include", required=True, help="the folder include/tdapi")
     parser.add_argument("--core", required=True, help="tools/wireshark/core.lua")
@@ -101,24 +98,15 @@ def main():
         rows, _ = table.read_table(args.table)
     except table.TableError as error:
         sys.exit(f"wireshark.py: {error}")
-    if args.rows:
-        with open(args.rows, encoding="utf-8") as f:
-            commands = json.load(f)
-    else:
-        commands = json.loads(
-            subprocess.run([args.rows_program], check=True, capture_output=True, text=True).stdout
-        )
+    dump = subprocess.run([args.rows_program], check=True, capture_output=True, text=True)
+    commands = json.loads(dump.stdout)
     results, statuses = header_names(args.include)
     for needed in ("S_OK", "E_FAIL"):
         if needed not in results:
             sys.exit(f"wireshark.py: no TD_{needed} in {args.include}")
-    sent_by = senders(rows)
-    unsent = sorted(set(sent_by) - {row["code"] for row in commands})
-    if unsent:
-        sys.exit(f"wireshark.py: the export table sends commands without a row: {unsent}")
     with open(args.core, encoding="utf-8") as f:
         core = f.read()
-    write_if_changed(args.out, render(commands, sent_by, results, statuses, core))
+    write_if_changed(args.out, render(commands, senders(rows), results, statuses, core))
 
 
 if __name__ == "__main__":
