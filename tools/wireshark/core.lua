@@ -837,7 +837,7 @@ local function dissect_answer(tvb, pinfo, root)
   pinfo.cols.protocol = "TDAPI search"
   local tree = root:add(tdsearch, tvb(), "TDAPI LAN search, answer")
   local s = tvb:raw()
-  local serial = s:match("^[^%z]*")
+  local serial = s:sub(1, (s:find("\0", 1, true) or #s + 1) - 1)
   -- Read by Wireshark as ASCII: bytes outside it are shown replaced.
   if #serial > 0 then tree:add(fs.serial, tvb(0, #serial)) else tree:add(fs.serial, "") end
   tree:add(fs.terminated, tvb(), #serial < #s):set_generated()
@@ -891,15 +891,16 @@ function tdsearch.dissector(tvb, pinfo, root)
   pinfo.cols.protocol = "TDAPI search"
   local tree = root:add(tdsearch, tvb(), "TDAPI LAN search, datagram")
   local s = tvb:raw()
-  local address, port = s:match("^(%d+%.%d+%.%d+%.%d+):(%d+)%z")
-  if not address then
+  local text = s:sub(1, (s:find("\0", 1, true) or #s + 1) - 1)
+  local address, port = text:match("^(%d+%.%d+%.%d+%.%d+):(%d+)$")
+  if not address or #text == #s then
     tree:add_proto_expert_info(es.bad_datagram)
     pinfo.cols.info = "Search datagram (malformed)"
     return tvb:len()
   end
   port = tonumber(port)
   tree:add(fs.address, tvb(0, #address), address)
-  tree:add(fs.port, tvb(#address + 1, #s:match(":(%d+)")), port)
+  tree:add(fs.port, tvb(#address + 1, #text - #address - 1), port)
   if not pinfo.visited and port < 65536 then
     learn(address, port, pinfo.number, "answer")
     datagrams[pinfo.number] = {}
