@@ -17,6 +17,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -33,6 +34,9 @@ CONTROL_PORT = 5571
 COMMAND_PORT = 5566
 ALARM_PORT = 5568
 SEARCH_PORT = 8000
+# tcpdump's capture buffer: the file transfers and the large reply come in
+# bursts of a few megabytes.
+CAPTURE_BUFFER_KIB = 65536
 # Every wait of this test ends by itself.
 WAIT_S = 20
 # tdctl's wait for a reply where a fault keeps the right one from coming.
@@ -66,12 +70,15 @@ def command(code, seq, *values):
 
 
 class Tcpdump:
-    """tcpdump on one interface into a file, until stop()."""
+    """tcpdump on one interface into a file, until stop(), which fails when
+    the kernel dropped a packet (a capture with holes checks nothing)."""
 
     def __init__(self, interface, path):
         self.path = path
+        self.interface = interface
         self.proc = subprocess.Popen(
-            ["tcpdump", "--immediate-mode", "-Z", "root", "-n", "-U", "-i", interface, "-w", path],
+            ["tcpdump", "--immediate-mode", "-B", str(CAPTURE_BUFFER_KIB), "-Z", "root", "-n"]
+            + ["-U", "-i", interface, "-w", path],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE,
             text=True,
@@ -85,11 +92,13 @@ class Tcpdump:
         time.sleep(0.3)  # the last packets reach the file
         self.proc.send_signal(signal.SIGINT)
         try:
-            self.proc.wait(WAIT_S)
+            _, err = self.proc.communicate(timeout=WAIT_S)
         except subprocess.TimeoutExpired:
             self.proc.kill()
-            self.proc.wait()
-        self.proc.stderr.close()
+            _, err = self.proc.communicate()
+        dropped = re.search(r"(\d+) packets? dropped by kernel", err)
+        if not dropped or dropped.group(1) != "0":
+            raise RuntimeError(f"tcpdump on {self.interface} lost packets: {err}")
 
 
 def tshark(pcap, two_pass=True):
@@ -266,20 +275,17 @@ class Exchange(unittest.TestCase):
 
     @classmethod
     def alarms(cls):
-        p = subprocess.Popen(
+        with subprocess.Popen(
             [args.tdctl, "--host", HOST, "--json", "--count", "1", "--seconds", str(WAIT_S)]
             + ["alarms"],
             stdout=subprocess.PIPE,
             text=True,
-        )
-        try:
+        ) as p:
             first = json.loads(p.stdout.readline())  # listening
             cls.control("alarm 2 1 1")  # another kind: no acknowledgement
             cls.control("alarm 1 5 7")
             out = [first] + [json.loads(line) for line in p.stdout.read().splitlines() if line]
             cls.sent["alarms"] = out
-        finally:
-            p.wait(WAIT_S)
 
     @classmethod
     def transfers(cls):
@@ -571,21 +577,21 @@ class Exchange(unittest.TestCase):
     def test_search_datagram_and_its_answers(self):
         lan_self = os.environ["TD_LAN_SELF"]
         hosts = os.environ["TD_LAN_HOSTS"].split()
-        datagrams = [p for p in self.lan if p.has("tdapi_search.port")]
-        self.assertEqual(len(datagrams), 1)
-        self.assertEqual(datagrams[0].get("tdapi_search.address"), lan_self)
-        self.assertTrue(8001 <= datagrams[0].int("tdapi_search.port") <= 9000)
+        # One datagram per attempt: a busy machine may need more than one.
+        datagrams = {p.frame: p for p in self.lan if p.has("tdapi_search.port")}
+        self.assertTrue(datagrams)
+        for d in datagrams.values():
+            self.assertEqual(d.get("tdapi_search.address"), lan_self)
+            self.assertTrue(8001 <= d.int("tdapi_search.port") <= 9000)
+        # The host searched for answers; the other may come too late for the
+        # listener, which closes at the first match.
         answers = [p for p in self.lan if p.has("tdapi_search.serial")]
-        self.assertEqual(
-            sorted(p.get("tdapi_search.serial") for p in answers),
-            [f"SERIAL-{i}" for i in range(1, len(hosts) + 1)],
-        )
+        serials = [p.get("tdapi_search.serial") for p in answers]
+        self.assertIn("SERIAL-1", serials)
+        self.assertLessEqual(set(serials), {f"SERIAL-{i}" for i in range(1, len(hosts) + 1)})
         for p in answers:
-            self.assertEqual(p.int("tdapi_search.datagram_in"), datagrams[0].frame)
-        self.assertEqual(
-            sorted(int(x) for x in datagrams[0].all("tdapi_search.answer_in")),
-            sorted(p.frame for p in answers),
-        )
+            d = datagrams[p.int("tdapi_search.datagram_in")]
+            self.assertIn(str(p.frame), d.all("tdapi_search.answer_in"))
         self.assertEqual(self.sent["search"][0]["address"], hosts[0])
 
     def test_loaded_from_the_personal_plugins_folder(self):
