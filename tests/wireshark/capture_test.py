@@ -53,7 +53,7 @@ ITEMS = {
 }
 TEXT = "héllo wörld ✓"
 # How long the simulator keeps a transfer port open for its connection.
-TRANSFER_WAIT_MS = 1000
+TRANSFER_WAIT_MS = 3000
 BIG_CHARS = 100000  # a reply of 200,004 bytes: several segments on loopback
 FILE_BYTES = 300000
 
