@@ -221,15 +221,10 @@ TDAPI_EXPORT TDRESULT TDAPI_CALL InitFromSettingsEx(int32_t waitFactor, int32_t 
  * here returns TD_E_FAIL for a handle that is not open.
  * Threads: calls on different handles run at the same time and never wait
  * for each other; a host that stops answering holds up only the calls on
- * its own handle. The library-wide lock guards only the list of handles: a
- * handle function or twin finds its handle under it, then leaves it and
- * talks to the host under the handle's own lock, which keeps the calls on
- * one handle one after the other. No application function (retry,
- * completion, alarm) is called with the library-wide lock held.
- * Capacity: each handle holds two 1 MiB buffers and an alarm thread with a
- * 256 KiB stack, about 2.3 MiB of address space; a 32-bit process with its
- * usual 2 GiB holds at most about 800 handles, fewer as the application
- * itself uses more (under Wine, whose threads cost more, about 450).
+ * its own handle; the calls on one handle run one after the other. No
+ * application function (retry, completion, alarm) is called with the
+ * library-wide lock held. Each open handle costs a connection and an alarm
+ * thread; how many handles a process holds is said in the documentation.
  */
 
 /* Ordinal 1901.

@@ -69,8 +69,11 @@ int EventSelect(SocketHandle s, EventHandle event, long mask);
 // event is reported while data waits; a close only once all data was read.
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out);
 
-// IPv4 addresses in network byte order. ParseIPv4 accepts dotted text only
-// (no name lookup); it returns false for malformed text and for 255.255.255.255.
+// IPv4 addresses in network byte order. ParseIPv4 reads what the Winsock
+// address parser reads, no name lookup: one to four parts, each decimal,
+// octal with a leading 0 or hex with 0x ("127.1" is 127.0.0.1, "010.0.0.1"
+// is 8.0.0.1), ended by the text's end or a blank (the rest is ignored);
+// false for anything else and for 255.255.255.255.
 bool ParseIPv4(const char* text, uint32_t* address);
 // Writes the dotted text of `address`, zero-terminated.
 void FormatIPv4(uint32_t address, char out[16]);
