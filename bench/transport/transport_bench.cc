@@ -1,7 +1,10 @@
 // Prints one "name: ratio" line per figure:
 //   crc32_vs_zlib     throughput of Crc32Update over zlib's crc32 (higher is better)
+//   crc32_vs_isal     throughput of Crc32Update over ISA-L's crc32_gzip_refl,
+//                     the fastest published kernel for this CRC (higher is better)
 //   roundtrip_vs_raw  median command round trip over a raw ping-pong of the
 //                     same bytes against the same echo peer (lower is better)
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -36,32 +39,47 @@ constexpr int kBlocks = 10;
 constexpr int kWarmup = 2000;
 
 template <typename F>
-double BestPass(F f) {
-  double best = 1e30;
-  for (int i = 0; i < kCrcPasses; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, Seconds(t0, Clock::now()));
-  }
-  return best;
+double OnePass(F f) {
+  auto t0 = Clock::now();
+  f();
+  return Seconds(t0, Clock::now());
 }
 
-double CrcRatio() {
+struct CrcRatios {
+  double zlib = 0, isal = 0;
+};
+
+// Both over the same 64 MiB, each kernel's best pass; zero when a result
+// differs from ours.
+CrcRatios CrcRatio() {
   std::vector<unsigned char> data(kCrcBytes);
   std::mt19937 rng(7);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   volatile uint32_t sink = 0;
-  double zlib =
-      BestPass([&] { sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes)); });
-  double ours = BestPass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); });
-  if (td::Crc32Update(0, data.data(), kCrcBytes) != crc32(0L, data.data(), kCrcBytes)) {
-    std::fprintf(stderr, "crc32: results differ from zlib\n");
-    return 0;
+  const uint32_t expected = td::Crc32Update(0, data.data(), kCrcBytes);
+  if (expected != crc32(0L, data.data(), kCrcBytes) ||
+      expected != crc32_gzip_refl(0, data.data(), kCrcBytes)) {
+    std::fprintf(stderr, "crc32: results differ from zlib or ISA-L\n");
+    return {};
   }
-  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ours %.2f GB/s (folding %s)\n",
-               kCrcBytes / zlib / 1e9, kCrcBytes / ours / 1e9,
-               td::Crc32UsesFolding() ? "on" : "off");
-  return zlib / ours;
+  // The passes of the three take turns, so that all meet the same load.
+  double zlib = 1e30, isal = 1e30, ours = 1e30;
+  for (int i = 0; i < kCrcPasses; ++i) {
+    zlib = std::min(zlib, OnePass([&] {
+                      sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes));
+                    }));
+    isal =
+        std::min(isal, OnePass([&] { sink = sink + crc32_gzip_refl(0, data.data(), kCrcBytes); }));
+    ours =
+        std::min(ours, OnePass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); }));
+  }
+  const char* kernel = td::Crc32UsesWideFolding()  ? "512-bit folding"
+                       : td::Crc32UsesYmmFolding() ? "256-bit folding"
+                       : td::Crc32UsesFolding()    ? "128-bit folding"
+                                                   : "tables";
+  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ISA-L %.2f GB/s, ours %.2f GB/s (%s)\n",
+               kCrcBytes / zlib / 1e9, kCrcBytes / isal / 1e9, kCrcBytes / ours / 1e9, kernel);
+  return {zlib / ours, isal / ours};
 }
 
 // The minimal echo peer: reads kFrameBytes, sends them back, until the end.
@@ -162,7 +180,9 @@ double RoundTripRatio() {
 
 int main() {
   td::platform::SocketStartup();
-  std::printf("crc32_vs_zlib: %.2f\n", CrcRatio());
+  const CrcRatios crc = CrcRatio();
+  std::printf("crc32_vs_zlib: %.2f\n", crc.zlib);
+  std::printf("crc32_vs_isal: %.2f\n", crc.isal);
   std::printf("roundtrip_vs_raw: %.2f\n", RoundTripRatio());
   td::platform::SocketCleanup();
   return 0;

@@ -33,6 +33,7 @@ const Kernel kKernels[] = {
     {"Update", Always, RunUpdate},
     {"Sliced", Always, Crc32Sliced},
     {"Folded128", Crc32UsesFolding, Crc32Folded},
+    {"Folded256", Crc32UsesYmmFolding, Crc32YmmFolded},
     {"Folded512", Crc32UsesWideFolding, Crc32WideFolded},
 };
 
