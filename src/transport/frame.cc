@@ -80,11 +80,13 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
 
   FrameHeader header = {length, type, 0, param};
   EncodeFrameHeader(header, buffer);
-  uint32_t crc = Crc32Update(0, buffer, kFrameHeaderSize);
-  if (length > 0) {
-    std::memcpy(buffer + kFrameHeaderSize, payload, length);
-    crc = Crc32Update(crc, buffer + kFrameHeaderSize, length);
-  }
+  if (length > 0) std::memcpy(buffer + kFrameHeaderSize, payload, length);
+  // Header and payload lie side by side: one CRC pass over both, unless
+  // their length does not fit the CRC's count.
+  const uint32_t crc = length <= 0xFFFFFFFFu - kFrameHeaderSize
+                           ? Crc32Update(0, buffer, kFrameHeaderSize + length)
+                           : Crc32Update(Crc32Update(0, buffer, kFrameHeaderSize),
+                                         buffer + kFrameHeaderSize, length);
   StoreLe32(crc, buffer + kFrameHeaderSize + length);
 
   size_t offset = 0;
