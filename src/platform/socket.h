@@ -82,7 +82,11 @@ int Listen(SocketHandle s, int backlog);                       // backlog -1: SO
 SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort);
 int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);  // 0 or -1
 int Send(SocketHandle s, const void* data, int length);               // bytes sent or -1
-int Receive(SocketHandle s, void* buffer, int size);                  // bytes, 0 at close, or -1
+// Sends like Send; when the socket cannot take a byte now, first waits up to
+// `waitMs` until it can. -1 with 10035 when it still cannot. Nothing but the
+// socket ends the wait: for senders that have no stop to honour.
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs);
+int Receive(SocketHandle s, void* buffer, int size);  // bytes, 0 at close, or -1
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);
 
 // Whether ReceiveWaiting can wait in the receive itself. A socket selected

@@ -272,12 +272,13 @@ int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs
   return got;
 }
 
-Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count) {
+Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count, int waitMs) {
   *count = 0;
   if (!started) return TCP_NOT_STARTED;
   if (socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
   int ask = length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(length);
-  int sent = platform::Send(socket, data, ask);
+  int sent = waitMs > 0 ? platform::SendWaiting(socket, data, ask, waitMs)
+                        : platform::Send(socket, data, ask);
   if (sent < 0) return LastSocketStatus();
   *count = static_cast<uint32_t>(sent);
   return TCP_OK;

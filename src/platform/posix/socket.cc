@@ -316,6 +316,21 @@ int Send(SocketHandle s, const void* data, int length) {
   return Check(static_cast<int>(send(fd, data, length, MSG_NOSIGNAL | NonBlockingFlags(fd))));
 }
 
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs) {
+  const int sent = Send(s, data, length);
+  if (sent >= 0 || LastSocketError() != kWsaeWouldBlock || waitMs <= 0) return sent;
+  pollfd p = {Fd(s), POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, waitMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) {
+    SetLastSocketError(kWsaeWouldBlock);
+    return -1;
+  }
+  return Send(s, data, length);
+}
+
 int Receive(SocketHandle s, void* buffer, int size) {
   const int fd = Fd(s);
   return Check(static_cast<int>(recv(fd, buffer, size, NonBlockingFlags(fd))));

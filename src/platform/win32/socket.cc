@@ -195,6 +195,21 @@ int Send(SocketHandle s, const void* data, int length) {
   return Check(send(S(s), static_cast<const char*>(data), length, 0));
 }
 
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs) {
+  const int sent = Send(s, data, length);
+  if (sent >= 0 || WSAGetLastError() != WSAEWOULDBLOCK || waitMs <= 0) return sent;
+  // select reports writability whatever the socket's event selection.
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(S(s), &writable);
+  timeval limit = {waitMs / 1000, (waitMs % 1000) * 1000};
+  if (select(0, nullptr, &writable, nullptr, &limit) <= 0) {
+    WSASetLastError(WSAEWOULDBLOCK);
+    return -1;
+  }
+  return Send(s, data, length);
+}
+
 int Receive(SocketHandle s, void* buffer, int size) {
   return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
 }
