@@ -100,4 +100,24 @@ bool ReceiveCanWait();
 // when nothing came. Other sends and receives on `s` stay non-blocking.
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs);
 
+// ReceiveUntil's results beside bytes (> 0), 0 (orderly close) and -1 (an
+// error, LastSocketError; 10035 when the platform could not start such a
+// receive and the caller should wait on the events instead).
+constexpr int kReceiveStopped = -2;
+constexpr int kReceiveTimedOut = -3;
+// Whether ReceiveUntil can wait in the receive itself for data, a close or an
+// error, ended at once by a stop: on Win32 an overlapped receive; on POSIX
+// not (ReceiveWaiting serves there).
+bool ReceiveCanWaitForStop();
+// Receives from `s`, a socket selected on `wake`, waiting in the receive for
+// up to `timeoutMs` (negative: no limit) until something comes. `wake` is
+// the event the receive signals when it completes (the socket's own event
+// serves: a wake-up the selection gives as well only makes the wait look
+// again). When `stop` is signalled first the receive is cancelled and
+// kReceiveStopped returned, with `stop` left as it is; after the time-out
+// kReceiveTimedOut. Data that arrives together with the stop or the time-out
+// is returned as data, never lost.
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
+                 int timeoutMs);
+
 }  // namespace td::platform

@@ -184,9 +184,25 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
     // the socket (an answer not yet there) the wait comes first, and saves a
     // receive that would find nothing. A receive that brings nothing, or
     // fails, goes the event way, which reports the close or the error.
-    if (ask > 0 && platform::ReceiveCanWait() &&
-        (limit == platform::kWaitInfinite || limit >= kReceiveWaitMinLimitMs) &&
-        !platform::EventIsSet(stopEvent)) {
+    if (ask > 0 && platform::ReceiveCanWaitForStop()) {
+      // The receive itself waits, for data, a close, an error or the stop
+      // (see ReceiveUntil): one receive when the data is there already.
+      const int got = ReceiveOnce(buffer, ask, count, 0, limit);
+      if (got > 0) return TCP_OK;
+      if (got == 0) {
+        Close();
+        return TCP_PEER_CLOSED;
+      }
+      if (got == platform::kReceiveStopped) {
+        platform::ResetEvent(stopEvent);
+        return TCP_STOPPED;
+      }
+      if (got == platform::kReceiveTimedOut) return TCP_RECV_TIMEOUT;
+      if (platform::LastSocketError() != platform::kWsaeWouldBlock) return LastSocketStatus();
+      // Not started: the events' way below.
+    } else if (ask > 0 && platform::ReceiveCanWait() &&
+               (limit == platform::kWaitInfinite || limit >= kReceiveWaitMinLimitMs) &&
+               !platform::EventIsSet(stopEvent)) {
       if (ReceiveOnce(buffer, ask, count, kReceiveWaitMs) > 0) return TCP_OK;
     } else if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) {
       return TCP_OK;
@@ -247,9 +263,11 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   }
 }
 
-int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs) {
+int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs, int untilMs) {
   *count = 0;
-  auto receive = [this, waitMs](void* into, int n) {
+  auto receive = [this, waitMs, untilMs](void* into, int n) {
+    if (untilMs != kNoReceiveUntil)
+      return platform::ReceiveUntil(socket, into, n, socketEvent, stopEvent, untilMs);
     return waitMs > 0 ? platform::ReceiveWaiting(socket, into, n, waitMs)
                       : platform::Receive(socket, into, n);
   };

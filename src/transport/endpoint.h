@@ -138,7 +138,12 @@ class CTCPFunction : public virtual CTCPObject {
   // into `buffer`. *count: the bytes given to `buffer`. The receive's own
   // result: bytes received, 0 at an orderly close, -1 on a socket error
   // (or, after waiting up to `waitMs` in the receive, when nothing came).
-  int ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs = 0);
+  // With `untilMs` the receive is platform::ReceiveUntil's, waiting up to
+  // that long (kWaitInfinite: no limit) for data or the stop, and its
+  // results are ReceiveUntil's.
+  static constexpr int kNoReceiveUntil = -2;
+  int ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs = 0,
+                  int untilMs = kNoReceiveUntil);
 };
 
 }  // namespace td

@@ -344,6 +344,13 @@ int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint1
 
 bool ReceiveCanWait() { return true; }
 
+// The POSIX receive waits through ReceiveWaiting; this one does not wait.
+bool ReceiveCanWaitForStop() { return false; }
+
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle, EventHandle, int) {
+  return Receive(s, buffer, size);
+}
+
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs) {
   const int fd = Fd(s);
   if (waitMs <= 0 || waitMs >= kStaleWait || fd < 0 || fd >= kWaitingTableSize)

@@ -214,10 +214,58 @@ int Receive(SocketHandle s, void* buffer, int size) {
   return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
 }
 
-// WSAEventSelect keeps a socket non-blocking: the wait is the event's.
+// WSAEventSelect keeps a socket non-blocking: the waiting receive is the
+// overlapped one below.
 bool ReceiveCanWait() { return false; }
 
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int) { return Receive(s, buffer, size); }
+
+bool ReceiveCanWaitForStop() { return true; }
+
+// An overlapped receive, whatever the socket's non-blocking mode: when data
+// is there it completes at once (one receive, no wait on an event first);
+// otherwise the thread sleeps on its completion and the stop event together.
+// A stop or the time-out cancels it, and the receive is waited for to the
+// end before it returns: the buffer and the OVERLAPPED record are ours again.
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
+                 int timeoutMs) {
+  WSABUF piece;
+  piece.len = static_cast<ULONG>(size);
+  piece.buf = static_cast<char*>(buffer);
+  WSAOVERLAPPED ov;
+  std::memset(&ov, 0, sizeof ov);
+  ov.hEvent = H(wake);
+  DWORD got = 0, flags = 0;
+  if (WSARecv(S(s), &piece, 1, &got, &flags, &ov, nullptr) == 0) return static_cast<int>(got);
+  if (WSAGetLastError() != WSA_IO_PENDING) return -1;
+  HANDLE events[2] = {H(wake), H(stop)};
+  const DWORD limit = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  const DWORD start = GetTickCount();
+  int ended = 0;  // kReceiveStopped, kReceiveTimedOut or -1 once the receive was cancelled
+  int waitError = 0;
+  for (;;) {
+    if (HasOverlappedIoCompleted(&ov)) break;
+    DWORD left = limit;
+    if (limit != INFINITE) {
+      const DWORD spent = GetTickCount() - start;
+      left = spent >= limit ? 0 : limit - spent;
+    }
+    const DWORD r = WaitForMultipleObjects(2, events, FALSE, left);
+    if (r == WAIT_OBJECT_0) continue;  // the completion, or the selection's wake-up
+    ended = r == WAIT_OBJECT_0 + 1 ? kReceiveStopped : r == WAIT_TIMEOUT ? kReceiveTimedOut : -1;
+    if (ended == -1) waitError = static_cast<int>(GetLastError());
+    CancelIoEx(reinterpret_cast<HANDLE>(S(s)), &ov);
+    break;
+  }
+  if (WSAGetOverlappedResult(S(s), &ov, &got, TRUE, &flags)) {
+    // Data that came with the stop or the time-out is data.
+    if (got > 0 || ended == 0) return static_cast<int>(got);
+  } else if (ended == 0 || WSAGetLastError() != WSA_OPERATION_ABORTED) {
+    return -1;
+  }
+  if (ended == -1) WSASetLastError(waitError);
+  return ended;
+}
 
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
   sockaddr_in sa = MakeAddress(address, port);
