@@ -65,6 +65,13 @@ int SetAbortiveClose(SocketHandle s);
 // Selects `mask` network events of `s` on `event` (makes s non-blocking);
 // mask 0 cancels the selection. A socket is selected on one event at a time.
 int EventSelect(SocketHandle s, EventHandle event, long mask);
+// Makes `s` ready for an endpoint's receives: non-blocking, and where the
+// receive cannot wait for itself (ReceiveCanWaitForStop() false: POSIX) its
+// read and close events selected on `event`. Where it can (Win32) nothing is
+// selected: the overlapped receive reports data, a close and an error itself,
+// and a selection would have the system signal `event` at every arrival,
+// which under Wine costs the server a round of its own for each reply.
+int SelectForReceive(SocketHandle s, EventHandle event);
 // Reports the network events of `s` that occurred and resets `event`. A read
 // event is reported while data waits; a close only once all data was read.
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out);
@@ -101,22 +108,19 @@ bool ReceiveCanWait();
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs);
 
 // ReceiveUntil's results beside bytes (> 0), 0 (orderly close) and -1 (an
-// error, LastSocketError; 10035 when the platform could not start such a
-// receive and the caller should wait on the events instead).
+// error, LastSocketError).
 constexpr int kReceiveStopped = -2;
 constexpr int kReceiveTimedOut = -3;
 // Whether ReceiveUntil can wait in the receive itself for data, a close or an
 // error, ended at once by a stop: on Win32 an overlapped receive; on POSIX
 // not (ReceiveWaiting serves there).
 bool ReceiveCanWaitForStop();
-// Receives from `s`, a socket selected on `wake`, waiting in the receive for
-// up to `timeoutMs` (negative: no limit) until something comes. `wake` is
-// the event the receive signals when it completes (the socket's own event
-// serves: a wake-up the selection gives as well only makes the wait look
-// again). When `stop` is signalled first the receive is cancelled and
-// kReceiveStopped returned, with `stop` left as it is; after the time-out
-// kReceiveTimedOut. Data that arrives together with the stop or the time-out
-// is returned as data, never lost.
+// Receives from `s` (made ready by SelectForReceive), waiting in the receive
+// for up to `timeoutMs` (negative: no limit) until something comes. `wake` is
+// the event the receive signals when it completes (the endpoint's socket
+// event, which nothing else signals then). When `stop` is signalled first the receive is cancelled
+// and kReceiveStopped returned, with `stop` left as it is; after the time-out kReceiveTimedOut.
+// Data that arrives together with the stop or the time-out is returned as data, never lost.
 int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
                  int timeoutMs);
 

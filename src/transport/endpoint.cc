@@ -125,7 +125,7 @@ Status CTCPFunction::Attach(platform::SocketHandle s) {
     }
     platform::SetSocketTimeouts(s, GetTimeout());
     socket = s;
-    platform::EventSelect(s, socketEvent, platform::kFdRead | platform::kFdClose);
+    platform::SelectForReceive(s, socketEvent);
     return TCP_OK;
   } catch (...) {
     return LastSocketStatus();
@@ -177,16 +177,12 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
     // One receive is at most INT_MAX bytes; the caller asks again for the rest.
     const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
     const int limit = WaitLimit();
-    const auto start = std::chrono::steady_clock::now();
-    // A receive that waits in itself comes first where it can (see
-    // kReceiveWaitMs). Otherwise receive before waiting only when more is
-    // likely waiting (see moreLikelyWaiting); after a receive that drained
-    // the socket (an answer not yet there) the wait comes first, and saves a
-    // receive that would find nothing. A receive that brings nothing, or
-    // fails, goes the event way, which reports the close or the error.
-    if (ask > 0 && platform::ReceiveCanWaitForStop()) {
+    if (platform::ReceiveCanWaitForStop()) {
       // The receive itself waits, for data, a close, an error or the stop
-      // (see ReceiveUntil): one receive when the data is there already.
+      // (see ReceiveUntil): one receive when the data is there already. The
+      // socket has no event selection then, so nothing is waited for on the
+      // events (a read of nothing is over at once).
+      if (ask == 0) return TCP_OK;
       const int got = ReceiveOnce(buffer, ask, count, 0, limit);
       if (got > 0) return TCP_OK;
       if (got == 0) {
@@ -198,11 +194,18 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
         return TCP_STOPPED;
       }
       if (got == platform::kReceiveTimedOut) return TCP_RECV_TIMEOUT;
-      if (platform::LastSocketError() != platform::kWsaeWouldBlock) return LastSocketStatus();
-      // Not started: the events' way below.
-    } else if (ask > 0 && platform::ReceiveCanWait() &&
-               (limit == platform::kWaitInfinite || limit >= kReceiveWaitMinLimitMs) &&
-               !platform::EventIsSet(stopEvent)) {
+      return LastSocketStatus();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // A receive that waits in itself comes first where it can (see
+    // kReceiveWaitMs). Otherwise receive before waiting only when more is
+    // likely waiting (see moreLikelyWaiting); after a receive that drained
+    // the socket (an answer not yet there) the wait comes first, and saves a
+    // receive that would find nothing. A receive that brings nothing, or
+    // fails, goes the event way, which reports the close or the error.
+    if (ask > 0 && platform::ReceiveCanWait() &&
+        (limit == platform::kWaitInfinite || limit >= kReceiveWaitMinLimitMs) &&
+        !platform::EventIsSet(stopEvent)) {
       if (ReceiveOnce(buffer, ask, count, kReceiveWaitMs) > 0) return TCP_OK;
     } else if (ask > 0 && moreLikelyWaiting && ReceiveOnce(buffer, ask, count) > 0) {
       return TCP_OK;

@@ -205,6 +205,10 @@ int EventSelect(SocketHandle s, EventHandle event, long mask) {
   return 0;
 }
 
+int SelectForReceive(SocketHandle s, EventHandle event) {
+  return EventSelect(s, event, kFdRead | kFdClose);
+}
+
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   int fd = Fd(s);
   std::memset(out, 0, sizeof *out);

@@ -109,6 +109,13 @@ int EventSelect(SocketHandle s, EventHandle event, long mask) {
   return Check(WSAEventSelect(S(s), H(event), mask));
 }
 
+int SelectForReceive(SocketHandle s, EventHandle) {
+  ForgetDeferredClose(S(s));
+  if (WSAEventSelect(S(s), nullptr, 0) == SOCKET_ERROR) return -1;
+  u_long nonBlocking = 1;
+  return Check(ioctlsocket(S(s), FIONBIO, &nonBlocking));
+}
+
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   std::memset(out, 0, sizeof *out);
   WSANETWORKEVENTS ne;
