@@ -183,11 +183,89 @@ __attribute__((target(TD_CRC_FOLD_TARGET))) inline __m128i Load128(const unsigne
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// The register a lane stands for: what running the table over its 16 bytes
+// from a zero register gives, by three multiplies and no table. The lane
+// (A*x^64 + B) is folded to 96 bits (A moved by x^96 mod P onto B's place,
+// the constant for one lane's high half), then to 64 (the upper 32 bits moved
+// by x^64 mod P), and the 64 bits are reduced to 32 by Barrett's method: with
+// mu = floor(x^64 / P), q = floor(top * mu / x^32) is the quotient, and the
+// remainder is what is left after subtracting q * P. Both constants are in
+// the reflected 33-bit form of the other constants: P itself with its x^32
+// term, and mu.
+constexpr long long kFold64 = FoldConstant(64);
+static_assert(kFold64 == 0x163cd6124LL, "x^64 mod P");
+constexpr long long kPolynomial33 = (static_cast<long long>(kPolynomial) << 1) | 1;
+static_assert(kPolynomial33 == 0x1db710641LL, "P, reflected, with its x^32 term");
+
+// floor(x^64 / P) in the same reflected 33-bit form: long division in
+// normal bit order (bit j the coefficient of x^j), the quotient reflected.
+constexpr long long BarrettMu() {
+  uint64_t p = 1ull << 32;  // P with its x^32 term
+  for (int j = 0; j < 32; ++j)
+    if (kPolynomial & (1u << (31 - j))) p |= 1ull << j;
+  // The quotient's x^32 takes x^64 away and leaves x^32 * (P - x^32); then
+  // each lower term of the quotient takes away the highest term left.
+  uint64_t quotient = 1ull << 32;
+  uint64_t rest = (p & 0xFFFFFFFFull) << 32;
+  for (int d = 31; d >= 0; --d) {
+    if (rest & (1ull << (32 + d))) {
+      quotient |= 1ull << d;
+      rest ^= p << d;
+    }
+  }
+  uint64_t reflected = 0;
+  for (int j = 0; j <= 32; ++j)
+    if (quotient & (1ull << j)) reflected |= 1ull << (32 - j);
+  return static_cast<long long>(reflected);
+}
+constexpr long long kBarrettMu = BarrettMu();
+static_assert(kBarrettMu == 0x1f7011641LL, "floor(x^64 / P)");
+
+__attribute__((target(TD_CRC_FOLD_TARGET))) inline uint32_t ReduceLane(__m128i x) {
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  // To 96 bits: A * (x^96 mod P) onto B.
+  const __m128i k1 = _mm_set_epi64x(kFold1High, kFold1Low);
+  x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, k1, 0x10));
+  // To 64 bits: the lowest 32 bits of the register's form by x^64 mod P.
+  const __m128i k64 = _mm_set_epi64x(0, kFold64);
+  x = _mm_xor_si128(_mm_srli_si128(x, 4), _mm_clmulepi64_si128(_mm_and_si128(x, low32), k64, 0x00));
+  // Barrett: the quotient from the low 32 bits and mu, then the quotient
+  // times P taken away; the remainder is left in the second 32-bit word.
+  const __m128i barrett = _mm_set_epi64x(kBarrettMu, kPolynomial33);
+  __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+  q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), barrett, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x, q), 1));
+}
+
+// The bare register after n bytes (4 <= n < kFoldMinimum) from `reg`, with
+// no table, so a short frame costs no cache misses for the tables when
+// nothing else of the library is in the caches. The bytes are copied behind
+// enough zero bytes to make whole lanes: zeros in front of a message leave a
+// zero register as it is, and the register enters as the mask of the
+// message's first four bytes, so the lanes from a zero register give the
+// register after the message.
+__attribute__((target(TD_CRC_FOLD_TARGET))) uint32_t ShortFold(uint32_t reg, const unsigned char* p,
+                                                               size_t n) {
+  alignas(16) unsigned char lanes[kFoldMinimum] = {};
+  const size_t whole = (n + kLaneBytes - 1) & ~(kLaneBytes - 1);
+  unsigned char* message = lanes + (whole - n);
+  std::memcpy(message, p, n);
+  uint32_t first;
+  std::memcpy(&first, message, 4);
+  first ^= reg;
+  std::memcpy(message, &first, 4);
+  const __m128i k1 = _mm_set_epi64x(kFold1High, kFold1Low);
+  __m128i x = Load128(lanes);
+  for (size_t at = kLaneBytes; at < whole; at += kLaneBytes)
+    x = _mm_xor_si128(Fold(x, k1), Load128(lanes + at));
+  return ReduceLane(x);
+}
+
 // Folds one lane through the n bytes at p (a multiple of 16), one lane at a
 // time, and returns the register the 128 bits left stand for. Taken as the
 // last 16 bytes of a message they leave the remainder the whole prefix
-// leaves, so running the table over them from a zero register gives the
-// register after the prefix.
+// leaves, so their register from a zero register is the register after the
+// prefix.
 __attribute__((target(TD_CRC_FOLD_TARGET), always_inline)) inline uint32_t FoldTail(
     __m128i x, const unsigned char* p, size_t n) {
   const __m128i k1 = _mm_set_epi64x(kFold1High, kFold1Low);
@@ -196,9 +274,7 @@ __attribute__((target(TD_CRC_FOLD_TARGET), always_inline)) inline uint32_t FoldT
     p += kLaneBytes;
     n -= kLaneBytes;
   }
-  alignas(16) unsigned char rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
-  return SlicedLoop(0, rest, 16);
+  return ReduceLane(x);
 }
 
 // Folds `count` consecutive lanes (x[0] first) into one, then as FoldTail.
@@ -453,6 +529,10 @@ using Kernel = uint32_t (*)(uint32_t reg, const unsigned char* p, size_t n);
 
 template <Width W>
 uint32_t KernelOf(uint32_t reg, const unsigned char* p, size_t n) {
+#ifdef TD_CRC_FOLDING
+  if (W != Width::kSliced && n < kFoldMinimum)
+    return n >= 4 ? ShortFold(reg, p, n) : ByteLoop(reg, p, n);
+#endif
   if (W != Width::kSliced && n >= kFoldMinimum) {
     const size_t whole = n & ~static_cast<size_t>(15);
 #ifdef TD_CRC_WIDE
@@ -484,14 +564,14 @@ Kernel KernelFor(Width width) {
 
 uint32_t ChooseAndRun(uint32_t reg, const unsigned char* p, size_t n);
 
-// The kernel for long inputs: at first a stand-in that chooses it, stores
-// it and runs it, so that every later long input costs one indirect call
-// and no test. Threads that meet the stand-in at once store the same kernel.
-std::atomic<Kernel> gLongKernel{&ChooseAndRun};
+// Crc32Update's kernel: at first a stand-in that chooses it, stores it and
+// runs it, so that every later input costs one indirect call and no test.
+// Threads that meet the stand-in at once store the same kernel.
+std::atomic<Kernel> gKernel{&ChooseAndRun};
 
 uint32_t ChooseAndRun(uint32_t reg, const unsigned char* p, size_t n) {
   const Kernel kernel = KernelFor(BestWidth());
-  gLongKernel.store(kernel, std::memory_order_relaxed);
+  gKernel.store(kernel, std::memory_order_relaxed);
   return kernel(reg, p, n);
 }
 
@@ -503,11 +583,9 @@ uint32_t Run(Width width, uint32_t crc, const void* data, size_t count) {
 }  // namespace
 
 uint32_t Crc32Update(uint32_t crc, const void* data, uint32_t count) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  // Short inputs, the frames of the call path among them, take the table
-  // loop directly.
-  if (count < kFoldMinimum) return count == 0 ? crc : ~SlicedLoop(~crc, p, count);
-  return ~gLongKernel.load(std::memory_order_relaxed)(~crc, p, count);
+  if (count == 0) return crc;
+  return ~gKernel.load(std::memory_order_relaxed)(~crc, static_cast<const unsigned char*>(data),
+                                                  count);
 }
 
 uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count) {

@@ -168,6 +168,14 @@ Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacit
   // stop leaves it open.
   auto* out = static_cast<unsigned char*>(buffer);
   unsigned char trailer[kFrameTrailerSize];
+  // A small frame most often came whole with its header's receive: payload
+  // and trailer are then taken from what was read ahead, with no receive.
+  if (readAhead.Held() >= header.length + uint64_t{kFrameTrailerSize}) {
+    readAhead.Take(out, header.length);
+    readAhead.Take(trailer, kFrameTrailerSize);
+    if (header.length > 0) crc = Crc32Update(crc, out, header.length);
+    return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;
+  }
   Status s = ReceiveExactly(out, header.length, "Recv Data", notify);
   if (s == TCP_OK) {
     if (header.length > 0) crc = Crc32Update(crc, out, header.length);
