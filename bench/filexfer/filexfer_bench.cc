@@ -313,6 +313,9 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
     double rawBeforeUp = -1, upSeconds = -1, rawBeforeDown = -1, downSeconds = -1;
     Measure(&raw, [&] { return rawBeforeUp = RawCopySeconds(source, copy, kThroughputBytes); });
     fs::remove(copy);
+    // The raw copy writes a new file; so does the upload: the last pass's
+    // copy is removed before the clock runs, not truncated while it runs.
+    fs::remove(uploaded);
     Measure(&up, [&] { return upSeconds = lib.UploadSeconds(source, "up.bin"); });
     if (up.failed || (pass == 0 && !SameBytes(source, uploaded))) {
       std::fprintf(stderr, "filexfer: upload failed or changed the bytes\n");
