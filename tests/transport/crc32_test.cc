@@ -40,10 +40,11 @@ const Kernel kKernels[] = {
 class Crc32Kernel : public ::testing::TestWithParam<Kernel> {};
 
 // Every kernel must give the reference's bits for any length, any alignment
-// and any running CRC. Lengths around the 16-, 64- and 256-byte steps matter
-// most: under 64 bytes nothing folds, from 64 the one-register and four-lane
-// loops run, from 256 the four-register loop and its reduction; odd offsets
-// make every load unaligned.
+// and any running CRC. Lengths around the 4-, 16-, 64-, 128- and 256-byte
+// steps matter most: under 64 bytes the short path pads whole lanes (under 4
+// the byte loop runs), from 64 the four-lane loop, from 128 the eight-lane
+// one, from 256 the wide registers and their reductions; odd offsets make
+// every load unaligned.
 TEST_P(Crc32Kernel, EqualsTheByteLoop) {
   const Kernel& kernel = GetParam();
   // A kernel the target, the processor or the OS lacks runs the next one down
