@@ -11,6 +11,9 @@ namespace {
 // is tried first, so a single calling thread reuses one pair, which stays in
 // the caches.
 std::atomic<CallBuffers*> gKept[kKeptCallBuffers];
+// Set when the library's statics go: a pair given back after that (a call
+// that the unload's own steps end later) is freed instead of kept.
+std::atomic<bool> gReleased{false};
 
 CallBuffers* TakeKept() {
   for (auto& slot : gKept) {
@@ -21,18 +24,26 @@ CallBuffers* TakeKept() {
 }
 
 void GiveBack(CallBuffers* b) {
-  for (auto& slot : gKept) {
-    CallBuffers* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, b, std::memory_order_release,
-                                     std::memory_order_relaxed))
-      return;
+  if (!gReleased.load()) {
+    for (auto& slot : gKept) {
+      CallBuffers* empty = nullptr;
+      if (!slot.compare_exchange_strong(empty, b)) continue;
+      // Kept, unless the release ran meanwhile and may have missed it: then
+      // it is taken out again (or the release took and freed it).
+      if (!gReleased.load() || slot.exchange(nullptr) != b) return;
+      break;
+    }
   }
   delete b;
 }
 
-// Frees the kept pairs when the library goes (its static teardown).
+// Frees the kept pairs when the library goes (its static teardown), which
+// may come before the unload's own steps end the last call.
 struct KeptRelease {
-  ~KeptRelease() { ReleaseKeptCallBuffers(); }
+  ~KeptRelease() {
+    gReleased.store(true);
+    ReleaseKeptCallBuffers();
+  }
 } gKeptRelease;
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "connection/link.h"
 
 #include <memory>
-
 #include <new>
-#include "connection/call_buffers.h"
 
+#include "connection/call_buffers.h"
 #include "platform/socket.h"
 
 namespace td {

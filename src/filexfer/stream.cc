@@ -1,7 +1,6 @@
 #include "filexfer/stream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 

@@ -164,6 +164,15 @@ constexpr unsigned kFoldLanes = 4;
 constexpr size_t kFoldStep = kFoldLanes * kLaneBytes;
 
 #  define TD_CRC_FOLD_TARGET "pclmul,sse4.1"
+// Callers built by other compilers keep the 32-bit stack aligned to 4 bytes
+// only (MSVC does), while the vector code assumes 16 for its lanes on the
+// stack and its spills: on i686 the functions that hold such lanes align
+// their own frame.
+#  if defined(__i386__)
+#    define TD_CRC_OWN_FRAME __attribute__((force_align_arg_pointer))
+#  else
+#    define TD_CRC_OWN_FRAME
+#  endif
 
 // Asks for the cache line kPrefetchAhead bytes past p: an input larger than
 // the caches comes from memory faster than the processor's own prefetcher
@@ -244,8 +253,8 @@ __attribute__((target(TD_CRC_FOLD_TARGET))) inline uint32_t ReduceLane(__m128i x
 // zero register as it is, and the register enters as the mask of the
 // message's first four bytes, so the lanes from a zero register give the
 // register after the message.
-__attribute__((target(TD_CRC_FOLD_TARGET))) uint32_t ShortFold(uint32_t reg, const unsigned char* p,
-                                                               size_t n) {
+__attribute__((target(TD_CRC_FOLD_TARGET))) TD_CRC_OWN_FRAME uint32_t
+ShortFold(uint32_t reg, const unsigned char* p, size_t n) {
   alignas(16) unsigned char lanes[kFoldMinimum] = {};
   const size_t whole = (n + kLaneBytes - 1) & ~(kLaneBytes - 1);
   unsigned char* message = lanes + (whole - n);
@@ -290,8 +299,8 @@ __attribute__((target(TD_CRC_FOLD_TARGET), always_inline)) inline uint32_t FoldL
 // first four message bytes' mask: XORing it there is what the byte loop does.
 // From kFoldStep bytes on, kFoldLanes lanes fold that far forward per step;
 // what is left (and a shorter input) folds four lanes at a time.
-__attribute__((target(TD_CRC_FOLD_TARGET))) uint32_t FoldLoop(uint32_t reg, const unsigned char* p,
-                                                              size_t n) {
+__attribute__((target(TD_CRC_FOLD_TARGET))) TD_CRC_OWN_FRAME uint32_t
+FoldLoop(uint32_t reg, const unsigned char* p, size_t n) {
   const __m128i mask = _mm_cvtsi32_si128(static_cast<int>(reg));
   __m128i x[kFoldLanes];
   if constexpr (kFoldLanes > 4) {

@@ -73,6 +73,53 @@ INSTANTIATE_TEST_SUITE_P(All, Crc32Kernel, ::testing::ValuesIn(kKernels),
                            return info.param.name;
                          });
 
+#if defined(__i386__)
+struct StackCase {
+  const unsigned char* data;
+  uint32_t length;
+};
+
+uint32_t CrcOfCase(const void* c) {
+  const auto* sc = static_cast<const StackCase*>(c);
+  return Crc32Update(0, sc->data, sc->length);
+}
+
+// Calls fn(arg) with the stack pointer `pad` + 4 bytes below a 16-byte
+// boundary at the call, where the compiler expects the boundary itself.
+uint32_t CallWithStackOff(uint32_t (*fn)(const void*), const void* arg, uint32_t pad) {
+  uint32_t result;
+  asm volatile(
+      "mov %%esp, %%esi\n\t"
+      "and $-16, %%esp\n\t"
+      "sub %[pad], %%esp\n\t"
+      "push %[arg]\n\t"
+      "call *%[fn]\n\t"
+      "mov %%esi, %%esp\n\t"
+      : "=a"(result)
+      : [fn] "r"(fn), [arg] "r"(arg), [pad] "r"(pad)
+      : "esi", "ecx", "edx", "memory", "cc");
+  return result;
+}
+#endif
+
+// A 32-bit caller built by another compiler (MSVC) may keep its stack
+// aligned to 4 bytes only; the vector kernels must not depend on more.
+TEST(Crc32, AStackAlignedToFourBytesOnlyIsEnough) {
+#if defined(__i386__)
+  std::vector<unsigned char> data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13 + 1);
+  for (uint32_t length : {12u, 20u, 63u, 64u, 100u, 1000u}) {
+    const StackCase c = {data.data(), length};
+    for (uint32_t pad : {0u, 4u, 8u, 12u}) {
+      EXPECT_EQ(CallWithStackOff(CrcOfCase, &c, pad), Crc32Reference(0, data.data(), length))
+          << "length " << length << ", stack " << pad << " bytes further down";
+    }
+  }
+#else
+  GTEST_SKIP() << "the 64-bit ABI keeps the stack aligned for every caller";
+#endif
+}
+
 TEST(Crc32, IncrementalEqualsWhole) {
   std::vector<unsigned char> data(5000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 3);
