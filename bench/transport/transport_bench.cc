@@ -33,9 +33,8 @@ constexpr int kCrcPasses = 7;
 // A command with a small request, as most catalogue calls are.
 constexpr uint32_t kRequestBytes = 16;
 constexpr uint32_t kFrameBytes = kRequestBytes + td::kFrameOverhead;
-// Round trips per block, blocks per side (raw and library take turns).
-constexpr int kBlock = 1000;
-constexpr int kBlocks = 10;
+// Round trips per side, and those of each side before the first that counts.
+constexpr int kSamples = 10000;
 constexpr int kWarmup = 2000;
 
 template <typename F>
@@ -82,24 +81,29 @@ CrcRatios CrcRatio() {
   return {zlib / ours, isal / ours};
 }
 
-// The minimal echo peer: reads kFrameBytes, sends them back, until the end.
-void EchoPeer(td::platform::SocketHandle listener) {
-  td::platform::SocketHandle s = td::platform::Accept(listener, nullptr, nullptr);
-  if (s == td::platform::kInvalidSocket) return;
+// The minimal echo peer of both sides: one thread that accepts the raw
+// connection, then the library's, and then answers them in turn (the two
+// sides call in turn), reading kFrameBytes and sending them back, until one
+// of them ends. One thread for both: both meet the same wake-ups.
+bool Echo(td::platform::SocketHandle s) {
   unsigned char buf[kFrameBytes];
-  for (;;) {
-    uint32_t have = 0;
-    while (have < kFrameBytes) {
-      int n = td::platform::Receive(s, buf + have, static_cast<int>(kFrameBytes - have));
-      if (n <= 0) {
-        td::platform::CloseSocket(s);
-        return;
-      }
-      have += static_cast<uint32_t>(n);
-    }
-    if (td::platform::Send(s, buf, kFrameBytes) != static_cast<int>(kFrameBytes)) break;
+  uint32_t have = 0;
+  while (have < kFrameBytes) {
+    int n = td::platform::Receive(s, buf + have, static_cast<int>(kFrameBytes - have));
+    if (n <= 0) return false;
+    have += static_cast<uint32_t>(n);
   }
-  td::platform::CloseSocket(s);
+  return td::platform::Send(s, buf, kFrameBytes) == static_cast<int>(kFrameBytes);
+}
+
+void EchoPeer(td::platform::SocketHandle listener) {
+  td::platform::SocketHandle raw = td::platform::Accept(listener, nullptr, nullptr);
+  td::platform::SocketHandle lib = td::platform::Accept(listener, nullptr, nullptr);
+  while (raw != td::platform::kInvalidSocket && lib != td::platform::kInvalidSocket && Echo(raw) &&
+         Echo(lib)) {
+  }
+  for (td::platform::SocketHandle s : {raw, lib})
+    if (s != td::platform::kInvalidSocket) td::platform::CloseSocket(s);
 }
 
 struct Peer {
@@ -108,7 +112,7 @@ struct Peer {
   std::thread thread;
   Peer() {
     td::platform::Bind(listener, td::platform::LoopbackAddress(), 0);
-    td::platform::Listen(listener, 1);
+    td::platform::Listen(listener, 2);
     td::platform::LocalAddress(listener, nullptr, &port);
     thread = std::thread(EchoPeer, listener);
   }
@@ -130,11 +134,11 @@ bool RawRoundTrip(td::platform::SocketHandle s, unsigned char* frame) {
 }
 
 double RoundTripRatio() {
-  Peer rawPeer, libPeer;
+  Peer peer;
   td::platform::SocketHandle raw = td::platform::CreateStreamSocket();
-  if (td::platform::Connect(raw, td::platform::LoopbackAddress(), rawPeer.port) != 0) return 0;
+  if (td::platform::Connect(raw, td::platform::LoopbackAddress(), peer.port) != 0) return 0;
   td::CTCPFunctionClient client;
-  if (client.Connect("127.0.0.1", libPeer.port) != TCP_OK) return 0;
+  if (client.Connect("127.0.0.1", peer.port) != TCP_OK) return 0;
 
   unsigned char request[kRequestBytes] = {};
   unsigned char reply[64];
@@ -148,21 +152,19 @@ double RoundTripRatio() {
   auto rawTrip = [&] { ok = ok && RawRoundTrip(raw, frame); };
 
   for (int i = 0; i < kWarmup; ++i) {
-    lib();
     rawTrip();
+    lib();
   }
+  // The sides take turns call by call, so that both meet the same load.
   std::vector<double> rawTimes, libTimes;
-  for (int b = 0; b < kBlocks; ++b) {
-    for (int i = 0; i < kBlock; ++i) {
-      auto t0 = Clock::now();
-      rawTrip();
-      rawTimes.push_back(Seconds(t0, Clock::now()));
-    }
-    for (int i = 0; i < kBlock; ++i) {
-      auto t0 = Clock::now();
-      lib();
-      libTimes.push_back(Seconds(t0, Clock::now()));
-    }
+  for (int i = 0; i < kSamples; ++i) {
+    auto t0 = Clock::now();
+    rawTrip();
+    auto t1 = Clock::now();
+    lib();
+    auto t2 = Clock::now();
+    rawTimes.push_back(Seconds(t0, t1));
+    libTimes.push_back(Seconds(t1, t2));
   }
   client.Close();
   td::platform::CloseSocket(raw);
@@ -172,7 +174,7 @@ double RoundTripRatio() {
   }
   double r = Median(rawTimes), l = Median(libTimes);
   std::fprintf(stderr, "roundtrip: raw %.1f us, library %.1f us (median of %d)\n", r * 1e6, l * 1e6,
-               kBlock * kBlocks);
+               kSamples);
   return l / r;
 }
 
