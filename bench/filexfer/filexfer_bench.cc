@@ -46,8 +46,9 @@ constexpr uint64_t kMemoryBytes = 1ull << 30;
 constexpr uint64_t kWarmUpBytes = 1000;
 // The raw copy moves chunks of the endpoint's stream buffer.
 constexpr uint32_t kChunkBytes = 204800;
-// Passes per side, raw and library taking turns; the median ratio counts.
-constexpr int kPasses = 7;
+// Passes per side, raw and library taking turns; the median ratio counts
+// (eleven: a loaded machine moves single passes by a fifth either way).
+constexpr int kPasses = 11;
 // Where the files go: memory-backed, so no disk is involved.
 constexpr char kScratchParent[] = "/dev/shm";
 
