@@ -221,8 +221,8 @@ int Receive(SocketHandle s, void* buffer, int size) {
   return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
 }
 
-// WSAEventSelect keeps a socket non-blocking: the waiting receive is the
-// overlapped one below.
+// An endpoint's socket is non-blocking (SelectForReceive): the receive that
+// waits is the overlapped one below.
 bool ReceiveCanWait() { return false; }
 
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int) { return Receive(s, buffer, size); }
@@ -258,7 +258,8 @@ int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, Event
       left = spent >= limit ? 0 : limit - spent;
     }
     const DWORD r = WaitForMultipleObjects(2, events, FALSE, left);
-    if (r == WAIT_OBJECT_0) continue;  // the completion, or the selection's wake-up
+    // The completion, or a signal left from a receive that completed at once.
+    if (r == WAIT_OBJECT_0) continue;
     ended = r == WAIT_OBJECT_0 + 1 ? kReceiveStopped : r == WAIT_TIMEOUT ? kReceiveTimedOut : -1;
     if (ended == -1) waitError = static_cast<int>(GetLastError());
     CancelIoEx(reinterpret_cast<HANDLE>(S(s)), &ov);
