@@ -12,8 +12,13 @@
 //
 // --external-host: use a host already listening on 127.0.0.1:5566 instead
 // of starting one here. --host-only: be that host, until the clients that
-// came have left (at most kHostOnlyLimitMs).
+// came have left (at most kHostOnlyLimitMs). --one-side library|raw COUNT
+// (after --external-host): only COUNT round trips of that side after the
+// warm-up, and no figure, for a count of the system calls (strace) or Wine
+// server requests (WINEDEBUG=+server) one round trip costs: the difference
+// of two counts over the difference of their COUNTs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -112,6 +117,17 @@ double CallRatio(Exports& api, td::bench::RawCommandCaller& raw) {
   return l / r;
 }
 
+// The --one-side run: `count` round trips of one side; true when all passed.
+bool OneSide(Exports& api, td::bench::RawCommandCaller& raw, bool library, int count) {
+  bool ok = true;
+  int32_t value = 0;
+  for (int i = 0; i < kWarmup + count; ++i) {
+    ok = (library ? api.api10(kItem, &value) == 0 : raw.Call(&value)) &&
+         value == td::bench::kHostValue && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +151,11 @@ int main(int argc, char** argv) {
     } else if (!api.Load() || !api.Open()) {
       std::fprintf(stderr, "%s: the library did not load or connect\n", kFigure);
     } else {
+      if (argc > 4 && std::strcmp(argv[2], "--one-side") == 0) {
+        const bool ok = OneSide(api, raw, std::strcmp(argv[3], "library") == 0, std::atoi(argv[4]));
+        api.uninit();
+        return ok ? 0 : 1;
+      }
       ratio = CallRatio(api, raw);
       api.uninit();
     }

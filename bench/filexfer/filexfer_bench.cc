@@ -1,7 +1,9 @@
 // Prints one "name: figure" line per figure, the transfers made through the
 // library's exports in remote mode:
 //   upload_vs_raw     throughput of an upload to the in-process simulator over
-//                     that of a raw loopback copy of the same file (higher is better)
+//                     that of a raw loopback copy of the same file, the median
+//                     of passes that pair each upload with a raw copy just
+//                     before it (higher is better)
 //   download_vs_raw   the same for a download
 //   transfer_rss_kib  growth of the peak resident memory during a 1 GiB upload
 //                     or download, the larger of the two, each in a fresh
@@ -20,6 +22,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/remote.h"
 #include "common/stats.h"
@@ -43,8 +46,9 @@ constexpr uint64_t kMemoryBytes = 1ull << 30;
 constexpr uint64_t kWarmUpBytes = 1000;
 // The raw copy moves chunks of the endpoint's stream buffer.
 constexpr uint32_t kChunkBytes = 204800;
-// Passes per side, raw and library taking turns; the best pass counts.
-constexpr int kPasses = 7;
+// Passes per side, raw and library taking turns; the median ratio counts
+// (eleven: a loaded machine moves single passes by a fifth either way).
+constexpr int kPasses = 11;
 // Where the files go: memory-backed, so no disk is involved.
 constexpr char kScratchParent[] = "/dev/shm";
 
@@ -302,16 +306,25 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
   const fs::path copy = dir / "copy.bin";
   const fs::path uploaded = dir / "host" / "up.bin";
   WriteRandomFile(source, kThroughputBytes);
+  // Each library pass follows a raw pass of its own, and the figure is the
+  // median of their ratios: a loaded machine slows both of a pair alike.
   Best raw, up, down;
+  std::vector<double> upRatios, downRatios;
   for (int pass = 0; pass < kPasses; ++pass) {
-    Measure(&raw, [&] { return RawCopySeconds(source, copy, kThroughputBytes); });
+    double rawBeforeUp = -1, upSeconds = -1, rawBeforeDown = -1, downSeconds = -1;
+    Measure(&raw, [&] { return rawBeforeUp = RawCopySeconds(source, copy, kThroughputBytes); });
     fs::remove(copy);
-    Measure(&up, [&] { return lib.UploadSeconds(source, "up.bin"); });
+    // The raw copy writes a new file; so does the upload: the last pass's
+    // copy is removed before the clock runs, not truncated while it runs.
+    fs::remove(uploaded);
+    Measure(&up, [&] { return upSeconds = lib.UploadSeconds(source, "up.bin"); });
     if (up.failed || (pass == 0 && !SameBytes(source, uploaded))) {
       std::fprintf(stderr, "filexfer: upload failed or changed the bytes\n");
       return false;
     }
-    Measure(&down, [&] { return lib.DownloadSeconds("up.bin", copy); });
+    Measure(&raw, [&] { return rawBeforeDown = RawCopySeconds(source, copy, kThroughputBytes); });
+    fs::remove(copy);
+    Measure(&down, [&] { return downSeconds = lib.DownloadSeconds("up.bin", copy); });
     if (down.failed || (pass == 0 && !SameBytes(source, copy))) {
       std::fprintf(stderr, "filexfer: download failed or changed the bytes\n");
       return false;
@@ -321,6 +334,8 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
       std::fprintf(stderr, "filexfer: the raw copy failed\n");
       return false;
     }
+    upRatios.push_back(rawBeforeUp / upSeconds);
+    downRatios.push_back(rawBeforeDown / downSeconds);
   }
   fs::remove(source);
   fs::remove(uploaded);
@@ -345,8 +360,13 @@ bool MeasureThroughput(const fs::path& dir, LibrarySide& lib, Throughput* out) {
       "processor time raw %.0f ms, upload %.0f ms, download %.0f ms\n",
       static_cast<unsigned long long>(kThroughputBytes >> 20), kPasses, mb / raw.wall, mb / up.wall,
       mb / down.wall, raw.cpu * 1e3, up.cpu * 1e3, down.cpu * 1e3);
-  out->upload = raw.wall / up.wall;
-  out->download = raw.wall / down.wall;
+  out->upload = td::bench::Median(upRatios);
+  out->download = td::bench::Median(downRatios);
+  std::fprintf(stderr, "filexfer: pass ratios upload %.2f to %.2f, download %.2f to %.2f\n",
+               *std::min_element(upRatios.begin(), upRatios.end()),
+               *std::max_element(upRatios.begin(), upRatios.end()),
+               *std::min_element(downRatios.begin(), downRatios.end()),
+               *std::max_element(downRatios.begin(), downRatios.end()));
   return true;
 }
 

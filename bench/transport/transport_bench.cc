@@ -1,7 +1,10 @@
 // Prints one "name: ratio" line per figure:
 //   crc32_vs_zlib     throughput of Crc32Update over zlib's crc32 (higher is better)
+//   crc32_vs_isal     throughput of Crc32Update over ISA-L's crc32_gzip_refl,
+//                     the fastest published kernel for this CRC (higher is better)
 //   roundtrip_vs_raw  median command round trip over a raw ping-pong of the
 //                     same bytes against the same echo peer (lower is better)
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,58 +33,77 @@ constexpr int kCrcPasses = 7;
 // A command with a small request, as most catalogue calls are.
 constexpr uint32_t kRequestBytes = 16;
 constexpr uint32_t kFrameBytes = kRequestBytes + td::kFrameOverhead;
-// Round trips per block, blocks per side (raw and library take turns).
-constexpr int kBlock = 1000;
-constexpr int kBlocks = 10;
+// Round trips per side, and those of each side before the first that counts.
+constexpr int kSamples = 10000;
 constexpr int kWarmup = 2000;
 
 template <typename F>
-double BestPass(F f) {
-  double best = 1e30;
-  for (int i = 0; i < kCrcPasses; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, Seconds(t0, Clock::now()));
-  }
-  return best;
+double OnePass(F f) {
+  auto t0 = Clock::now();
+  f();
+  return Seconds(t0, Clock::now());
 }
 
-double CrcRatio() {
+struct CrcRatios {
+  double zlib = 0, isal = 0;
+};
+
+// Both over the same 64 MiB, each kernel's best pass; zero when a result
+// differs from ours.
+CrcRatios CrcRatio() {
   std::vector<unsigned char> data(kCrcBytes);
   std::mt19937 rng(7);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   volatile uint32_t sink = 0;
-  double zlib =
-      BestPass([&] { sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes)); });
-  double ours = BestPass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); });
-  if (td::Crc32Update(0, data.data(), kCrcBytes) != crc32(0L, data.data(), kCrcBytes)) {
-    std::fprintf(stderr, "crc32: results differ from zlib\n");
-    return 0;
+  const uint32_t expected = td::Crc32Update(0, data.data(), kCrcBytes);
+  if (expected != crc32(0L, data.data(), kCrcBytes) ||
+      expected != crc32_gzip_refl(0, data.data(), kCrcBytes)) {
+    std::fprintf(stderr, "crc32: results differ from zlib or ISA-L\n");
+    return {};
   }
-  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ours %.2f GB/s (folding %s)\n",
-               kCrcBytes / zlib / 1e9, kCrcBytes / ours / 1e9,
-               td::Crc32UsesFolding() ? "on" : "off");
-  return zlib / ours;
+  // The passes of the three take turns, so that all meet the same load.
+  double zlib = 1e30, isal = 1e30, ours = 1e30;
+  for (int i = 0; i < kCrcPasses; ++i) {
+    zlib = std::min(zlib, OnePass([&] {
+                      sink = sink + static_cast<uint32_t>(crc32(0L, data.data(), kCrcBytes));
+                    }));
+    isal =
+        std::min(isal, OnePass([&] { sink = sink + crc32_gzip_refl(0, data.data(), kCrcBytes); }));
+    ours =
+        std::min(ours, OnePass([&] { sink = sink + td::Crc32Update(0, data.data(), kCrcBytes); }));
+  }
+  const char* kernel = td::Crc32UsesWideFolding()  ? "512-bit folding"
+                       : td::Crc32UsesYmmFolding() ? "256-bit folding"
+                       : td::Crc32UsesFolding()    ? "128-bit folding"
+                                                   : "tables";
+  std::fprintf(stderr, "crc32: zlib %.2f GB/s, ISA-L %.2f GB/s, ours %.2f GB/s (%s)\n",
+               kCrcBytes / zlib / 1e9, kCrcBytes / isal / 1e9, kCrcBytes / ours / 1e9, kernel);
+  return {zlib / ours, isal / ours};
 }
 
-// The minimal echo peer: reads kFrameBytes, sends them back, until the end.
-void EchoPeer(td::platform::SocketHandle listener) {
-  td::platform::SocketHandle s = td::platform::Accept(listener, nullptr, nullptr);
-  if (s == td::platform::kInvalidSocket) return;
+// The minimal echo peer of both sides: one thread that accepts the raw
+// connection, then the library's, and then answers them in turn (the two
+// sides call in turn), reading kFrameBytes and sending them back, until one
+// of them ends. One thread for both: both meet the same wake-ups.
+bool Echo(td::platform::SocketHandle s) {
   unsigned char buf[kFrameBytes];
-  for (;;) {
-    uint32_t have = 0;
-    while (have < kFrameBytes) {
-      int n = td::platform::Receive(s, buf + have, static_cast<int>(kFrameBytes - have));
-      if (n <= 0) {
-        td::platform::CloseSocket(s);
-        return;
-      }
-      have += static_cast<uint32_t>(n);
-    }
-    if (td::platform::Send(s, buf, kFrameBytes) != static_cast<int>(kFrameBytes)) break;
+  uint32_t have = 0;
+  while (have < kFrameBytes) {
+    int n = td::platform::Receive(s, buf + have, static_cast<int>(kFrameBytes - have));
+    if (n <= 0) return false;
+    have += static_cast<uint32_t>(n);
   }
-  td::platform::CloseSocket(s);
+  return td::platform::Send(s, buf, kFrameBytes) == static_cast<int>(kFrameBytes);
+}
+
+void EchoPeer(td::platform::SocketHandle listener) {
+  td::platform::SocketHandle raw = td::platform::Accept(listener, nullptr, nullptr);
+  td::platform::SocketHandle lib = td::platform::Accept(listener, nullptr, nullptr);
+  while (raw != td::platform::kInvalidSocket && lib != td::platform::kInvalidSocket && Echo(raw) &&
+         Echo(lib)) {
+  }
+  for (td::platform::SocketHandle s : {raw, lib})
+    if (s != td::platform::kInvalidSocket) td::platform::CloseSocket(s);
 }
 
 struct Peer {
@@ -90,7 +112,7 @@ struct Peer {
   std::thread thread;
   Peer() {
     td::platform::Bind(listener, td::platform::LoopbackAddress(), 0);
-    td::platform::Listen(listener, 1);
+    td::platform::Listen(listener, 2);
     td::platform::LocalAddress(listener, nullptr, &port);
     thread = std::thread(EchoPeer, listener);
   }
@@ -112,11 +134,11 @@ bool RawRoundTrip(td::platform::SocketHandle s, unsigned char* frame) {
 }
 
 double RoundTripRatio() {
-  Peer rawPeer, libPeer;
+  Peer peer;
   td::platform::SocketHandle raw = td::platform::CreateStreamSocket();
-  if (td::platform::Connect(raw, td::platform::LoopbackAddress(), rawPeer.port) != 0) return 0;
+  if (td::platform::Connect(raw, td::platform::LoopbackAddress(), peer.port) != 0) return 0;
   td::CTCPFunctionClient client;
-  if (client.Connect("127.0.0.1", libPeer.port) != TCP_OK) return 0;
+  if (client.Connect("127.0.0.1", peer.port) != TCP_OK) return 0;
 
   unsigned char request[kRequestBytes] = {};
   unsigned char reply[64];
@@ -130,21 +152,19 @@ double RoundTripRatio() {
   auto rawTrip = [&] { ok = ok && RawRoundTrip(raw, frame); };
 
   for (int i = 0; i < kWarmup; ++i) {
-    lib();
     rawTrip();
+    lib();
   }
+  // The sides take turns call by call, so that both meet the same load.
   std::vector<double> rawTimes, libTimes;
-  for (int b = 0; b < kBlocks; ++b) {
-    for (int i = 0; i < kBlock; ++i) {
-      auto t0 = Clock::now();
-      rawTrip();
-      rawTimes.push_back(Seconds(t0, Clock::now()));
-    }
-    for (int i = 0; i < kBlock; ++i) {
-      auto t0 = Clock::now();
-      lib();
-      libTimes.push_back(Seconds(t0, Clock::now()));
-    }
+  for (int i = 0; i < kSamples; ++i) {
+    auto t0 = Clock::now();
+    rawTrip();
+    auto t1 = Clock::now();
+    lib();
+    auto t2 = Clock::now();
+    rawTimes.push_back(Seconds(t0, t1));
+    libTimes.push_back(Seconds(t1, t2));
   }
   client.Close();
   td::platform::CloseSocket(raw);
@@ -154,7 +174,7 @@ double RoundTripRatio() {
   }
   double r = Median(rawTimes), l = Median(libTimes);
   std::fprintf(stderr, "roundtrip: raw %.1f us, library %.1f us (median of %d)\n", r * 1e6, l * 1e6,
-               kBlock * kBlocks);
+               kSamples);
   return l / r;
 }
 
@@ -162,7 +182,9 @@ double RoundTripRatio() {
 
 int main() {
   td::platform::SocketStartup();
-  std::printf("crc32_vs_zlib: %.2f\n", CrcRatio());
+  const CrcRatios crc = CrcRatio();
+  std::printf("crc32_vs_zlib: %.2f\n", crc.zlib);
+  std::printf("crc32_vs_isal: %.2f\n", crc.isal);
   std::printf("roundtrip_vs_raw: %.2f\n", RoundTripRatio());
   td::platform::SocketCleanup();
   return 0;

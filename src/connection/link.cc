@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "connection/call_buffers.h"
 #include "platform/socket.h"
 
 namespace td {
@@ -116,19 +117,27 @@ void CTCPClientLink::LinkRetrying(CTCPFunctionClient* client, uint32_t status, c
 Result CTCPClientLink::Invoke(uint16_t code, const uintptr_t* args, int count) {
   const CommandRow* row = FindCommandRow(code);
   if (!row) return kE_INVALIDARG;
-  if (row->buffers != Buffers::kShared) return InvokeOwn(*row, args, count);
+  return InvokeRow(*row, args, count);
+}
+
+Result CTCPClientLink::InvokeRow(const CommandRow& row, const uintptr_t* args, int count) {
+  if (row.buffers != Buffers::kShared) return InvokeOwn(row, args, count);
 
   WireLock lock(*this);
-  if (Stopping()) return row->transportFailure;
+  if (Stopping()) return row.transportFailure;
+  // Taken under callLock: only the call on the wire holds a pair.
+  HeldCallBuffers buffers;
+  if (!buffers.ok()) return kE_OUTOFMEMORY;
   SentValues sent;
   uint32_t length = 0;
-  Result refused = EncodeRequest(*row, args, count, requestBuffer, kLinkBufferSize, &length, &sent);
+  Result refused =
+      EncodeRequest(row, args, count, buffers.request(), kLinkBufferSize, &length, &sent);
   if (refused != kS_OK) return refused;
   uint32_t replyLength = 0;
-  Status status = client.Command(code, requestBuffer, length, replyBuffer,
-                                 ReplyCapacity(*row, sent, kLinkBufferSize), &replyLength);
-  if (status != TCP_OK) return row->transportFailure;
-  return DecodeReply(*row, args, sent, replyBuffer, replyLength);
+  Status status = client.Command(row.code, buffers.request(), length, buffers.reply(),
+                                 ReplyCapacity(row, sent, kLinkBufferSize), &replyLength);
+  if (status != TCP_OK) return row.transportFailure;
+  return DecodeReply(row, args, sent, buffers.reply(), replyLength);
 }
 
 // Commands with buffers of their own need no shared buffer; they take

@@ -1,7 +1,8 @@
 // CTCPClientLink: one connection to one controller host — the command
-// connection with its two 1 MiB marshalling buffers and its call lock, the
-// application's retry hooks, and the alarm channel on which the host reports
-// alarms back. Over 2 MiB large: it lives in static storage or on the heap.
+// connection with its call lock, the application's retry hooks, and the
+// alarm channel on which the host reports alarms back. A call marshals in a
+// pair of 1 MiB buffers that it takes from the process's shared pairs for
+// its duration (call_buffers.h), so an object holds no buffer of its own.
 //
 // Locks: callLock guards the command client as a whole (buffers, socket,
 // address, wait limit) and is taken by every operation that uses it; the
@@ -173,14 +174,16 @@ class CTCPClientLink {
   // count is wrong, or the request does not fit its buffer (nothing is sent).
   Result Invoke(uint16_t code, const uintptr_t* args, int count) LOCKS_EXCLUDED(callLock);
 
-  // Command `Code` with the calling function's arguments.
+  // Command `Code` with the calling function's arguments; its row is found
+  // when the program is compiled.
   template <uint16_t Code, class... A>
   Result Cmd(A... a) {
     static_assert(CommandArity(Code) >= 0, "no command has this code");
     static_assert(CommandArity(Code) == static_cast<int>(sizeof...(A)),
                   "arguments of the calling function, in its order");
+    static constexpr const CommandRow* kRow = FindCommandRow(Code);
     const uintptr_t args[] = {Widen(a)..., 0};
-    return Invoke(Code, args, static_cast<int>(sizeof...(A)));
+    return InvokeRow(*kRow, args, static_cast<int>(sizeof...(A)));
   }
 
   // The client's retrying hook: ends the wait on the alarm connection, then
@@ -216,6 +219,9 @@ class CTCPClientLink {
     else
       return static_cast<uintptr_t>(v);
   }
+  // Invoke with the command's row.
+  Result InvokeRow(const CommandRow& row, const uintptr_t* args, int count)
+      LOCKS_EXCLUDED(callLock);
   Result InvokeOwn(const CommandRow& row, const uintptr_t* args, int count)
       LOCKS_EXCLUDED(callLock);
   // The client's wait limit, an atomic: read without callLock.
@@ -228,8 +234,6 @@ class CTCPClientLink {
   void StopAlarmChannel();
   static uint32_t AlarmThreadMain(void* self);
 
-  uint8_t requestBuffer[kLinkBufferSize] GUARDED_BY(callLock);
-  uint8_t replyBuffer[kLinkBufferSize] GUARDED_BY(callLock);
   platform::CriticalSection callLock;
   CLinkClient client GUARDED_BY(callLock){*this};
   std::atomic<RetryingHook> tcpRetryingHook{nullptr};

@@ -1,7 +1,6 @@
 #include "filexfer/stream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,6 +14,12 @@ namespace {
 
 // The largest file a frame can carry: its length field is unsigned 32-bit.
 constexpr uint64_t kLargestFile = 0xFFFFFFFFu;
+
+// How long one send waits for a socket that cannot take a byte now before
+// it counts as "would block" (and the notification's default repeats it):
+// the sender sleeps in the system until the peer has read, rather than in
+// pauses of its own that leave the connection idle.
+constexpr int kSendWaitMs = 1000;
 
 // The space path is handled in a text of this many UTF-16 characters, the
 // terminating zero included.
@@ -84,38 +89,39 @@ Status SendFileStream(CTCPFunction& endpoint, uint16_t type, platform::FileHandl
   uint32_t fill = kFrameHeaderSize;
   uint32_t read = 0;
   uint32_t sent = 0;
-  if (size == 0) {
-    StoreLe32(crc, data + fill);
-    fill += kFrameTrailerSize;
-  }
+  // Reads the next chunk of the file to `at` (as much as the buffer holds
+  // behind it), and the trailer behind the last one.
+  auto readChunk = [&](uint32_t at) {
+    const uint32_t n = std::min(room - at, size - read);
+    if (platform::FileRead(file, data + at, n) != n) return false;
+    crc = Crc32Update(crc, data + at, n);
+    read += n;
+    fill = at + n;
+    if (read == size) {
+      StoreLe32(crc, data + fill);
+      fill += kFrameTrailerSize;
+    }
+    return true;
+  };
+  // The first chunk goes out with the header; an empty file is the header
+  // and the trailer.
+  if (!readChunk(kFrameHeaderSize)) return FileReadFailed(endpoint, notify);
 
   for (;;) {
     uint32_t pending = fill - sent;
     if (pending == 0 && read >= size) return TCP_OK;
-
-    if ((pending == 0 || pending < endpoint.refillThreshold) && read < size) {
-      if (sent > 0) {
-        std::memmove(data, data + sent, pending);
-        fill = pending;
-        sent = 0;
-      }
-      const uint32_t n = std::min(room > fill ? room - fill : 0, size - read);
-      if (n > 0) {
-        if (platform::FileRead(file, data + fill, n) != n) return FileReadFailed(endpoint, notify);
-        crc = Crc32Update(crc, data + fill, n);
-        read += n;
-        fill += n;
-      }
-      if (read == size) {
-        StoreLe32(crc, data + fill);
-        fill += kFrameTrailerSize;
-      }
-      pending = fill - sent;
+    // The file is read in whole chunks: the next one once everything before
+    // it has gone to the socket, whose own buffer keeps the connection fed
+    // meanwhile.
+    if (pending == 0) {
+      sent = 0;
+      if (!readChunk(0)) return FileReadFailed(endpoint, notify);
+      pending = fill;
     }
 
     uint32_t count = 0;
     for (;;) {
-      const Status s = endpoint.SendRaw(data + sent, pending, &count);
+      const Status s = endpoint.SendRaw(data + sent, pending, &count, kSendWaitMs);
       if (s == TCP_OK) break;
       int retry = 0;
       CTCPFunction::NotifySend(AsciiToText("Send Data").c_str(), &endpoint, s, &retry, notify);
@@ -159,28 +165,44 @@ Status ReceiveFileStream(CTCPFunction& endpoint, platform::FileHandle file, Noti
       endpoint.Close();
       return TCP_NO_BUFFERS;
     }
-    uint32_t received = 0;
+    // Each chunk is filled from the socket and then written whole, so the
+    // file sees writes of streamBufferSize bytes whatever the receives bring.
+    // A receive that ends the frame early writes what the chunk holds first:
+    // the file keeps every byte received.
+    uint32_t received = 0;  // bytes of the payload in the file or the chunk
+    uint32_t held = 0;      // of those, the ones still in the chunk
+    auto writeHeld = [&] {
+      const bool ok = held == 0 || platform::FileWrite(file, buffer.get(), held);
+      if (ok) crc = Crc32Update(crc, buffer.get(), held);
+      held = 0;
+      return ok;
+    };
     while (received < length) {
-      const uint32_t n = std::min(chunk, length - received);
+      const uint32_t n = std::min(chunk - held, length - received);
       uint32_t count = 0;
-      const Status s = endpoint.WaitReceive(buffer.get(), n, &count);
-      if (s == TCP_STOPPED) return s;
+      const Status s = endpoint.WaitReceive(buffer.get() + held, n, &count);
+      if (s == TCP_STOPPED) {
+        writeHeld();
+        return s;
+      }
       if (s != TCP_OK) {
         int retry = 0;
         CTCPFunction::NotifyReceive(AsciiToText("Recv Data").c_str(), &endpoint, s, &retry, notify);
         if (retry) continue;
+        writeHeld();
         endpoint.Close();
         return s;
       }
       if (count == 0) continue;
-      if (!platform::FileWrite(file, buffer.get(), count)) {
+      held += count;
+      received += count;
+      if (held < chunk && received < length) continue;
+      if (!writeHeld()) {
         // The frame cannot be taken in: leave the connection rather than
         // report a file that is not there.
         endpoint.Close();
         return TCP_FILE_READ;
       }
-      crc = Crc32Update(crc, buffer.get(), count);
-      received += count;
       if (progress) progress(&endpoint, received, length);
     }
   }

@@ -1,5 +1,6 @@
-// A file as one streamed frame: the sender reads and sends in chunks of the
-// endpoint's streamBufferSize, the receiver writes each chunk as it arrives,
+// A file as one streamed frame: the sender reads whole chunks of the
+// endpoint's streamBufferSize (the next once the last has gone to the
+// socket), the receiver fills a chunk from the socket and writes it whole,
 // and both compute the CRC on the way. Memory stays bounded by the buffer
 // whatever the file's size. Neither operation opens or closes the file.
 #pragma once

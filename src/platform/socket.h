@@ -65,6 +65,13 @@ int SetAbortiveClose(SocketHandle s);
 // Selects `mask` network events of `s` on `event` (makes s non-blocking);
 // mask 0 cancels the selection. A socket is selected on one event at a time.
 int EventSelect(SocketHandle s, EventHandle event, long mask);
+// Makes `s` ready for an endpoint's receives: non-blocking, and where the
+// receive cannot wait for itself (ReceiveCanWaitForStop() false: POSIX) its
+// read and close events selected on `event`. Where it can (Win32) nothing is
+// selected: the overlapped receive reports data, a close and an error itself,
+// and a selection would have the system signal `event` at every arrival,
+// which under Wine costs the server a round of its own for each reply.
+int SelectForReceive(SocketHandle s, EventHandle event);
 // Reports the network events of `s` that occurred and resets `event`. A read
 // event is reported while data waits; a close only once all data was read.
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out);
@@ -85,7 +92,11 @@ int Listen(SocketHandle s, int backlog);                       // backlog -1: SO
 SocketHandle Accept(SocketHandle s, uint32_t* peerAddress, uint16_t* peerPort);
 int LocalAddress(SocketHandle s, uint32_t* address, uint16_t* port);  // 0 or -1
 int Send(SocketHandle s, const void* data, int length);               // bytes sent or -1
-int Receive(SocketHandle s, void* buffer, int size);                  // bytes, 0 at close, or -1
+// Sends like Send; when the socket cannot take a byte now, first waits up to
+// `waitMs` until it can. -1 with 10035 when it still cannot. Nothing but the
+// socket ends the wait: for senders that have no stop to honour.
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs);
+int Receive(SocketHandle s, void* buffer, int size);  // bytes, 0 at close, or -1
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port);
 
 // Whether ReceiveWaiting can wait in the receive itself. A socket selected
@@ -98,5 +109,22 @@ bool ReceiveCanWait();
 // early but data, a close or an error: callers keep it short. -1 with 10035
 // when nothing came. Other sends and receives on `s` stay non-blocking.
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs);
+
+// ReceiveUntil's results beside bytes (> 0), 0 (orderly close) and -1 (an
+// error, LastSocketError).
+constexpr int kReceiveStopped = -2;
+constexpr int kReceiveTimedOut = -3;
+// Whether ReceiveUntil can wait in the receive itself for data, a close or an
+// error, ended at once by a stop: on Win32 an overlapped receive; on POSIX
+// not (ReceiveWaiting serves there).
+bool ReceiveCanWaitForStop();
+// Receives from `s` (made ready by SelectForReceive), waiting in the receive
+// for up to `timeoutMs` (negative: no limit) until something comes. `wake` is
+// the event the receive signals when it completes (the endpoint's socket
+// event, which nothing else signals then). When `stop` is signalled first the receive is cancelled
+// and kReceiveStopped returned, with `stop` left as it is; after the time-out kReceiveTimedOut.
+// Data that arrives together with the stop or the time-out is returned as data, never lost.
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
+                 int timeoutMs);
 
 }  // namespace td::platform

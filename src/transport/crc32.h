@@ -23,6 +23,11 @@ uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count);
 // Crc32UsesFolding() is false); equal to the reference.
 uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count);
 
+// The 256-bit carry-less-multiply kernel alone for inputs of 256 bytes or
+// more (as Crc32Folded for the rest, and where Crc32UsesYmmFolding() is
+// false); equal to the reference.
+uint32_t Crc32YmmFolded(uint32_t crc, const void* data, size_t count);
+
 // The 512-bit carry-less-multiply kernel alone for inputs of 64 bytes or more
 // (as Crc32Folded for the rest, and where Crc32UsesWideFolding() is false);
 // equal to the reference.
@@ -32,8 +37,14 @@ uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count);
 // its own kernel, and Crc32Update folds long inputs).
 bool Crc32UsesFolding();
 
+// True when the processor and the operating system support 256-bit
+// carry-less multiply (x86-64 builds only).
+bool Crc32UsesYmmFolding();
+
 // True when the processor and the operating system support 512-bit
-// carry-less multiply (x86-64 builds only); Crc32Update then prefers it.
+// carry-less multiply (x86-64 builds only). Crc32Update runs the widest
+// kernel the processor has for inputs of 64 bytes or more, chosen on the
+// first of them, and the table loop for shorter ones.
 bool Crc32UsesWideFolding();
 
 }  // namespace td

@@ -125,7 +125,7 @@ Status CTCPFunction::Attach(platform::SocketHandle s) {
     }
     platform::SetSocketTimeouts(s, GetTimeout());
     socket = s;
-    platform::EventSelect(s, socketEvent, platform::kFdRead | platform::kFdClose);
+    platform::SelectForReceive(s, socketEvent);
     return TCP_OK;
   } catch (...) {
     return LastSocketStatus();
@@ -177,6 +177,25 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
     // One receive is at most INT_MAX bytes; the caller asks again for the rest.
     const int ask = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
     const int limit = WaitLimit();
+    if (platform::ReceiveCanWaitForStop()) {
+      // The receive itself waits, for data, a close, an error or the stop
+      // (see ReceiveUntil): one receive when the data is there already. The
+      // socket has no event selection then, so nothing is waited for on the
+      // events (a read of nothing is over at once).
+      if (ask == 0) return TCP_OK;
+      const int got = ReceiveOnce(buffer, ask, count, 0, limit);
+      if (got > 0) return TCP_OK;
+      if (got == 0) {
+        Close();
+        return TCP_PEER_CLOSED;
+      }
+      if (got == platform::kReceiveStopped) {
+        platform::ResetEvent(stopEvent);
+        return TCP_STOPPED;
+      }
+      if (got == platform::kReceiveTimedOut) return TCP_RECV_TIMEOUT;
+      return LastSocketStatus();
+    }
     const auto start = std::chrono::steady_clock::now();
     // A receive that waits in itself comes first where it can (see
     // kReceiveWaitMs). Otherwise receive before waiting only when more is
@@ -247,9 +266,11 @@ Status CTCPFunction::WaitReceive(void* buffer, uint32_t size, uint32_t* count) {
   }
 }
 
-int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs) {
+int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs, int untilMs) {
   *count = 0;
-  auto receive = [this, waitMs](void* into, int n) {
+  auto receive = [this, waitMs, untilMs](void* into, int n) {
+    if (untilMs != kNoReceiveUntil)
+      return platform::ReceiveUntil(socket, into, n, socketEvent, stopEvent, untilMs);
     return waitMs > 0 ? platform::ReceiveWaiting(socket, into, n, waitMs)
                       : platform::Receive(socket, into, n);
   };
@@ -272,12 +293,13 @@ int CTCPFunction::ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs
   return got;
 }
 
-Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count) {
+Status CTCPFunction::SendRaw(const void* data, uint32_t length, uint32_t* count, int waitMs) {
   *count = 0;
   if (!started) return TCP_NOT_STARTED;
   if (socket == platform::kInvalidSocket) return TCP_NOT_CONNECTED;
   int ask = length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(length);
-  int sent = platform::Send(socket, data, ask);
+  int sent = waitMs > 0 ? platform::SendWaiting(socket, data, ask, waitMs)
+                        : platform::Send(socket, data, ask);
   if (sent < 0) return LastSocketStatus();
   *count = static_cast<uint32_t>(sent);
   return TCP_OK;

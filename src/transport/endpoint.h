@@ -65,8 +65,10 @@ class CTCPFunction : public virtual CTCPObject {
   // earlier receive took off the socket ahead of the reader come first,
   // without a wait.
   Status WaitReceive(void* buffer, uint32_t size, uint32_t* count);
-  // Sends once; *count may be less than `length`.
-  Status SendRaw(const void* data, uint32_t length, uint32_t* count);
+  // Sends once; *count may be less than `length`. With `waitMs`, a socket
+  // that cannot take a byte now is waited for that long first (no stop ends
+  // that wait) before TCP_WOULD_BLOCK.
+  Status SendRaw(const void* data, uint32_t length, uint32_t* count, int waitMs = 0);
   // Gives up the socket and the pending header; true when a socket was closed.
   bool Close();
   // Sets the stop event (from any thread); true when it was set.
@@ -145,7 +147,12 @@ class CTCPFunction : public virtual CTCPObject {
   // into `buffer`. *count: the bytes given to `buffer`. The receive's own
   // result: bytes received, 0 at an orderly close, -1 on a socket error
   // (or, after waiting up to `waitMs` in the receive, when nothing came).
-  int ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs = 0);
+  // With `untilMs` the receive is platform::ReceiveUntil's, waiting up to
+  // that long (kWaitInfinite: no limit) for data or the stop, and its
+  // results are ReceiveUntil's.
+  static constexpr int kNoReceiveUntil = -2;
+  int ReceiveOnce(void* buffer, int ask, uint32_t* count, int waitMs = 0,
+                  int untilMs = kNoReceiveUntil);
 };
 
 }  // namespace td

@@ -84,11 +84,13 @@ Status CTCPFunction::SendFrame(uint16_t type, const void* payload, uint32_t leng
 
   FrameHeader header = {length, type, 0, param};
   EncodeFrameHeader(header, buffer);
-  uint32_t crc = Crc32Update(0, buffer, kFrameHeaderSize);
-  if (length > 0) {
-    std::memcpy(buffer + kFrameHeaderSize, payload, length);
-    crc = Crc32Update(crc, buffer + kFrameHeaderSize, length);
-  }
+  if (length > 0) std::memcpy(buffer + kFrameHeaderSize, payload, length);
+  // Header and payload lie side by side: one CRC pass over both, unless
+  // their length does not fit the CRC's count.
+  const uint32_t crc = length <= 0xFFFFFFFFu - kFrameHeaderSize
+                           ? Crc32Update(0, buffer, kFrameHeaderSize + length)
+                           : Crc32Update(Crc32Update(0, buffer, kFrameHeaderSize),
+                                         buffer + kFrameHeaderSize, length);
   StoreLe32(crc, buffer + kFrameHeaderSize + length);
 
   size_t offset = 0;
@@ -180,6 +182,14 @@ Status CTCPFunction::ReceiveFrame(uint16_t* type, void* buffer, uint32_t capacit
   // read as the next one.
   auto* out = static_cast<unsigned char*>(buffer);
   unsigned char trailer[kFrameTrailerSize];
+  // A small frame most often came whole with its header's receive: payload
+  // and trailer are then taken from what was read ahead, with no receive.
+  if (readAhead.Held() >= header.length + uint64_t{kFrameTrailerSize}) {
+    readAhead.Take(out, header.length);
+    readAhead.Take(trailer, kFrameTrailerSize);
+    if (header.length > 0) crc = Crc32Update(crc, out, header.length);
+    return LoadLe32(trailer) == crc ? TCP_OK : TCP_BAD_CRC;
+  }
   Status s = ReceiveExactly(out, header.length, "Recv Data", notify);
   if (s == TCP_OK) {
     if (header.length > 0) crc = Crc32Update(crc, out, header.length);

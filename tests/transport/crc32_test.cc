@@ -33,16 +33,18 @@ const Kernel kKernels[] = {
     {"Update", Always, RunUpdate},
     {"Sliced", Always, Crc32Sliced},
     {"Folded128", Crc32UsesFolding, Crc32Folded},
+    {"Folded256", Crc32UsesYmmFolding, Crc32YmmFolded},
     {"Folded512", Crc32UsesWideFolding, Crc32WideFolded},
 };
 
 class Crc32Kernel : public ::testing::TestWithParam<Kernel> {};
 
 // Every kernel must give the reference's bits for any length, any alignment
-// and any running CRC. Lengths around the 16-, 64- and 256-byte steps matter
-// most: under 64 bytes nothing folds, from 64 the one-register and four-lane
-// loops run, from 256 the four-register loop and its reduction; odd offsets
-// make every load unaligned.
+// and any running CRC. Lengths around the 4-, 16-, 64-, 128- and 256-byte
+// steps matter most: under 64 bytes the short path pads whole lanes (under 4
+// the byte loop runs), from 64 the four-lane loop, from 128 the eight-lane
+// one, from 256 the wide registers and their reductions; odd offsets make
+// every load unaligned.
 TEST_P(Crc32Kernel, EqualsTheByteLoop) {
   const Kernel& kernel = GetParam();
   // A kernel the target, the processor or the OS lacks runs the next one down
@@ -70,6 +72,53 @@ INSTANTIATE_TEST_SUITE_P(All, Crc32Kernel, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<Kernel>& info) {
                            return info.param.name;
                          });
+
+#if defined(__i386__)
+struct StackCase {
+  const unsigned char* data;
+  uint32_t length;
+};
+
+uint32_t CrcOfCase(const void* c) {
+  const auto* sc = static_cast<const StackCase*>(c);
+  return Crc32Update(0, sc->data, sc->length);
+}
+
+// Calls fn(arg) with the stack pointer `pad` + 4 bytes below a 16-byte
+// boundary at the call, where the compiler expects the boundary itself.
+uint32_t CallWithStackOff(uint32_t (*fn)(const void*), const void* arg, uint32_t pad) {
+  uint32_t result;
+  asm volatile(
+      "mov %%esp, %%esi\n\t"
+      "and $-16, %%esp\n\t"
+      "sub %[pad], %%esp\n\t"
+      "push %[arg]\n\t"
+      "call *%[fn]\n\t"
+      "mov %%esi, %%esp\n\t"
+      : "=a"(result)
+      : [fn] "r"(fn), [arg] "r"(arg), [pad] "r"(pad)
+      : "esi", "ecx", "edx", "memory", "cc");
+  return result;
+}
+#endif
+
+// A 32-bit caller built by another compiler (MSVC) may keep its stack
+// aligned to 4 bytes only; the vector kernels must not depend on more.
+TEST(Crc32, AStackAlignedToFourBytesOnlyIsEnough) {
+#if defined(__i386__)
+  std::vector<unsigned char> data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13 + 1);
+  for (uint32_t length : {12u, 20u, 63u, 64u, 100u, 1000u}) {
+    const StackCase c = {data.data(), length};
+    for (uint32_t pad : {0u, 4u, 8u, 12u}) {
+      EXPECT_EQ(CallWithStackOff(CrcOfCase, &c, pad), Crc32Reference(0, data.data(), length))
+          << "length " << length << ", stack " << pad << " bytes further down";
+    }
+  }
+#else
+  GTEST_SKIP() << "the 64-bit ABI keeps the stack aligned for every caller";
+#endif
+}
 
 TEST(Crc32, IncrementalEqualsWhole) {
   std::vector<unsigned char> data(5000);

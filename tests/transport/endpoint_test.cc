@@ -105,6 +105,51 @@ TEST(Endpoint, StopFromAnotherThreadEndsAnUnlimitedWaitAtOnce) {
   test::CloseRaw(peer);
 }
 
+// A stop that meets the peer's bytes on their way ends the wait or lets the
+// bytes through, but never swallows them: on Win32 the stop cancels a
+// receive already under way, which may have taken bytes by then.
+TEST(Endpoint, AStopRacingTheDataLosesNoByte) {
+  CTCPFunction ep;
+  ep.SetTimeout(2000);
+  platform::SocketHandle peer = test::AttachToPeer(ep);
+  ASSERT_NE(peer, platform::kInvalidSocket);
+  constexpr int kRounds = 40;
+  Bytes sent, got;
+  int stops = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const Bytes piece = {static_cast<unsigned char>(round), 0xA5,
+                         static_cast<unsigned char>(~round)};
+    sent.insert(sent.end(), piece.begin(), piece.end());
+    std::thread racer([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 8)));
+      if (round % 2) ep.SignalStop();
+      ASSERT_TRUE(test::SendAll(peer, piece));
+      if (!(round % 2)) ep.SignalStop();
+    });
+    // This round's bytes arrive by a receive of this round or of a later one.
+    unsigned char buf[64];
+    uint32_t n = 0;
+    Status s = ep.WaitReceive(buf, sizeof buf, &n);
+    racer.join();
+    if (s == TCP_STOPPED) ++stops;
+    ASSERT_TRUE(s == TCP_OK || s == TCP_STOPPED) << "round " << round << ": status " << s;
+    got.insert(got.end(), buf, buf + n);
+    // A stop not taken yet ends the next wait; what it leaves is read after.
+    while (got.size() < sent.size()) {
+      s = ep.WaitReceive(buf, sizeof buf, &n);
+      if (s == TCP_STOPPED) {
+        ++stops;
+        continue;
+      }
+      ASSERT_EQ(s, TCP_OK) << "round " << round;
+      got.insert(got.end(), buf, buf + n);
+    }
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_GT(stops, 0);
+  test::CloseRaw(peer);
+}
+
 TEST(Endpoint, DataSentJustBeforeACloseArrivesBeforeTheClose) {
   for (bool abortive : {false, true}) {
     CTCPFunction ep;

@@ -205,6 +205,10 @@ int EventSelect(SocketHandle s, EventHandle event, long mask) {
   return 0;
 }
 
+int SelectForReceive(SocketHandle s, EventHandle event) {
+  return EventSelect(s, event, kFdRead | kFdClose);
+}
+
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   int fd = Fd(s);
   std::memset(out, 0, sizeof *out);
@@ -316,6 +320,21 @@ int Send(SocketHandle s, const void* data, int length) {
   return Check(static_cast<int>(send(fd, data, length, MSG_NOSIGNAL | NonBlockingFlags(fd))));
 }
 
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs) {
+  const int sent = Send(s, data, length);
+  if (sent >= 0 || LastSocketError() != kWsaeWouldBlock || waitMs <= 0) return sent;
+  pollfd p = {Fd(s), POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, waitMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) {
+    SetLastSocketError(kWsaeWouldBlock);
+    return -1;
+  }
+  return Send(s, data, length);
+}
+
 int Receive(SocketHandle s, void* buffer, int size) {
   const int fd = Fd(s);
   return Check(static_cast<int>(recv(fd, buffer, size, NonBlockingFlags(fd))));
@@ -328,6 +347,13 @@ int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint1
 }
 
 bool ReceiveCanWait() { return true; }
+
+// The POSIX receive waits through ReceiveWaiting; this one does not wait.
+bool ReceiveCanWaitForStop() { return false; }
+
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle, EventHandle, int) {
+  return Receive(s, buffer, size);
+}
 
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int waitMs) {
   const int fd = Fd(s);

@@ -109,6 +109,13 @@ int EventSelect(SocketHandle s, EventHandle event, long mask) {
   return Check(WSAEventSelect(S(s), H(event), mask));
 }
 
+int SelectForReceive(SocketHandle s, EventHandle) {
+  ForgetDeferredClose(S(s));
+  if (WSAEventSelect(S(s), nullptr, 0) == SOCKET_ERROR) return -1;
+  u_long nonBlocking = 1;
+  return Check(ioctlsocket(S(s), FIONBIO, &nonBlocking));
+}
+
 int EnumNetworkEvents(SocketHandle s, EventHandle event, NetworkEvents* out) {
   std::memset(out, 0, sizeof *out);
   WSANETWORKEVENTS ne;
@@ -195,14 +202,78 @@ int Send(SocketHandle s, const void* data, int length) {
   return Check(send(S(s), static_cast<const char*>(data), length, 0));
 }
 
+int SendWaiting(SocketHandle s, const void* data, int length, int waitMs) {
+  const int sent = Send(s, data, length);
+  if (sent >= 0 || WSAGetLastError() != WSAEWOULDBLOCK || waitMs <= 0) return sent;
+  // select reports writability whatever the socket's event selection.
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(S(s), &writable);
+  timeval limit = {waitMs / 1000, (waitMs % 1000) * 1000};
+  if (select(0, nullptr, &writable, nullptr, &limit) <= 0) {
+    WSASetLastError(WSAEWOULDBLOCK);
+    return -1;
+  }
+  return Send(s, data, length);
+}
+
 int Receive(SocketHandle s, void* buffer, int size) {
   return Check(recv(S(s), static_cast<char*>(buffer), size, 0));
 }
 
-// WSAEventSelect keeps a socket non-blocking: the wait is the event's.
+// An endpoint's socket is non-blocking (SelectForReceive): the receive that
+// waits is the overlapped one below.
 bool ReceiveCanWait() { return false; }
 
 int ReceiveWaiting(SocketHandle s, void* buffer, int size, int) { return Receive(s, buffer, size); }
+
+bool ReceiveCanWaitForStop() { return true; }
+
+// An overlapped receive, whatever the socket's non-blocking mode: when data
+// is there it completes at once (one receive, no wait on an event first);
+// otherwise the thread sleeps on its completion and the stop event together.
+// A stop or the time-out cancels it, and the receive is waited for to the
+// end before it returns: the buffer and the OVERLAPPED record are ours again.
+int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
+                 int timeoutMs) {
+  WSABUF piece;
+  piece.len = static_cast<ULONG>(size);
+  piece.buf = static_cast<char*>(buffer);
+  WSAOVERLAPPED ov;
+  std::memset(&ov, 0, sizeof ov);
+  ov.hEvent = H(wake);
+  DWORD got = 0, flags = 0;
+  if (WSARecv(S(s), &piece, 1, &got, &flags, &ov, nullptr) == 0) return static_cast<int>(got);
+  if (WSAGetLastError() != WSA_IO_PENDING) return -1;
+  HANDLE events[2] = {H(wake), H(stop)};
+  const DWORD limit = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  const DWORD start = GetTickCount();
+  int ended = 0;  // kReceiveStopped, kReceiveTimedOut or -1 once the receive was cancelled
+  int waitError = 0;
+  for (;;) {
+    if (HasOverlappedIoCompleted(&ov)) break;
+    DWORD left = limit;
+    if (limit != INFINITE) {
+      const DWORD spent = GetTickCount() - start;
+      left = spent >= limit ? 0 : limit - spent;
+    }
+    const DWORD r = WaitForMultipleObjects(2, events, FALSE, left);
+    // The completion, or a signal left from a receive that completed at once.
+    if (r == WAIT_OBJECT_0) continue;
+    ended = r == WAIT_OBJECT_0 + 1 ? kReceiveStopped : r == WAIT_TIMEOUT ? kReceiveTimedOut : -1;
+    if (ended == -1) waitError = static_cast<int>(GetLastError());
+    CancelIoEx(reinterpret_cast<HANDLE>(S(s)), &ov);
+    break;
+  }
+  if (WSAGetOverlappedResult(S(s), &ov, &got, TRUE, &flags)) {
+    // Data that came with the stop or the time-out is data.
+    if (got > 0 || ended == 0) return static_cast<int>(got);
+  } else if (ended == 0 || WSAGetLastError() != WSA_OPERATION_ABORTED) {
+    return -1;
+  }
+  if (ended == -1) WSASetLastError(waitError);
+  return ended;
+}
 
 int SendTo(SocketHandle s, const void* data, int length, uint32_t address, uint16_t port) {
   sockaddr_in sa = MakeAddress(address, port);
