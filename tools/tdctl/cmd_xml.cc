@@ -63,6 +63,15 @@ struct Element {
   bool empty;        // no content at all (<a/>)
 };
 
+// Whether the reader, on a node that is no start element, is on an end
+// element: its markup begins "</" (an instruction too has a name and may
+// have no value). The outer XML of such a node leaves the reader on it.
+bool OnEndElement(td::xml::Reader& r) {
+  TDCHAR markup[3] = {};
+  r.readOuterXml(markup, 3);
+  return markup[0] == '<' && markup[1] == '/';
+}
+
 // The elements of the reader's document in order, each with its depth.
 std::vector<Element> Elements(td::xml::Reader& r) {
   std::vector<Element> out;
@@ -70,11 +79,7 @@ std::vector<Element> Elements(td::xml::Reader& r) {
   int depth = 0;
   while (r.read()) {
     if (!r.isStartElement()) {
-      r.get_Name(buffer, kTextCapacity);
-      // An end element: its name and no value.
-      TDCHAR value[2];
-      r.get_Value(value, 2);
-      if (buffer[0] && !value[0]) --depth;
+      if (OnEndElement(r)) --depth;
       continue;
     }
     Element e{depth, "", {}, "", r.isEmptyElement() != 0};
