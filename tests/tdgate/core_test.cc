@@ -318,4 +318,32 @@ TEST(AlarmSpool, KeepsOrderAcrossRunsAndGivesWayWhenFull) {
   EXPECT_FALSE(other.Open(path, 3, &error));
 }
 
+TEST(AlarmSpool, ADamagedFileIsReadAsFarAsItCan) {
+  td::test::TempDir dir;
+  const std::string path = (dir / "alarms.spool").string();
+  struct Case {
+    const char* text;
+    bool opens;
+    size_t depth;
+  };
+  const Case cases[] = {
+      {"tdgate-alarms 1 next \n", false, 0},
+      {"tdgate-alarms 1 next x7\n", false, 0},
+      {"tdgate-alarms 1 next 99999999999999999999999\n", false, 0},
+      // Lines that are no alarm are left out, the others kept.
+      {"tdgate-alarms 1 next 3\nx t {}\n1 tdapi/m1/alarm {\"seq\":1}\n"
+       "99999999999999999999999 t {}\n-x\n2 tdapi/m1/alarm {\"seq\":2}\n",
+       true, 2},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.text;
+    tdgate::CAlarmSpool spool;
+    std::string error;
+    EXPECT_EQ(spool.Open(path, 10, &error), c.opens) << c.text;
+    if (c.opens) {
+      EXPECT_EQ(spool.depth(), c.depth) << c.text;
+    }
+  }
+}
+
 }  // namespace
