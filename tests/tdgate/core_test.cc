@@ -346,4 +346,28 @@ TEST(AlarmSpool, ADamagedFileIsReadAsFarAsItCan) {
   }
 }
 
+TEST(AlarmSpool, StaysSmallWhileTheBrokerIsAway) {
+  td::test::TempDir dir;
+  const std::string path = (dir / "alarms.spool").string();
+  constexpr int kAlarms = 5000;
+  std::string error;
+  {
+    tdgate::CAlarmSpool spool;
+    ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
+    for (int i = 1; i <= kAlarms; ++i)
+      spool.Add("tdapi/m1/alarm", "\"wparam\":" + std::to_string(i));
+    EXPECT_EQ(spool.dropped(), static_cast<uint64_t>(kAlarms - 3));
+  }
+  // Nothing was acknowledged: the file is written anew as alarms give way,
+  // not only on acknowledgements.
+  std::ifstream in(path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_LT(lines, 2000u);
+  tdgate::CAlarmSpool spool;
+  ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
+  EXPECT_EQ(spool.depth(), 3u);
+  EXPECT_EQ(spool.Add("tdapi/m1/alarm", "\"wparam\":0"), static_cast<uint64_t>(kAlarms + 1));
+}
+
 }  // namespace

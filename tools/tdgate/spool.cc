@@ -110,7 +110,9 @@ uint64_t CAlarmSpool::Add(const std::string& topic, const std::string& members) 
     if (file_) file_ << '-' << oldest.seq << "\n";
     entries_.pop_front();
     ++dropped_;
-    ++sinceRewrite_;
+    // While the broker is away every alarm drops one: the file is written
+    // anew here too, or it would grow by two lines an alarm.
+    if (++sinceRewrite_ >= kRewriteAfter) Rewrite();
   }
   return entries_.back().seq;
 }
