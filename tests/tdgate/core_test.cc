@@ -3,16 +3,21 @@
 // payloads, a call plan's outputs and the alarm spool across runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "support/temp_dir.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdgate/calls.h"
 #include "tools/tdgate/config.h"
 #include "tools/tdgate/json.h"
+#include "tools/tdgate/metrics.h"
 #include "tools/tdgate/spool.h"
 
 namespace {
@@ -368,6 +373,68 @@ TEST(AlarmSpool, StaysSmallWhileTheBrokerIsAway) {
   ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
   EXPECT_EQ(spool.depth(), 3u);
   EXPECT_EQ(spool.Add("tdapi/m1/alarm", "\"wparam\":0"), static_cast<uint64_t>(kAlarms + 1));
+}
+
+namespace p = td::platform;
+
+// A socket connected to 127.0.0.1:`port`, or kInvalidSocket.
+p::SocketHandle ConnectTo(uint16_t port) {
+  p::SocketHandle s = p::CreateStreamSocket();
+  if (s != p::kInvalidSocket && p::Connect(s, p::LoopbackAddress(), port) != 0) {
+    p::CloseSocket(s);
+    return p::kInvalidSocket;
+  }
+  return s;
+}
+
+TEST(MetricsPage, AClientThatTricklesItsRequestHoldsNothingUp) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(p::SocketStartup(), 0);
+  // A port of 127.0.0.1 that nothing listens on just now.
+  p::SocketHandle probe = p::CreateStreamSocket();
+  uint32_t address = 0;
+  uint16_t port = 0;
+  ASSERT_EQ(p::Bind(probe, p::LoopbackAddress(), 0), 0);
+  ASSERT_EQ(p::LocalAddress(probe, &address, &port), 0);
+  p::CloseSocket(probe);
+
+  tdgate::CMetricsPage page;
+  std::string error;
+  ASSERT_TRUE(page.Start(
+      port, [] { return std::string("tdgate_up 1\n"); }, &error))
+      << error;
+  p::SocketHandle fast = ConnectTo(port);
+  ASSERT_NE(fast, p::kInvalidSocket);
+  const std::string request = "GET /metrics HTTP/1.0\r\n\r\n";
+  p::Send(fast, request.data(), static_cast<int>(request.size()));
+  p::SetSocketTimeouts(fast, 5000);
+  std::string answer;
+  char buffer[512];
+  for (int n; (n = p::Receive(fast, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  p::CloseSocket(fast);
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\r\n\r\ntdgate_up 1\n"), std::string::npos) << answer;
+
+  // A byte every 100 ms, each well within the wait for one, for up to 10 s.
+  p::SocketHandle slow = ConnectTo(port);
+  ASSERT_NE(slow, p::kInvalidSocket);
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      if (p::Send(slow, "G", 1) != 1) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  const auto before = std::chrono::steady_clock::now();
+  page.Stop();
+  const auto took = std::chrono::steady_clock::now() - before;
+  done = true;
+  trickle.join();
+  p::CloseSocket(slow);
+  p::SocketCleanup();
+  EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms";
 }
 
 }  // namespace

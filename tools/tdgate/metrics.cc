@@ -1,5 +1,7 @@
 #include "tools/tdgate/metrics.h"
 
+#include <chrono>
+
 #include "platform/socket.h"
 #include "tools/tdgate/log.h"
 
@@ -68,7 +70,13 @@ void CMetricsPage::Serve() {
     p::SetSocketTimeouts(c, kClientWaitMs);
     std::string request;
     char buffer[1024];
-    while (request.find("\r\n\r\n") == std::string::npos &&
+    // The request's whole time is bounded, not only each wait: a client
+    // that trickles a byte at a time would hold every other one up, and the
+    // gateway's stop with them.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline &&
+           request.find("\r\n\r\n") == std::string::npos &&
            request.find("\n\n") == std::string::npos && request.size() < kMaxRequest) {
       const int n = p::Receive(c, buffer, sizeof buffer);
       if (n <= 0) break;
