@@ -144,6 +144,14 @@ TEST_F(ConfigFile, DefaultsAndItemsLoad) {
   EXPECT_EQ(c.items[1].intervalMs, 50);
   EXPECT_FALSE(c.items[1].writable);
   EXPECT_FALSE(config.gateway.writes);
+  // Api62 (text, tbuf, cap, i32) read with ["x", 5]; Api90 (i32, i32, i32)
+  // cannot take "x" first, so it takes none of them: 5 is not its first.
+  ASSERT_TRUE(Errors("[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n"
+                     "[[controller.item]]\nkey = \"k\"\ncall = 62\nargs = [\"x\", 5]\n"
+                     "write = 90\n",
+                     &config)
+                  .empty());
+  EXPECT_TRUE(config.controllers[0].items[0].writeArgs.empty());
 }
 
 TEST_F(ConfigFile, ASharedFileGivesEachGatewayItsControllers) {
