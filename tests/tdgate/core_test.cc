@@ -17,6 +17,7 @@
 #include "tools/tdgate/calls.h"
 #include "tools/tdgate/config.h"
 #include "tools/tdgate/json.h"
+#include "tools/tdgate/log.h"
 #include "tools/tdgate/metrics.h"
 #include "tools/tdgate/spool.h"
 
@@ -381,6 +382,15 @@ TEST(AlarmSpool, StaysSmallWhileTheBrokerIsAway) {
   ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
   EXPECT_EQ(spool.depth(), 3u);
   EXPECT_EQ(spool.Add("tdapi/m1/alarm", "\"wparam\":0"), static_cast<uint64_t>(kAlarms + 1));
+}
+
+// A line that quotes what came from outside (a write request's payload) is
+// still one line: a line break in it would start a line of its own, with a
+// priority prefix of the sender's choosing.
+TEST(Log, OneLinePerEvent) {
+  ::testing::internal::CaptureStderr();
+  tdgate::Log(tdgate::Priority::kWarning, "refused: \"x\n<0>forged\r\"");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "<4>refused: \"x?<0>forged?\"\n");
 }
 
 namespace p = td::platform;
