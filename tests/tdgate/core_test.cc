@@ -228,6 +228,15 @@ TEST(Payload, NumbersTextsAndArrays) {
   EXPECT_EQ(values[1].number, -3);
 }
 
+// A host's text becomes UTF-8 for the JSON value, whatever its UTF-16 holds.
+TEST(Payload, HostTextsBecomeUtf8) {
+  // a, é, a pair, a high half alone, b, a low half alone.
+  const char16_t text[] = {u'a', 0x00E9, 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00};
+  EXPECT_EQ(tdgate::Utf8(text, 7),
+            "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+}
+
 // A stand-in for a twin that fills its outputs as the library would: a
 // count above the room it was given (as a host may send), a text, a byte.
 int32_t FillOutputs(const intptr_t* w) {
