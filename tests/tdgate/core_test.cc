@@ -1,7 +1,12 @@
 // tdgate without a broker or a controller: the configuration's checks with
 // their lines, the sharing of a file, the password's sources, write
-// payloads, a call plan's outputs and the alarm spool across runs.
+// payloads, a call plan's outputs, the alarm spool across runs, the log and
+// the metrics page.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -414,17 +419,21 @@ p::SocketHandle ConnectTo(uint16_t port) {
   return s;
 }
 
-TEST(MetricsPage, AClientThatTricklesItsRequestHoldsNothingUp) {
-  using namespace std::chrono_literals;
-  ASSERT_EQ(p::SocketStartup(), 0);
-  // A port of 127.0.0.1 that nothing listens on just now.
+// A port of 127.0.0.1 that nothing listens on just now.
+uint16_t FreePort() {
   p::SocketHandle probe = p::CreateStreamSocket();
   uint32_t address = 0;
   uint16_t port = 0;
-  ASSERT_EQ(p::Bind(probe, p::LoopbackAddress(), 0), 0);
-  ASSERT_EQ(p::LocalAddress(probe, &address, &port), 0);
+  EXPECT_EQ(p::Bind(probe, p::LoopbackAddress(), 0), 0);
+  EXPECT_EQ(p::LocalAddress(probe, &address, &port), 0);
   p::CloseSocket(probe);
+  return port;
+}
 
+TEST(MetricsPage, AClientThatTricklesItsRequestHoldsNothingUp) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(p::SocketStartup(), 0);
+  const uint16_t port = FreePort();
   tdgate::CMetricsPage page;
   std::string error;
   ASSERT_TRUE(page.Start(
@@ -462,6 +471,44 @@ TEST(MetricsPage, AClientThatTricklesItsRequestHoldsNothingUp) {
   p::SocketCleanup();
   EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                       << " ms";
+}
+
+// With no descriptor left in the process, a waiting client cannot be
+// accepted: the page tries again after a pause, not in a loop that takes a
+// processor for as long as it lasts.
+TEST(MetricsPage, NoDescriptorLeftTakesNoProcessor) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(p::SocketStartup(), 0);
+  const uint16_t port = FreePort();
+  tdgate::CMetricsPage page;
+  std::string error;
+  ASSERT_TRUE(page.Start(
+      port, [] { return std::string(); }, &error))
+      << error;
+  p::SocketHandle client = p::CreateStreamSocket();
+  ASSERT_NE(client, p::kInvalidSocket);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = open("/dev/null", O_RDONLY);  // the next descriptor given
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ASSERT_EQ(p::Connect(client, p::LoopbackAddress(), port), 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(500ms);
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  auto micros = [](const rusage& u) {
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
+  };
+  EXPECT_LT(micros(after) - micros(before), 100000L) << "processor time in 500 ms, in us";
+  page.Stop();
+  p::CloseSocket(client);
+  p::SocketCleanup();
 }
 
 }  // namespace

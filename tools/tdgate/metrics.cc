@@ -1,6 +1,7 @@
 #include "tools/tdgate/metrics.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/socket.h"
 #include "tools/tdgate/log.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr int kMaxRequest = 8192;
 // How long one client may take to send its request or read the page.
 constexpr int kClientWaitMs = 2000;
+// The pause after a failed accept: one that fails at once (no descriptor
+// left in the process) would else be tried again at once while it fails.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 std::string Answer(const std::string& status, const std::string& type, const std::string& body) {
   return "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
@@ -62,7 +66,10 @@ void CMetricsPage::Stop() {
 void CMetricsPage::Serve() {
   while (!stop_) {
     p::SocketHandle c = p::Accept(listener_, nullptr, nullptr);
-    if (c == p::kInvalidSocket) continue;
+    if (c == p::kInvalidSocket) {
+      std::this_thread::sleep_for(kAcceptPause);
+      continue;
+    }
     if (stop_) {
       p::CloseSocket(c);
       break;
