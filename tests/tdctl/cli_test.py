@@ -532,6 +532,20 @@ class WithHost(unittest.TestCase):
             )
             self.assertEqual([e.tag for e in root], ["b", "d"])
             self.assertEqual(root.find("b/c").text, "t")
+            # To a file: the document is there, or tdctl says it is not.
+            out_path = os.path.join(work, "out.xml")
+            rc, out, err = run(
+                "--host", HOST, "xml", "write", program_path(path), program_path(out_path)
+            )
+            self.assertEqual((rc, err), (0, ""))
+            with open(out_path, encoding="utf-8") as f:
+                self.assertEqual(ElementTree.fromstring(f.read()).tag, "a")
+            nowhere = program_path(os.path.join(work, "no-such-folder", "out.xml"))
+            rc, out, err = run("--host", HOST, "xml", "write", program_path(path), nowhere)
+            self.assertEqual((rc, out), (1, ""))
+            self.assertEqual(
+                reason(err), f"tdctl: {nowhere}: the document could not be written there"
+            )
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
