@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tduser {
@@ -25,10 +26,14 @@ Text LocalPart(const Text& name) {
 }  // namespace
 
 bool DocumentBuilder::StartElement(Text name, bool empty, std::vector<Attribute> attributes) {
-  for (size_t i = 0; i < attributes.size(); ++i) {
-    for (size_t j = 0; j < i; ++j)
-      if (attributes[i].name == attributes[j].name) return false;
-  }
+  // Sorted, a name given twice stands beside itself: an element with many
+  // attributes costs n log n comparisons, not n squared.
+  std::vector<const Text*> names;
+  names.reserve(attributes.size());
+  for (const Attribute& a : attributes) names.push_back(&a.name);
+  std::sort(names.begin(), names.end(), [](const Text* a, const Text* b) { return *a < *b; });
+  for (size_t i = 1; i < names.size(); ++i)
+    if (*names[i] == *names[i - 1]) return false;
   Node node;
   node.kind = NodeKind::kElement;
   node.name = std::move(name);

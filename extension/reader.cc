@@ -21,10 +21,11 @@ struct Reader : IUserXmlReader {
 Cursor& Of(IUserXmlReader* self) { return static_cast<Reader*>(self)->cursor; }
 
 // Replaces the reader's document with the one in `bytes`: S_OK, or E_FAIL
-// (and no document) when it does not parse or has no element.
+// (and no document) when it is too large, does not parse or has no element.
 int32_t Load(IUserXmlReader* self, const std::string& bytes, bool utf8) {
   Of(self).Clear();
   std::vector<Node> nodes;
+  if (bytes.size() > kMaxDocumentBytes) return TD_E_FAIL;
   if (!ParseDocument(bytes.data(), bytes.size(), utf8, &nodes)) return TD_E_FAIL;
   bool hasElement = false;
   for (const Node& n : nodes) hasElement = hasElement || n.kind == NodeKind::kElement;

@@ -25,6 +25,7 @@ MSVC names of TDAPI.dll (``__thiscall``, through a small call stub).
 
 import ctypes
 import os
+import weakref
 from typing import Any, Dict, Optional, Tuple
 
 from ._library import Library, TdError, library as default_library
@@ -311,13 +312,15 @@ class _Members:
         return self._fns[key]
 
 
-_bound: Dict[int, _Members] = {}
+# By the library object itself, not its id: a library that is gone takes
+# its members with it, and a later one that gets the same id binds its own.
+_bound: "weakref.WeakKeyDictionary[Library, _Members]" = weakref.WeakKeyDictionary()
 
 
 def _members(lib: Library) -> _Members:
-    found = _bound.get(id(lib))
+    found = _bound.get(lib)
     if found is None:
-        found = _bound[id(lib)] = _Members(lib)
+        found = _bound[lib] = _Members(lib)
     return found
 
 

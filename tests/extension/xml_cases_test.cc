@@ -279,6 +279,19 @@ TEST_F(XmlCases, OutputsCutToTheirBuffer) {
   EXPECT_EQ(FromT(buffer), u"x") << "the pair is not cut in half";
 }
 
+// The reader holds a whole document: one past 64 MiB is refused, loaded
+// from a text as from a file (nine elements of 8 MiB of text each, every
+// one within what the XML libraries take for a text node).
+TEST_F(XmlCases, LargeDocumentIsRefused) {
+  const U16 piece = u"<b>" + U16(8u << 20, u'x') + u"</b>";
+  U16 text = u"<a>";
+  for (int i = 0; i < 9; ++i) text += piece;
+  text += u"</a>";
+  xml::Reader reader(*members_);
+  EXPECT_EQ(reader.loadXML(T(text), 0, 0), TD_E_FAIL);
+  EXPECT_EQ(reader.read(), 0);
+}
+
 class TempFile {
  public:
   explicit TempFile(const TempDir& dir, const char* name) : path_(dir / name) {}

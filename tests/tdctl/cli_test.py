@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 # Long enough for a slow start under Wine; every run ends by itself.
 RUN_TIMEOUT = 90
@@ -509,6 +510,44 @@ class WithHost(unittest.TestCase):
         # The connection the failure left open was closed: the next run
         # connects as ever.
         self.assertEqual(run("--host", HOST, "info")[0], 0)
+
+    def test_xml_keeps_the_elements_nesting(self):
+        # Instructions (named, some without data) and comments stand between
+        # the elements; only end elements close one.
+        text = '<?top?><a><?x?><b k="1"><!--c--><c>t</c><?y data?></b><d/></a>'
+        work = tempfile.mkdtemp(prefix="tdctl-xml.")
+        try:
+            path = os.path.join(work, "in.xml")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            rc, out, err = run("--host", HOST, "xml", "read", program_path(path))
+            self.assertEqual((rc, err), (0, ""))
+            self.assertEqual(out.splitlines(), ["a", '  b k="1"', '    c: "t"', "  d"])
+            rc, out, err = run("--host", HOST, "xml", "write", program_path(path))
+            self.assertEqual((rc, err), (0, ""))
+            root = ElementTree.fromstring(out.encode("utf-8"))
+            self.assertEqual(
+                [(e.tag, e.attrib) for e in root.iter()],
+                [("a", {}), ("b", {"k": "1"}), ("c", {}), ("d", {})],
+            )
+            self.assertEqual([e.tag for e in root], ["b", "d"])
+            self.assertEqual(root.find("b/c").text, "t")
+            # To a file: the document is there, or tdctl says it is not.
+            out_path = os.path.join(work, "out.xml")
+            rc, out, err = run(
+                "--host", HOST, "xml", "write", program_path(path), program_path(out_path)
+            )
+            self.assertEqual((rc, err), (0, ""))
+            with open(out_path, encoding="utf-8") as f:
+                self.assertEqual(ElementTree.fromstring(f.read()).tag, "a")
+            nowhere = program_path(os.path.join(work, "no-such-folder", "out.xml"))
+            rc, out, err = run("--host", HOST, "xml", "write", program_path(path), nowhere)
+            self.assertEqual((rc, out), (1, ""))
+            self.assertEqual(
+                reason(err), f"tdctl: {nowhere}: the document could not be written there"
+            )
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
 
     def test_failing_result_is_reported(self):
         self.control("fault 4 reply 0540008000000000")  # result E_FAIL for command 4

@@ -1,18 +1,29 @@
 // tdgate without a broker or a controller: the configuration's checks with
 // their lines, the sharing of a file, the password's sources, write
-// payloads, a call plan's outputs and the alarm spool across runs.
+// payloads, a call plan's outputs, the alarm spool across runs, the log and
+// the metrics page.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "support/temp_dir.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdgate/calls.h"
 #include "tools/tdgate/config.h"
 #include "tools/tdgate/json.h"
+#include "tools/tdgate/log.h"
+#include "tools/tdgate/metrics.h"
 #include "tools/tdgate/spool.h"
 
 namespace {
@@ -139,6 +150,14 @@ TEST_F(ConfigFile, DefaultsAndItemsLoad) {
   EXPECT_EQ(c.items[1].intervalMs, 50);
   EXPECT_FALSE(c.items[1].writable);
   EXPECT_FALSE(config.gateway.writes);
+  // Api62 (text, tbuf, cap, i32) read with ["x", 5]; Api90 (i32, i32, i32)
+  // cannot take "x" first, so it takes none of them: 5 is not its first.
+  ASSERT_TRUE(Errors("[[controller]]\nname = \"m1\"\nhost = \"127.0.0.2\"\n"
+                     "[[controller.item]]\nkey = \"k\"\ncall = 62\nargs = [\"x\", 5]\n"
+                     "write = 90\n",
+                     &config)
+                  .empty());
+  EXPECT_TRUE(config.controllers[0].items[0].writeArgs.empty());
 }
 
 TEST_F(ConfigFile, ASharedFileGivesEachGatewayItsControllers) {
@@ -212,6 +231,15 @@ TEST(Payload, NumbersTextsAndArrays) {
   ASSERT_TRUE(tdgate::ParsePayload("[\"a \\\"b\\\"\", -3]", &values, &error));
   EXPECT_EQ(values[0].text, "a \"b\"");
   EXPECT_EQ(values[1].number, -3);
+}
+
+// A host's text becomes UTF-8 for the JSON value, whatever its UTF-16 holds.
+TEST(Payload, HostTextsBecomeUtf8) {
+  // a, é, a pair, a high half alone, b, a low half alone.
+  const char16_t text[] = {u'a', 0x00E9, 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00};
+  EXPECT_EQ(tdgate::Utf8(text, 7),
+            "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 // A stand-in for a twin that fills its outputs as the library would: a
@@ -316,6 +344,171 @@ TEST(AlarmSpool, KeepsOrderAcrossRunsAndGivesWayWhenFull) {
   std::ofstream(path) << "something else\n";
   tdgate::CAlarmSpool other;
   EXPECT_FALSE(other.Open(path, 3, &error));
+}
+
+TEST(AlarmSpool, ADamagedFileIsReadAsFarAsItCan) {
+  td::test::TempDir dir;
+  const std::string path = (dir / "alarms.spool").string();
+  struct Case {
+    const char* text;
+    bool opens;
+    size_t depth;
+  };
+  const Case cases[] = {
+      {"tdgate-alarms 1 next \n", false, 0},
+      {"tdgate-alarms 1 next x7\n", false, 0},
+      {"tdgate-alarms 1 next 99999999999999999999999\n", false, 0},
+      // Lines that are no alarm are left out, the others kept.
+      {"tdgate-alarms 1 next 3\nx t {}\n1 tdapi/m1/alarm {\"seq\":1}\n"
+       "99999999999999999999999 t {}\n-x\n2 tdapi/m1/alarm {\"seq\":2}\n",
+       true, 2},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.text;
+    tdgate::CAlarmSpool spool;
+    std::string error;
+    EXPECT_EQ(spool.Open(path, 10, &error), c.opens) << c.text;
+    if (c.opens) {
+      EXPECT_EQ(spool.depth(), c.depth) << c.text;
+    }
+  }
+}
+
+TEST(AlarmSpool, StaysSmallWhileTheBrokerIsAway) {
+  td::test::TempDir dir;
+  const std::string path = (dir / "alarms.spool").string();
+  constexpr int kAlarms = 5000;
+  std::string error;
+  {
+    tdgate::CAlarmSpool spool;
+    ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
+    for (int i = 1; i <= kAlarms; ++i)
+      spool.Add("tdapi/m1/alarm", "\"wparam\":" + std::to_string(i));
+    EXPECT_EQ(spool.dropped(), static_cast<uint64_t>(kAlarms - 3));
+  }
+  // Nothing was acknowledged: the file is written anew as alarms give way,
+  // not only on acknowledgements.
+  std::ifstream in(path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_LT(lines, 2000u);
+  tdgate::CAlarmSpool spool;
+  ASSERT_TRUE(spool.Open(path, 3, &error)) << error;
+  EXPECT_EQ(spool.depth(), 3u);
+  EXPECT_EQ(spool.Add("tdapi/m1/alarm", "\"wparam\":0"), static_cast<uint64_t>(kAlarms + 1));
+}
+
+// A line that quotes what came from outside (a write request's payload) is
+// still one line: a line break in it would start a line of its own, with a
+// priority prefix of the sender's choosing.
+TEST(Log, OneLinePerEvent) {
+  ::testing::internal::CaptureStderr();
+  tdgate::Log(tdgate::Priority::kWarning, "refused: \"x\n<0>forged\r\"");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "<4>refused: \"x?<0>forged?\"\n");
+}
+
+namespace p = td::platform;
+
+// A socket connected to 127.0.0.1:`port`, or kInvalidSocket.
+p::SocketHandle ConnectTo(uint16_t port) {
+  p::SocketHandle s = p::CreateStreamSocket();
+  if (s != p::kInvalidSocket && p::Connect(s, p::LoopbackAddress(), port) != 0) {
+    p::CloseSocket(s);
+    return p::kInvalidSocket;
+  }
+  return s;
+}
+
+// A port of 127.0.0.1 that nothing listens on just now.
+uint16_t FreePort() {
+  p::SocketHandle probe = p::CreateStreamSocket();
+  uint32_t address = 0;
+  uint16_t port = 0;
+  EXPECT_EQ(p::Bind(probe, p::LoopbackAddress(), 0), 0);
+  EXPECT_EQ(p::LocalAddress(probe, &address, &port), 0);
+  p::CloseSocket(probe);
+  return port;
+}
+
+TEST(MetricsPage, AClientThatTricklesItsRequestHoldsNothingUp) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(p::SocketStartup(), 0);
+  const uint16_t port = FreePort();
+  tdgate::CMetricsPage page;
+  std::string error;
+  ASSERT_TRUE(page.Start(
+      port, [] { return std::string("tdgate_up 1\n"); }, &error))
+      << error;
+  p::SocketHandle fast = ConnectTo(port);
+  ASSERT_NE(fast, p::kInvalidSocket);
+  const std::string request = "GET /metrics HTTP/1.0\r\n\r\n";
+  p::Send(fast, request.data(), static_cast<int>(request.size()));
+  p::SetSocketTimeouts(fast, 5000);
+  std::string answer;
+  char buffer[512];
+  for (int n; (n = p::Receive(fast, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  p::CloseSocket(fast);
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\r\n\r\ntdgate_up 1\n"), std::string::npos) << answer;
+
+  // A byte every 100 ms, each well within the wait for one, for up to 10 s.
+  p::SocketHandle slow = ConnectTo(port);
+  ASSERT_NE(slow, p::kInvalidSocket);
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      if (p::Send(slow, "G", 1) != 1) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  const auto before = std::chrono::steady_clock::now();
+  page.Stop();
+  const auto took = std::chrono::steady_clock::now() - before;
+  done = true;
+  trickle.join();
+  p::CloseSocket(slow);
+  p::SocketCleanup();
+  EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms";
+}
+
+// With no descriptor left in the process, a waiting client cannot be
+// accepted: the page tries again after a pause, not in a loop that takes a
+// processor for as long as it lasts.
+TEST(MetricsPage, NoDescriptorLeftTakesNoProcessor) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(p::SocketStartup(), 0);
+  const uint16_t port = FreePort();
+  tdgate::CMetricsPage page;
+  std::string error;
+  ASSERT_TRUE(page.Start(
+      port, [] { return std::string(); }, &error))
+      << error;
+  p::SocketHandle client = p::CreateStreamSocket();
+  ASSERT_NE(client, p::kInvalidSocket);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = open("/dev/null", O_RDONLY);  // the next descriptor given
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ASSERT_EQ(p::Connect(client, p::LoopbackAddress(), port), 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(500ms);
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  auto micros = [](const rusage& u) {
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000L + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
+  };
+  EXPECT_LT(micros(after) - micros(before), 100000L) << "processor time in 500 ms, in us";
+  page.Stop();
+  p::CloseSocket(client);
+  p::SocketCleanup();
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEXT = "héllo wörld ✓"
 TRANSFER_WAIT_MS = 3000
 BIG_CHARS = 100000  # a reply of 200,004 bytes: several segments on loopback
 FILE_BYTES = 300000
+# Ports a search datagram may not name: past 16 bits, and past 64.
+BAD_SEARCH_PORTS = ("70000", "99999999999999999999")
 
 args = None
 
@@ -332,6 +334,10 @@ class Exchange(unittest.TestCase):
                 s.recv(4096)
             except OSError:
                 pass
+        # Search datagrams that name no port, to a peer of this test.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+            for port in BAD_SEARCH_PORTS:
+                udp.sendto(f"{HOST}:{port}\0".encode(), ("127.0.0.2", SEARCH_PORT))
         # The requested file: the host names one it offers.
         cls.control(r"file-offer \DiskC\NcFiles\offered.nc")
         with socket.create_connection((HOST, COMMAND_PORT), timeout=WAIT_S) as s:
@@ -593,6 +599,12 @@ class Exchange(unittest.TestCase):
             d = datagrams[p.int("tdapi_search.datagram_in")]
             self.assertIn(str(p.frame), d.all("tdapi_search.answer_in"))
         self.assertEqual(self.sent["search"][0]["address"], hosts[0])
+
+    def test_search_datagram_naming_no_port(self):
+        # Each datagram, and an ICMP error quoting it where nothing listens.
+        search = [p for p in self.pdus if any(k.startswith("tdapi_search.") for k in p.fields)]
+        self.assertGreaterEqual(len(search), len(BAD_SEARCH_PORTS))
+        self.assertEqual([p for p in search if not p.has("tdapi_search.bad_datagram")], [])
 
     def test_loaded_from_the_personal_plugins_folder(self):
         home = os.path.join(self.work, "home")

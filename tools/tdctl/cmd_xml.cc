@@ -10,6 +10,7 @@
 
 #include "api/extension/xml_binding.h"
 #include "platform/dynlib.h"
+#include "platform/file.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
@@ -63,6 +64,15 @@ struct Element {
   bool empty;        // no content at all (<a/>)
 };
 
+// Whether the reader, on a node that is no start element, is on an end
+// element: its markup begins "</" (an instruction too has a name and may
+// have no value). The outer XML of such a node leaves the reader on it.
+bool OnEndElement(td::xml::Reader& r) {
+  TDCHAR markup[3] = {};
+  r.readOuterXml(markup, 3);
+  return markup[0] == '<' && markup[1] == '/';
+}
+
 // The elements of the reader's document in order, each with its depth.
 std::vector<Element> Elements(td::xml::Reader& r) {
   std::vector<Element> out;
@@ -70,11 +80,7 @@ std::vector<Element> Elements(td::xml::Reader& r) {
   int depth = 0;
   while (r.read()) {
     if (!r.isStartElement()) {
-      r.get_Name(buffer, kTextCapacity);
-      // An end element: its name and no value.
-      TDCHAR value[2];
-      r.get_Value(value, 2);
-      if (buffer[0] && !value[0]) --depth;
+      if (OnEndElement(r)) --depth;
       continue;
     }
     Element e{depth, "", {}, "", r.isEmptyElement() != 0};
@@ -151,6 +157,17 @@ tdtext Wide(const std::string& s) {
   return out;
 }
 
+// Whether the file at `path` holds `text`, and nothing more: the writer
+// says nothing when it cannot save its document.
+bool Holds(const std::string& path, const std::string& text) {
+  td::platform::FileHandle file = td::platform::FileOpenRead(Wide(path).c_str());
+  if (!file) return false;
+  std::string found(text.size() + 1, '\0');
+  const size_t n = td::platform::FileRead(file, &found[0], found.size());
+  td::platform::FileClose(file);
+  return n == text.size() && found.compare(0, n, text) == 0;
+}
+
 // The elements again, indented, through the writer: to OUT when it is
 // given (the writer saves it when the document ends), else to standard
 // output. The text of an element that also has attributes is not written:
@@ -191,6 +208,8 @@ int Write(const Options& o, const td::xml::Members& m) {
   TDULONG length = 0;
   writer.get_XmlUTF8(&bytes, &length);
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
+  if (toFile && !Holds(o.operands[2], text))
+    return Refuse(o, kExitFailed, o.operands[2] + ": the document could not be written there");
   if (o.json) {
     CJsonObject out = JsonOutcome(o, true, TD_S_OK);
     out.Text("action", "write").Text("file", o.operands[1]);

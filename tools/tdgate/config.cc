@@ -215,12 +215,15 @@ void ReadItem(CReader& r, const toml::table& t, const ControllerConfig& c, int32
     return;
   }
   item->writable = true;
-  // Without write_args the setter takes the item's own arguments first.
+  // Without write_args the setter takes the item's own arguments first, as
+  // many of them as suit its inputs from the first on.
   if (t.get("write_args")) {
     r.Args(t, "write_args", item->write, 0, &item->writeArgs, named);
   } else {
-    for (size_t i = 0; i < item->args.size() && i + 1 < item->write.inputs(); ++i)
-      if (item->write.CheckInput(i, item->args[i], &why)) item->writeArgs.push_back(item->args[i]);
+    for (size_t i = 0; i < item->args.size() && i + 1 < item->write.inputs() &&
+                       item->write.CheckInput(i, item->args[i], &why);
+         ++i)
+      item->writeArgs.push_back(item->args[i]);
   }
   if (item->writeArgs.size() >= item->write.inputs())
     r.Error(write->source(), named + ": " + setter->name + " takes " +

@@ -36,6 +36,16 @@ bool CGateway::Start(const std::string& password, std::string* error) {
   if (!spool_.Open(config_.gateway.stateDir + "/alarms-" + config_.gateway.id + ".spool",
                    static_cast<size_t>(config_.gateway.alarmQueue), error))
     return false;
+  // The controllers are all made before the broker's thread, which hands
+  // them requests, starts; they start once it has. What can fail comes
+  // first, so that a failure leaves nothing running and the broker never
+  // heard of the gateway.
+  for (const ControllerConfig& c : config_.controllers)
+    controllers_.push_back(std::make_unique<CController>(c, this));
+  if (config_.gateway.metricsPort && !metrics_.Start(
+                                         static_cast<uint16_t>(config_.gateway.metricsPort),
+                                         [this] { return MetricsText(); }, error))
+    return false;
   CBroker::Events events;
   events.connected = [this] { OnConnected(); };
   events.acknowledged = [this](int mid) { spool_.Acknowledged(mid); };
@@ -43,15 +53,11 @@ bool CGateway::Start(const std::string& password, std::string* error) {
     OnMessage(t, p, r);
   };
   if (!broker_.Start(config_.broker, "tdgate-" + config_.gateway.id, password, prefix_ + "status",
-                     std::move(events), error))
+                     std::move(events), error)) {
+    metrics_.Stop();
     return false;
-  for (const ControllerConfig& c : config_.controllers)
-    controllers_.push_back(std::make_unique<CController>(c, this));
+  }
   for (auto& c : controllers_) c->Start();
-  if (config_.gateway.metricsPort && !metrics_.Start(
-                                         static_cast<uint16_t>(config_.gateway.metricsPort),
-                                         [this] { return MetricsText(); }, error))
-    return false;
   nextStats_ = std::chrono::steady_clock::now();
   started_ = true;
   Log(Priority::kInfo, "gateway " + config_.gateway.id + ": " +

@@ -173,6 +173,8 @@ std::string Utf8(const char16_t* text, size_t length) {
     if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000)
       code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    else if (code >= 0xD800 && code < 0xE000)
+      code = 0xFFFD;  // half a pair has no UTF-8 form
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {

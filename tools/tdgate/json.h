@@ -26,7 +26,8 @@ bool ParsePayload(const std::string& payload, std::vector<Value>* values, std::s
 // UTC in ISO 8601 with milliseconds: "2026-12-22T19:26:44.123Z".
 std::string IsoTime(std::chrono::system_clock::time_point time);
 
-// UTF-8 and the library's UTF-16 texts.
+// UTF-8 and the library's UTF-16 texts; half a surrogate pair becomes
+// U+FFFD in UTF-8, so that a published value is always UTF-8.
 std::u16string Utf16(const std::string& utf8);
 std::string Utf8(const char16_t* text, size_t length);
 

@@ -24,8 +24,13 @@ void SetLogLevel(const std::string& level) {
 void Log(Priority priority, const std::string& line) {
   const int p = static_cast<int>(priority);
   if (p > threshold) return;
+  // Lines quote what came from outside (a write request's payload): a
+  // control character there would break the line, or forge one of its own.
+  std::string text = line;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   std::lock_guard<std::mutex> hold(writing);
-  std::fprintf(stderr, "<%d>%s\n", p, line.c_str());
+  std::fprintf(stderr, "<%d>%s\n", p, text.c_str());
   std::fflush(stderr);
 }
 

@@ -12,7 +12,8 @@ enum class Priority { kError = 3, kWarning = 4, kNotice = 5, kInfo = 6, kDebug =
 // "error") are left out from now on.
 void SetLogLevel(const std::string& level);
 
-// Writes `line` whole, from any thread.
+// Writes `line` whole, from any thread, on one line (a control character in
+// it is written as "?").
 void Log(Priority priority, const std::string& line);
 
 }  // namespace tdgate

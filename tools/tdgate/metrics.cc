@@ -1,5 +1,8 @@
 #include "tools/tdgate/metrics.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/socket.h"
 #include "tools/tdgate/log.h"
 
@@ -13,6 +16,9 @@ namespace {
 constexpr int kMaxRequest = 8192;
 // How long one client may take to send its request or read the page.
 constexpr int kClientWaitMs = 2000;
+// The pause after a failed accept: one that fails at once (no descriptor
+// left in the process) would else be tried again at once while it fails.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 std::string Answer(const std::string& status, const std::string& type, const std::string& body) {
   return "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
@@ -60,7 +66,10 @@ void CMetricsPage::Stop() {
 void CMetricsPage::Serve() {
   while (!stop_) {
     p::SocketHandle c = p::Accept(listener_, nullptr, nullptr);
-    if (c == p::kInvalidSocket) continue;
+    if (c == p::kInvalidSocket) {
+      std::this_thread::sleep_for(kAcceptPause);
+      continue;
+    }
     if (stop_) {
       p::CloseSocket(c);
       break;
@@ -68,7 +77,13 @@ void CMetricsPage::Serve() {
     p::SetSocketTimeouts(c, kClientWaitMs);
     std::string request;
     char buffer[1024];
-    while (request.find("\r\n\r\n") == std::string::npos &&
+    // The request's whole time is bounded, not only each wait: a client
+    // that trickles a byte at a time would hold every other one up, and the
+    // gateway's stop with them.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline &&
+           request.find("\r\n\r\n") == std::string::npos &&
            request.find("\n\n") == std::string::npos && request.size() < kMaxRequest) {
       const int n = p::Receive(c, buffer, sizeof buffer);
       if (n <= 0) break;

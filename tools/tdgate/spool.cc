@@ -1,8 +1,7 @@
 #include "tools/tdgate/spool.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "tools/tdgate/log.h"
 
@@ -16,6 +15,14 @@ constexpr char kHeader[] = "tdgate-alarms 1 next ";
 // written anew: the file stays small, and rewriting it stays rare.
 constexpr size_t kRewriteAfter = 512;
 
+// The sequence number that `size` bytes at `text` are, all digits; false
+// for anything else (a line cut short, or not written by the gateway).
+bool ParseSeq(const char* text, size_t size, uint64_t* seq) {
+  const char* end = text + size;
+  const auto [stop, error] = std::from_chars(text, end, *seq);
+  return error == std::errc() && stop == end && size > 0;
+}
+
 }  // namespace
 
 bool CAlarmSpool::Open(const std::string& path, size_t limit, std::string* error) {
@@ -26,15 +33,17 @@ bool CAlarmSpool::Open(const std::string& path, size_t limit, std::string* error
   std::ifstream in(path);
   std::string line;
   if (in && std::getline(in, line)) {
-    if (line.compare(0, sizeof kHeader - 1, kHeader) != 0) {
+    const size_t header = sizeof kHeader - 1;
+    if (line.compare(0, header, kHeader) != 0 ||
+        !ParseSeq(line.data() + header, line.size() - header, &next_)) {
       *error = path + " is not an alarm spool of tdgate";
       return false;
     }
-    next_ = std::stoull(line.substr(sizeof kHeader - 1));
     while (std::getline(in, line)) {
       // "-SEQ": the broker acknowledged that alarm, or it gave way.
+      uint64_t seq = 0;
       if (!line.empty() && line[0] == '-') {
-        const uint64_t seq = std::strtoull(line.c_str() + 1, nullptr, 10);
+        if (!ParseSeq(line.data() + 1, line.size() - 1, &seq)) continue;
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
           if (it->seq == seq) {
             entries_.erase(it);
@@ -45,9 +54,8 @@ bool CAlarmSpool::Open(const std::string& path, size_t limit, std::string* error
       // "SEQ TOPIC PAYLOAD"; a line cut short by a crash is left out.
       const size_t a = line.find(' ');
       const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-      if (b == std::string::npos || line.back() != '}') continue;
-      Entry e{std::stoull(line.substr(0, a)), line.substr(a + 1, b - a - 1), line.substr(b + 1), 0,
-              false};
+      if (b == std::string::npos || line.back() != '}' || !ParseSeq(line.data(), a, &seq)) continue;
+      Entry e{seq, line.substr(a + 1, b - a - 1), line.substr(b + 1), 0, false};
       if (e.seq >= next_) next_ = e.seq + 1;
       entries_.push_back(std::move(e));
     }
@@ -102,7 +110,9 @@ uint64_t CAlarmSpool::Add(const std::string& topic, const std::string& members) 
     if (file_) file_ << '-' << oldest.seq << "\n";
     entries_.pop_front();
     ++dropped_;
-    ++sinceRewrite_;
+    // While the broker is away every alarm drops one: the file is written
+    // anew here too, or it would grow by two lines an alarm.
+    if (++sinceRewrite_ >= kRewriteAfter) Rewrite();
   }
   return entries_.back().seq;
 }

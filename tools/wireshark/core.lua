@@ -893,15 +893,17 @@ function tdsearch.dissector(tvb, pinfo, root)
   local s = tvb:raw()
   local text = s:sub(1, (s:find("\0", 1, true) or #s + 1) - 1)
   local address, port = text:match("^(%d+%.%d+%.%d+%.%d+):(%d+)$")
-  if not address or #text == #s then
+  port = port and tonumber(port)
+  -- A port past 65535 is none, and the field cannot show it (past 2^63 it
+  -- is no integer at all for the Lua 5.3 and 5.4 of newer releases).
+  if not address or #text == #s or port > 65535 then
     tree:add_proto_expert_info(es.bad_datagram)
     pinfo.cols.info = "Search datagram (malformed)"
     return tvb:len()
   end
-  port = tonumber(port)
   tree:add(fs.address, tvb(0, #address), address)
   tree:add(fs.port, tvb(#address + 1, #text - #address - 1), port)
-  if not pinfo.visited and port < 65536 then
+  if not pinfo.visited then
     learn(address, port, pinfo.number, "answer")
     datagrams[pinfo.number] = {}
   end
