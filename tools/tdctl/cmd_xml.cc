@@ -10,6 +10,7 @@
 
 #include "api/extension/xml_binding.h"
 #include "platform/dynlib.h"
+#include "platform/file.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdctl/report.h"
 #include "tools/tdctl/session.h"
@@ -70,11 +71,11 @@ std::vector<Element> Elements(td::xml::Reader& r) {
   int depth = 0;
   while (r.read()) {
     if (!r.isStartElement()) {
-      r.get_Name(buffer, kTextCapacity);
-      // An end element: its name and no value.
-      TDCHAR value[2];
-      r.get_Value(value, 2);
-      if (buffer[0] && !value[0]) --depth;
+      // An end element, told by its markup from an instruction without
+      // data, which also has a name and no value.
+      TDCHAR markup[3];
+      if (r.readOuterXml(markup, 3) >= 2 && markup[0] == '<' && markup[1] == '/' && depth > 0)
+        --depth;
       continue;
     }
     Element e{depth, "", {}, "", r.isEmptyElement() != 0};
@@ -135,11 +136,13 @@ int Read(const Options& o, const td::xml::Members& m) {
                   .Raw("elements", "[" + list + "]"));
     return kExitOk;
   }
+  // The file's texts are shown so that none can steer the terminal.
   for (const Element& e : elements) {
     std::string line(static_cast<size_t>(e.depth) * 2, ' ');
-    line += e.name;
-    for (const auto& [name, value] : e.attributes) line += " " + name + "=" + Quoted(value);
-    if (!e.text.empty()) line += ": " + Quoted(e.text);
+    line += Printable(e.name);
+    for (const auto& [name, value] : e.attributes)
+      line += " " + Printable(name) + "=" + Quoted(Printable(value));
+    if (!e.text.empty()) line += ": " + Quoted(Printable(e.text));
     PrintLine(line);
   }
   return kExitOk;
@@ -149,6 +152,18 @@ tdtext Wide(const std::string& s) {
   tdtext out;
   td::platform::Utf8ToWide(s, &out);
   return out;
+}
+
+// Whether the file at `path` holds exactly `bytes`. The writer saves its
+// document when it ends without saying whether it could: this says it.
+bool Holds(const tdtext& path, const std::string& bytes) {
+  td::platform::FileHandle file = td::platform::FileOpenRead(path.c_str());
+  if (!file) return false;
+  // One byte more than expected shows a longer file.
+  std::string held(bytes.size() + 1, '\0');
+  const size_t read = td::platform::FileRead(file, held.data(), held.size());
+  td::platform::FileClose(file);
+  return read == bytes.size() && held.compare(0, read, bytes) == 0;
 }
 
 // The elements again, indented, through the writer: to OUT when it is
@@ -191,6 +206,8 @@ int Write(const Options& o, const td::xml::Members& m) {
   TDULONG length = 0;
   writer.get_XmlUTF8(&bytes, &length);
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
+  if (toFile && !Holds(Wide(o.operands[2]), text))
+    return Refuse(o, kExitFailed, "xml write: " + o.operands[2] + " was not written");
   if (o.json) {
     CJsonObject out = JsonOutcome(o, true, TD_S_OK);
     out.Text("action", "write").Text("file", o.operands[1]);
