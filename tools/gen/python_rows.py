@@ -89,9 +89,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--table", required=True)
     parser.add_argument("--statuses", help="the status list (default: status.tbl beside the table)")
-    # Older callers name the public headers, which the names used to be read
-    # from; the list is read instead.
-    parser.add_argument("--include", help=argparse.SUPPRESS)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     statuses_path = args.statuses or os.path.join(os.path.dirname(args.table), STATUS_LIST)
