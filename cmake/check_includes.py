@@ -14,7 +14,8 @@ line.
 
 The operating system's own headers (Windows' SDK, POSIX's and Linux's, by the
 names below) are for the platform seam alone: a file outside the --seam
-folder that includes one fails the build too. The C and C++ standard headers,
+folder that includes one fails the build too, in angle brackets or quoted
+(unless a file of that name lies beside it). The C and C++ standard headers,
 the compilers' intrinsics and libraries such as GoogleTest are not among them.
 On success the stamp file is touched.
 """
@@ -61,6 +62,17 @@ def is_project_header(path, roots):
     return any(os.path.isdir(os.path.join(root, first)) for root in roots)
 
 
+def is_os_header_quoted(path, name):
+    """Whether a quoted include names an operating-system header: a name of
+    one (without a folder) that is no file beside the including file `name`,
+    which the compiler would take first."""
+    return (
+        "/" not in path
+        and OS_HEADER.match(path) is not None
+        and not os.path.exists(os.path.join(os.path.dirname(name), path))
+    )
+
+
 def inside(name, folder):
     """Whether the file `name` lies in `folder`."""
     name, folder = os.path.abspath(name), os.path.abspath(folder)
@@ -77,6 +89,12 @@ def faults_of(name, allowed, layer, roots, seam):
             if not m:
                 continue
             path = m.group(1) or m.group(2)
+            if m.group(1) and is_os_header_quoted(path, name) and not os_allowed:
+                faults.append(
+                    f'{name}:{number}: includes the operating system\'s "{path}", '
+                    f"which only the platform seam (src/platform/) may; use the seam"
+                )
+                continue
             if m.group(2) and not is_project_header(path, roots):
                 if OS_HEADER.match(path) and not os_allowed:
                     faults.append(

@@ -4,8 +4,8 @@ later, whether setuptools or wheel is installed or not.
 
 The binding is pure Python, so its wheel is the package's files, the data
 module tdapi/_rows.py, and the metadata below. _rows.py is generated from the
-export table (src/api/exports.tbl) and the public headers by
-tools/gen/python_rows.py whenever the package is built inside the source
+export table (src/api/exports.tbl) and the status list (src/api/status.tbl)
+by tools/gen/python_rows.py whenever the package is built inside the source
 tree; a copy of python/ without the tree must carry it already.
 """
 
@@ -61,8 +61,6 @@ def _generate_rows(out):
             generator,
             "--table",
             os.path.join(ROOT, "src", "api", "exports.tbl"),
-            "--include",
-            os.path.join(ROOT, "include", "tdapi"),
             "--out",
             out,
         ]

@@ -69,12 +69,14 @@ def search_places(lib: "Library") -> List[Tuple[str, Optional[str]]]:
             if entry:
                 places.append((entry, entry))
     else:
-        beside = os.path.dirname(os.path.abspath(lib.path)) if os.sep in lib.path else None
-        if beside:
-            places.append((beside, beside))
+        # dlopen from inside the library: LD_LIBRARY_PATH, then the library's
+        # own folder (its RUNPATH), then the system's places.
         for entry in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep):
             if entry:
                 places.append((entry, entry))
+        beside = os.path.dirname(os.path.abspath(lib.path)) if os.sep in lib.path else None
+        if beside:
+            places.append((beside, beside))
         places.append(("the ld.so cache", None))
         places.extend([("/lib", "/lib"), ("/usr/lib", "/usr/lib")])
     system = _registered_system_dir(lib)

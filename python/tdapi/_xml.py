@@ -19,8 +19,9 @@ objects behind them, so create them inside an initialised library (a
 
 The members are those of the C++ classes under Python names (``loadXML`` is
 ``load_xml``, ``get_Name`` the property ``name``); they are called under the
-names the library exports them by: the Itanium names of libtdapi.so, the
-MSVC names of TDAPI.dll (``__thiscall``, through a small call stub).
+names the library exports them by (the export table's member lines, in
+_rows.py): the Itanium names of libtdapi.so, the MSVC names of TDAPI.dll
+(``__thiscall``, through a small call stub).
 """
 
 import ctypes
@@ -28,238 +29,16 @@ import os
 import weakref
 from typing import Any, Dict, Optional, Tuple
 
+from . import _rows
 from ._library import Library, TdError, library as default_library
 
-# The members: Python name -> (Itanium name, MSVC name, result, arguments).
-# "this" is the wrapper's storage; "text" a UTF-16 text in, "buffer" a
-# UTF-16 buffer with its capacity after it.
-_P = ctypes.c_void_p
-_I = ctypes.c_int32
-_U = ctypes.c_uint32
-_MEMBERS: Dict[str, Tuple[str, str, Any, Tuple[Any, ...]]] = {
-    "reader_new": (
-        "_ZN16CTdXmlTextReaderC1Ev",
-        "??0CTdXmlTextReader@@QAE@XZ",
-        None,
-        (),
-    ),
-    "reader_end": (
-        "_ZN16CTdXmlTextReaderD1Ev",
-        "??1CTdXmlTextReader@@QAE@XZ",
-        None,
-        (),
-    ),
-    "reader_assign": (
-        "_ZN16CTdXmlTextReaderaSERKS_",
-        "??4CTdXmlTextReader@@QAEAAV0@ABV0@@Z",
-        _P,
-        (_P,),
-    ),
-    "loadFile": (
-        "_ZN16CTdXmlTextReader8loadFileEPKDsi",
-        "?loadFile@CTdXmlTextReader@@QAEJPB_WH@Z",
-        _I,
-        (_P, _I),
-    ),
-    "loadXML": (
-        "_ZN16CTdXmlTextReader7loadXMLEPKDsii",
-        "?loadXML@CTdXmlTextReader@@QAEJPB_WHH@Z",
-        _I,
-        (_P, _I, _I),
-    ),
-    "rewind": (
-        "_ZN16CTdXmlTextReader6rewindEv",
-        "?rewind@CTdXmlTextReader@@QAEXXZ",
-        None,
-        (),
-    ),
-    "isEmptyElement": (
-        "_ZN16CTdXmlTextReader14isEmptyElementEv",
-        "?isEmptyElement@CTdXmlTextReader@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "isStartElement": (
-        "_ZN16CTdXmlTextReader14isStartElementEv",
-        "?isStartElement@CTdXmlTextReader@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "isStartElementNamed": (
-        "_ZN16CTdXmlTextReader14isStartElementEPKDsi",
-        "?isStartElement@CTdXmlTextReader@@QAEHPB_WH@Z",
-        _I,
-        (_P, _I),
-    ),
-    "hasAttributes": (
-        "_ZN16CTdXmlTextReader13hasAttributesEv",
-        "?hasAttributes@CTdXmlTextReader@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "moveToNextAttribute": (
-        "_ZN16CTdXmlTextReader19moveToNextAttributeEv",
-        "?moveToNextAttribute@CTdXmlTextReader@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "moveToAttribute": (
-        "_ZN16CTdXmlTextReader15moveToAttributeEPKDs",
-        "?moveToAttribute@CTdXmlTextReader@@QAEHPB_W@Z",
-        _I,
-        (_P,),
-    ),
-    "moveToElement": (
-        "_ZN16CTdXmlTextReader13moveToElementEv",
-        "?moveToElement@CTdXmlTextReader@@QAEXXZ",
-        None,
-        (),
-    ),
-    "read": ("_ZN16CTdXmlTextReader4readEv", "?read@CTdXmlTextReader@@QAEHXZ", _I, ()),
-    "skip": (
-        "_ZN16CTdXmlTextReader4skipEv",
-        "?skip@CTdXmlTextReader@@QAEXXZ",
-        None,
-        (),
-    ),
-    "readString": (
-        "_ZN16CTdXmlTextReader10readStringEPDsj",
-        "?readString@CTdXmlTextReader@@QAEHPA_WI@Z",
-        _I,
-        (_P, _U),
-    ),
-    "readElementString": (
-        "_ZN16CTdXmlTextReader17readElementStringEPDsj",
-        "?readElementString@CTdXmlTextReader@@QAEHPA_WI@Z",
-        _I,
-        (_P, _U),
-    ),
-    "readOuterXml": (
-        "_ZN16CTdXmlTextReader12readOuterXmlEPDsj",
-        "?readOuterXml@CTdXmlTextReader@@QAEHPA_WI@Z",
-        _I,
-        (_P, _U),
-    ),
-    "readInnerXml": (
-        "_ZN16CTdXmlTextReader12readInnerXmlEPDsj",
-        "?readInnerXml@CTdXmlTextReader@@QAEHPA_WI@Z",
-        _I,
-        (_P, _U),
-    ),
-    "get_Name": (
-        "_ZN16CTdXmlTextReader8get_NameEPDsj",
-        "?get_Name@CTdXmlTextReader@@QAEXPA_WI@Z",
-        None,
-        (_P, _U),
-    ),
-    "get_Value": (
-        "_ZN16CTdXmlTextReader9get_ValueEPDsj",
-        "?get_Value@CTdXmlTextReader@@QAEXPA_WI@Z",
-        None,
-        (_P, _U),
-    ),
-    "writer_new": (
-        "_ZN16CTdXmlTextWriterC1Ej",
-        "??0CTdXmlTextWriter@@QAE@K@Z",
-        None,
-        (_U,),
-    ),
-    "writer_end": (
-        "_ZN16CTdXmlTextWriterD1Ev",
-        "??1CTdXmlTextWriter@@QAE@XZ",
-        None,
-        (),
-    ),
-    "writer_assign": (
-        "_ZN16CTdXmlTextWriteraSERKS_",
-        "??4CTdXmlTextWriter@@QAEAAV0@ABV0@@Z",
-        _P,
-        (_P,),
-    ),
-    "get_Indented": (
-        "_ZN16CTdXmlTextWriter12get_IndentedEv",
-        "?get_Indented@CTdXmlTextWriter@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "put_Indented": (
-        "_ZN16CTdXmlTextWriter12put_IndentedEi",
-        "?put_Indented@CTdXmlTextWriter@@QAEXH@Z",
-        None,
-        (_I,),
-    ),
-    "get_SaveToFile": (
-        "_ZN16CTdXmlTextWriter14get_SaveToFileEv",
-        "?get_SaveToFile@CTdXmlTextWriter@@QAEHXZ",
-        _I,
-        (),
-    ),
-    "put_SaveToFile": (
-        "_ZN16CTdXmlTextWriter14put_SaveToFileEi",
-        "?put_SaveToFile@CTdXmlTextWriter@@QAEXH@Z",
-        None,
-        (_I,),
-    ),
-    "get_FileName": (
-        "_ZN16CTdXmlTextWriter12get_FileNameEPDsj",
-        "?get_FileName@CTdXmlTextWriter@@QAEXPA_WI@Z",
-        None,
-        (_P, _U),
-    ),
-    "put_FileName": (
-        "_ZN16CTdXmlTextWriter12put_FileNameEPKDs",
-        "?put_FileName@CTdXmlTextWriter@@QAEXPB_W@Z",
-        None,
-        (_P,),
-    ),
-    "get_Xml": (
-        "_ZN16CTdXmlTextWriter7get_XmlEPPKDsPj",
-        "?get_Xml@CTdXmlTextWriter@@QAEXPAPB_WPAK@Z",
-        None,
-        (_P, _P),
-    ),
-    "get_XmlUTF8": (
-        "_ZN16CTdXmlTextWriter11get_XmlUTF8EPPKhPj",
-        "?get_XmlUTF8@CTdXmlTextWriter@@QAEXPAPBEPAK@Z",
-        None,
-        (_P, _P),
-    ),
-    "WriteStartDocument": (
-        "_ZN16CTdXmlTextWriter18WriteStartDocumentEi",
-        "?WriteStartDocument@CTdXmlTextWriter@@QAEXH@Z",
-        None,
-        (_I,),
-    ),
-    "WriteStartElement": (
-        "_ZN16CTdXmlTextWriter17WriteStartElementEPKDs",
-        "?WriteStartElement@CTdXmlTextWriter@@QAEXPB_W@Z",
-        None,
-        (_P,),
-    ),
-    "WriteAttributeString": (
-        "_ZN16CTdXmlTextWriter20WriteAttributeStringEPKDsS1_",
-        "?WriteAttributeString@CTdXmlTextWriter@@QAEXPB_W0@Z",
-        None,
-        (_P, _P),
-    ),
-    "WriteElementString": (
-        "_ZN16CTdXmlTextWriter18WriteElementStringEPKDsS1_",
-        "?WriteElementString@CTdXmlTextWriter@@QAEXPB_W0@Z",
-        None,
-        (_P, _P),
-    ),
-    "WriteEndElement": (
-        "_ZN16CTdXmlTextWriter15WriteEndElementEv",
-        "?WriteEndElement@CTdXmlTextWriter@@QAEXXZ",
-        None,
-        (),
-    ),
-    "WriteEndDocument": (
-        "_ZN16CTdXmlTextWriter16WriteEndDocumentEv",
-        "?WriteEndDocument@CTdXmlTextWriter@@QAEXXZ",
-        None,
-        (),
-    ),
+# The ctypes of the member rows' types ("this", the wrapper's storage, comes
+# first and is a pointer too; a text in or a buffer out is a pointer).
+_CTYPES = {
+    "void": None,
+    "int32": ctypes.c_int32,
+    "uint32": ctypes.c_uint32,
+    "pointer": ctypes.c_void_p,
 }
 
 # The reading members' buffer, in characters: a longer text is cut (their
@@ -291,36 +70,44 @@ def _stub(target: int) -> int:
 
 
 class _Members:
-    """The members of one loaded library, as ctypes functions taking the
-    wrapper's storage first."""
+    """The members of one class in one loaded library, as ctypes functions
+    taking the wrapper's storage first, found by their C++ name and number
+    of arguments (isStartElement has two overloads)."""
 
-    def __init__(self, lib: Library):
-        self._fns: Dict[str, Any] = {}
+    def __init__(self, lib: Library, cls: str):
+        self._fns: Dict[Tuple[str, int], Any] = {}
         dll = lib._dll
-        for key, (itanium, msvc, restype, argtypes) in _MEMBERS.items():
+        for _, owner, member, itanium, msvc, result, params in _rows.XML_MEMBERS:
+            if owner != cls:
+                continue
+            restype = _CTYPES[result]
+            argtypes = [_CTYPES[p] for p in params]
             if os.name == "nt":
                 address = ctypes.cast(getattr(dll, msvc), ctypes.c_void_p).value
-                prototype = ctypes.WINFUNCTYPE(restype, _P, *argtypes)  # type: ignore[attr-defined]
+                prototype = ctypes.WINFUNCTYPE(  # type: ignore[attr-defined]
+                    restype, ctypes.c_void_p, *argtypes
+                )
                 fn = prototype(_stub(address))
             else:
                 fn = getattr(dll, itanium)
                 fn.restype = restype
-                fn.argtypes = [_P, *argtypes]
-            self._fns[key] = fn
+                fn.argtypes = [ctypes.c_void_p, *argtypes]
+            self._fns[(member, len(params))] = fn
 
-    def __getattr__(self, key: str) -> Any:
-        return self._fns[key]
-
-
-# By the library object itself, not its id: a library that is gone takes
-# its members with it, and a later one that gets the same id binds its own.
-_bound: "weakref.WeakKeyDictionary[Library, _Members]" = weakref.WeakKeyDictionary()
+    def get(self, member: str, count: int) -> Any:
+        return self._fns[(member, count)]
 
 
-def _members(lib: Library) -> _Members:
-    found = _bound.get(lib)
+# The members of each loaded library by class, bound on first use and gone
+# with the library object.
+_bound: "weakref.WeakKeyDictionary[Library, Dict[str, _Members]]" = weakref.WeakKeyDictionary()
+
+
+def _members(lib: Library, cls: str) -> _Members:
+    classes = _bound.setdefault(lib, {})
+    found = classes.get(cls)
     if found is None:
-        found = _bound[lib] = _Members(lib)
+        found = classes[cls] = _Members(lib, cls)
     return found
 
 
@@ -341,15 +128,15 @@ def _decoded(buffer: Any, length: Optional[int] = None) -> str:
 
 
 class _Wrapper:
-    _new = _end = ""
+    _class = ""  # the C++ class
 
     def __init__(self, lib: Optional[Library], *args: Any):
         self.library = lib or default_library()
-        self._m = _members(self.library)
+        self._m = _members(self.library, self._class)
         # The wrapper's storage, one pointer, as an application gives it.
         self._storage = ctypes.c_void_p()
         self._this = ctypes.addressof(self._storage)
-        getattr(self._m, self._new)(self._this, *args)
+        self._m.get("constructor", len(args))(self._this, *args)
         self._open = True
 
     @property
@@ -363,7 +150,7 @@ class _Wrapper:
         shares it)."""
         if self._open:
             self._open = False
-            getattr(self._m, self._end)(self._this)
+            self._m.get("destructor", 0)(self._this)
 
     def __enter__(self) -> Any:
         return self
@@ -380,7 +167,7 @@ class _Wrapper:
     def _call(self, key: str, *args: Any) -> Any:
         if not self._open:
             raise ValueError("the XML object is closed")
-        return getattr(self._m, key)(self._this, *args)
+        return self._m.get(key, len(args))(self._this, *args)
 
     def _buffer_text(self, key: str, capacity: int) -> str:
         buffer = (ctypes.c_uint16 * capacity)()
@@ -391,14 +178,14 @@ class _Wrapper:
 class XmlReader(_Wrapper):
     """A CTdXmlTextReader: load a file or a text, then step through its nodes."""
 
-    _new, _end = "reader_new", "reader_end"
+    _class = "CTdXmlTextReader"
 
     def __init__(self, library: Optional[Library] = None):
         super().__init__(library)
 
     def assign(self, other: "XmlReader") -> None:
         """``self = other``: both then share other's object."""
-        self._call("reader_assign", other._this)
+        self._call("operator=", other._this)
 
     def load_file(self, path: str) -> None:
         result = self._call("loadFile", _text(path), 0)
@@ -424,7 +211,7 @@ class XmlReader(_Wrapper):
         the part after the prefix)."""
         if name is None:
             return bool(self._call("isStartElement"))
-        return bool(self._call("isStartElementNamed", _text(name), 1 if local else 0))
+        return bool(self._call("isStartElement", _text(name), 1 if local else 0))
 
     def is_empty_element(self) -> bool:
         return bool(self._call("isEmptyElement"))
@@ -476,14 +263,14 @@ class XmlWriter(_Wrapper):
     """A CTdXmlTextWriter: writes one document at a time into memory, and into
     ``file_name`` when it ends if ``save_to_file`` is set."""
 
-    _new, _end = "writer_new", "writer_end"
+    _class = "CTdXmlTextWriter"
 
     def __init__(self, option: int = 0, library: Optional[Library] = None, indented: bool = False):
         super().__init__(library, option | (1 if indented else 0))
 
     def assign(self, other: "XmlWriter") -> None:
         """``self = other``: both then share other's object."""
-        self._call("writer_assign", other._this)
+        self._call("operator=", other._this)
 
     @property
     def indented(self) -> bool:

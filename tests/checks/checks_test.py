@@ -137,6 +137,13 @@ class IncludeChecker(unittest.TestCase):
                 ["td_platform"],
                 "the operating system's <windows.h>",
             ),
+            (
+                "tools/tdctl/a.cc",
+                '#include "unistd.h"\n',
+                "tools/tdctl",
+                ["td_platform"],
+                'the operating system\'s "unistd.h"',
+            ),
         ]
         for name, text, layer, depends, refusal in cases:
             with self.subTest(name=name, text=text):
@@ -147,6 +154,10 @@ class IncludeChecker(unittest.TestCase):
                     self.assertEqual(rc, 1)
                     self.assertIn(refusal, err)
                     self.assertIn(f"{name}:", err)
+        # A quoted name is first a file beside the includer: one of the
+        # tree's own that shares a system header's name is let through.
+        own = {"tools/tdctl/a.cc": '#include "process.h"\n', "tools/tdctl/process.h": ""}
+        self.assertEqual(self.check(own, "tools/tdctl"), (0, ""))
 
 
 class StatusList(unittest.TestCase):

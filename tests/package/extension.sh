@@ -4,14 +4,13 @@
 # beside TDAPI.dll for a program that ships them both. The packages put it
 # there, and the tests hold them to it.
 
-# extension_at FILE LIBDIR VARIABLE [VALUE-PREFIX]: fails unless FILE lies in
-# LIBDIR; sets extension_env to what an application then needs in its
-# environment to find it: nothing. (VARIABLE and VALUE-PREFIX name the search
-# path an application would otherwise need, for the failure's words.)
+# extension_at FILE LIBDIR VARIABLE: fails unless FILE lies in LIBDIR, where
+# an application finds it with nothing in its environment. (VARIABLE names
+# the search path an application would otherwise need, for the failure's
+# words.)
 extension_at() {
   local file=$1 libdir=$2 variable=$3 dir
   dir=$(dirname "$file")
-  extension_env=()
   if [ "$dir" != "$libdir" ]; then
     echo "FAILED: $(basename "$file") is in $dir, not beside the library in $libdir:" \
       "an application would need $variable to name that folder"
@@ -19,8 +18,8 @@ extension_at() {
   fi
 }
 
-# find_extension TREE LIBDIR FILE VARIABLE [VALUE-PREFIX]: the same for the
-# extension FILE of the installed TREE.
+# find_extension TREE LIBDIR FILE VARIABLE: the same for the extension FILE
+# of the installed TREE.
 find_extension() {
   local found
   found=$(find "$1" -name "$3" -print -quit)
@@ -28,5 +27,5 @@ find_extension() {
     echo "FAILED: no $3 in $1"
     return 1
   fi
-  extension_at "$found" "$2" "$4" "${5:-}"
+  extension_at "$found" "$2" "$4"
 }

@@ -543,9 +543,7 @@ class WithHost(unittest.TestCase):
             nowhere = program_path(os.path.join(work, "no-such-folder", "out.xml"))
             rc, out, err = run("--host", HOST, "xml", "write", program_path(path), nowhere)
             self.assertEqual((rc, out), (1, ""))
-            self.assertEqual(
-                reason(err), f"tdctl: {nowhere}: the document could not be written there"
-            )
+            self.assertEqual(reason(err), f"tdctl: xml write: {nowhere} was not written")
         finally:
             shutil.rmtree(work, ignore_errors=True)
 

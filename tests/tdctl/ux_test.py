@@ -3,7 +3,8 @@
 not belong, --version, --port, the host from TDAPI_HOST or a name, finding an
 export with list and help, outputs in words (statuses, handles, hex dumps),
 the text capacity at its limit, the manual page and the bash completion,
-Ctrl-C in call --interval, and a search whose broadcast has no route.
+Ctrl-C in call --interval, a search whose broadcast has no route, and xml
+read and write following a document's elements.
 
   ux_test.py --tdctl PROGRAM --tdhost NATIVE_TDHOST [--wine WINE_RUN]
 
@@ -283,6 +284,37 @@ class WithHost(unittest.TestCase):
         # terminal echoed ^C into is ended for the prompt.
         self.assertEqual(rc, 130, shown + err)
         self.assertTrue(shown.replace("\r\n", "\n").endswith(")\n\n"), shown)
+
+    def test_xml_follows_the_elements_and_says_what_it_could_not_write(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, "in.xml")
+            # Instructions without data (a name and no value, as an end tag
+            # has) before the root and between siblings; a C1 control in a
+            # text, which XML allows and some terminals obey.
+            with open(source, "w", encoding="utf-8") as f:
+                f.write("<?start?><a><b>x\u009b2J</b><?mid?><c/></a>")
+            rc, out, err = run("--host", HOST, "xml", "read", cli.program_path(source))
+            self.assertEqual((rc, err), (0, ""))
+            self.assertEqual(out.splitlines(), ["a", '  b: "x\\u009b2J"', "  c"])
+            written = os.path.join(folder, "out.xml")
+            rc, out, err = run(
+                "--host", HOST, "xml", "write", cli.program_path(source), cli.program_path(written)
+            )
+            self.assertEqual((rc, err), (0, ""))
+            with open(written, encoding="utf-8") as f:
+                self.assertEqual(
+                    re.sub(r"\s+", "", f.read().split("?>", 1)[1]), "<a><b>x\u009b2J</b><c/></a>"
+                )
+            # The writer saves without a result: tdctl looks at the file.
+            nowhere = os.path.join(folder, "no-such-folder", "out.xml")
+            rc, out, err = run(
+                "--host", HOST, "xml", "write", cli.program_path(source), cli.program_path(nowhere)
+            )
+            self.assertEqual((rc, out), (1, ""))
+            self.assertEqual(
+                cli.reason(err),
+                f"tdctl: xml write: {cli.program_path(nowhere)} was not written",
+            )
 
     def test_text_capacity_at_its_limit(self):
         rc, out, err = run("--host", HOST, "call", "45", "524286")

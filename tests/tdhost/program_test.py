@@ -30,6 +30,8 @@ CONTROL_PORT = 5570
 WAIT = 10
 # How long a started host must keep running on its own to count as "runs".
 STAYS = 0.5
+# A file name longer than any the system takes (255 bytes on Linux).
+LONG_NAME = "/tmp/" + "n" * 300
 
 opts = None
 
@@ -149,6 +151,8 @@ class OptionsTest(unittest.TestCase):
                 ["--files", "/proc/version/files"],
                 "--files: /proc/version/files cannot be made: Not a directory",
             ),
+            # A name longer than the system takes: its status cannot even be read.
+            (["--files", LONG_NAME], f"--files: {LONG_NAME} cannot be made: File name too long"),
         ]
         for args, words in cases:
             with self.subTest(args=args):

@@ -64,15 +64,6 @@ struct Element {
   bool empty;        // no content at all (<a/>)
 };
 
-// Whether the reader, on a node that is no start element, is on an end
-// element: its markup begins "</" (an instruction too has a name and may
-// have no value). The outer XML of such a node leaves the reader on it.
-bool OnEndElement(td::xml::Reader& r) {
-  TDCHAR markup[3] = {};
-  r.readOuterXml(markup, 3);
-  return markup[0] == '<' && markup[1] == '/';
-}
-
 // The elements of the reader's document in order, each with its depth.
 std::vector<Element> Elements(td::xml::Reader& r) {
   std::vector<Element> out;
@@ -80,7 +71,11 @@ std::vector<Element> Elements(td::xml::Reader& r) {
   int depth = 0;
   while (r.read()) {
     if (!r.isStartElement()) {
-      if (OnEndElement(r)) --depth;
+      // An end element, told by its markup from an instruction without
+      // data, which also has a name and no value.
+      TDCHAR markup[3];
+      if (r.readOuterXml(markup, 3) >= 2 && markup[0] == '<' && markup[1] == '/' && depth > 0)
+        --depth;
       continue;
     }
     Element e{depth, "", {}, "", r.isEmptyElement() != 0};
@@ -141,11 +136,13 @@ int Read(const Options& o, const td::xml::Members& m) {
                   .Raw("elements", "[" + list + "]"));
     return kExitOk;
   }
+  // The file's texts are shown so that none can steer the terminal.
   for (const Element& e : elements) {
     std::string line(static_cast<size_t>(e.depth) * 2, ' ');
-    line += e.name;
-    for (const auto& [name, value] : e.attributes) line += " " + name + "=" + Quoted(value);
-    if (!e.text.empty()) line += ": " + Quoted(e.text);
+    line += Printable(e.name);
+    for (const auto& [name, value] : e.attributes)
+      line += " " + Printable(name) + "=" + Quoted(Printable(value));
+    if (!e.text.empty()) line += ": " + Quoted(Printable(e.text));
     PrintLine(line);
   }
   return kExitOk;
@@ -157,15 +154,16 @@ tdtext Wide(const std::string& s) {
   return out;
 }
 
-// Whether the file at `path` holds `text`, and nothing more: the writer
-// says nothing when it cannot save its document.
-bool Holds(const std::string& path, const std::string& text) {
-  td::platform::FileHandle file = td::platform::FileOpenRead(Wide(path).c_str());
+// Whether the file at `path` holds exactly `bytes`. The writer saves its
+// document when it ends without saying whether it could: this says it.
+bool Holds(const tdtext& path, const std::string& bytes) {
+  td::platform::FileHandle file = td::platform::FileOpenRead(path.c_str());
   if (!file) return false;
-  std::string found(text.size() + 1, '\0');
-  const size_t n = td::platform::FileRead(file, &found[0], found.size());
+  // One byte more than expected shows a longer file.
+  std::string held(bytes.size() + 1, '\0');
+  const size_t read = td::platform::FileRead(file, held.data(), held.size());
   td::platform::FileClose(file);
-  return n == text.size() && found.compare(0, n, text) == 0;
+  return read == bytes.size() && held.compare(0, read, bytes) == 0;
 }
 
 // The elements again, indented, through the writer: to OUT when it is
@@ -208,8 +206,8 @@ int Write(const Options& o, const td::xml::Members& m) {
   TDULONG length = 0;
   writer.get_XmlUTF8(&bytes, &length);
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
-  if (toFile && !Holds(o.operands[2], text))
-    return Refuse(o, kExitFailed, o.operands[2] + ": the document could not be written there");
+  if (toFile && !Holds(Wide(o.operands[2]), text))
+    return Refuse(o, kExitFailed, "xml write: " + o.operands[2] + " was not written");
   if (o.json) {
     CJsonObject out = JsonOutcome(o, true, TD_S_OK);
     out.Text("action", "write").Text("file", o.operands[1]);

@@ -170,10 +170,12 @@ constexpr HelpRow kHelp[] = {
      "prints its elements, one a line, indented by depth, with their attributes\n"
      "and the text of text-only elements. `write` reads IN the same way and\n"
      "writes its elements back, indented, through the library's XML writer\n"
-     "(CTdXmlTextWriter): into OUT, or on standard output. The text of an\n"
-     "element that has attributes is not written back. The user extension\n"
-     "makes the reader and writer; the library loads it when it initialises,\n"
-     "so the library is initialised remotely on ADDR for the command's length.\n"},
+     "(CTdXmlTextWriter): into OUT, or on standard output; exit status 1 when\n"
+     "OUT does not hold the document afterwards. The text of an element that\n"
+     "has attributes is not written back. `read` shows the file's texts with\n"
+     "their control characters escaped. The user extension makes the reader\n"
+     "and writer; the library loads it when it initialises, so the library is\n"
+     "initialised remotely on ADDR for the command's length.\n"},
     {"help",
      "Usage: tdctl help [--man] [COMMAND|json]\n"
      "\n"

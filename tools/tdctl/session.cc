@@ -20,7 +20,7 @@ Trouble Failure(std::string reason, int exitCode) {
   return trouble;
 }
 
-// InitRemote once more, with UninitRemote after a failure: a failed
+// One InitRemote, with UninitRemote after a failure: a failed
 // InitRemote leaves what it opened open.
 bool InitOnce(const tdtext& host, int32_t timeoutMs) {
   if (InitRemote(host.c_str(), timeoutMs) == TD_S_OK) return true;

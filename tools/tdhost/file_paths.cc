@@ -83,10 +83,6 @@ bool Below(const fs::path& root, const fs::path& p) {
   return q != p.end();
 }
 
-}  // namespace
-
-namespace {
-
 // MapRemotePath's rules; `directory`: the path may end after its drive or
 // its leading separator, or be empty, and then names the directory it has
 // come to (the root itself included).

@@ -243,11 +243,14 @@ p::SocketHandle OpenControl(const std::string& endpoint) {
 // reason when it cannot be used, before any host listens.
 std::string UsableDirectory(const std::string& option, const std::string& dir) {
   const fs::path path(dir);
-  std::error_code ec;
+  std::error_code ec, status;
   if (fs::exists(path, ec) && !fs::is_directory(path, ec))
     Refuse(option + ": " + dir + " is not a directory");
   fs::create_directories(path, ec);
-  if (!fs::is_directory(path)) Refuse(option + ": " + dir + " cannot be made: " + ec.message());
+  // The status with an error code of its own: a path the system cannot
+  // even look at (too long, a loop of links) is refused, not thrown.
+  if (!fs::is_directory(path, status))
+    Refuse(option + ": " + dir + " cannot be made: " + (ec ? ec : status).message());
   return fs::absolute(path, ec).string();
 }
 

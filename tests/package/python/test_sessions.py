@@ -216,6 +216,50 @@ def test_remote_mode_without_an_extension_says_so_and_leaves_nothing_open(contro
     )
 
 
+def loaded_file(name):
+    """The file of the system's library `name` ("z": libz.so.1) as this
+    process loads it, or None."""
+    found = ctypes.util.find_library(name)
+    if not found:
+        return None
+    ctypes.CDLL(found)
+    with open("/proc/self/maps", encoding="utf-8") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if os.path.basename(path).startswith(found):  # libz.so.1.2.13
+                return path
+    return None
+
+
+def test_the_reason_names_the_extension_the_loader_takes_first(tmp_path):
+    # The loader takes LD_LIBRARY_PATH before the library's own folder: a
+    # libtduser.so there that is no extension (zlib under that name) is the
+    # one it loads, although the reference lies beside the library.
+    zlib = loaded_file("z")
+    if not zlib:
+        pytest.skip("no zlib to stand as a library without a factory")
+    beside, first = tmp_path / "lib", tmp_path / "first"
+    beside.mkdir()
+    first.mkdir()
+    shutil.copy(os.environ["TDAPI_LIBRARY"], beside / "libtdapi.so.1")
+    shutil.copy(os.environ["TDAPI_EXTENSION"], beside / "libtduser.so")
+    shutil.copy(zlib, first / "libtduser.so")
+    env = {k: v for k, v in os.environ.items() if k not in ("TDAPI_LIBRARY", "TDAPI_EXTENSION")}
+    env["LD_LIBRARY_PATH"] = str(first)
+    child = subprocess.run(
+        [sys.executable, "-c", WITHOUT_EXTENSION, HOSTS[3], str(beside / "libtdapi.so.1")],
+        input="\n",
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=env,
+    )
+    assert child.stdout == (
+        f"InitRemote on {HOSTS[3]} failed: E_FAIL (0x80004005): the user-extension library "
+        f"{first}/libtduser.so has no factory (TdOrdinal1)\n"
+    ), child.stderr
+
+
 def test_an_extension_that_cannot_be_loaded_is_named():
     run = python_in(
         {"TDAPI_EXTENSION": "/nonexistent/libtduser.so"}, "import tdapi; tdapi.Library()"
