@@ -44,7 +44,7 @@ void GiveBack(CallBuffers* b) {
 struct KeptRelease {
   ~KeptRelease() {
     gReleased.store(true);
-    ReleaseKeptCallBuffers();
+    for (auto& slot : gKept) delete slot.exchange(nullptr, std::memory_order_acquire);
   }
 } gKeptRelease;
 
@@ -58,10 +58,6 @@ HeldCallBuffers::HeldCallBuffers() : buffers_(TakeKept()) {
 
 HeldCallBuffers::~HeldCallBuffers() {
   if (buffers_) GiveBack(buffers_);
-}
-
-void ReleaseKeptCallBuffers() {
-  for (auto& slot : gKept) delete slot.exchange(nullptr, std::memory_order_acquire);
 }
 
 }  // namespace td
