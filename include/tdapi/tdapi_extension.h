@@ -7,10 +7,8 @@
  * "<System>\Bin\TDUSER.DLL" under the directory registered as "System",
  * else from the folder of TDAPI.dll itself; on Linux libtduser.so in the
  * same three places (docs/platform-posix.md; libtdapi.so's run path is its
- * own folder). The reference extension (extension/ of the sources, installed
- * beside the library) implements the XML objects and answers every other
- * slot as the library does without extension (docs/extension.md). It calls the library's factory,
- * its export at ordinal 1 (on Linux the C symbol TdOrdinal1), once per load:
+ * own folder). It calls the library's factory, its export at ordinal 1 (on
+ * Linux the C symbol TdOrdinal1), once per load:
  *
  *   int32_t TDAPI_CALL factory(IUserDll** out);   store the interface at *out
  *
@@ -19,6 +17,10 @@
  * extension). The library unloads the extension when it uninitialises and
  * when it is itself unloaded; every object the extension handed out is
  * dead for the library from then on (never called or destroyed again).
+ *
+ * The reference extension (extension/ of the sources, installed beside the
+ * library) implements the XML objects and answers every other slot as the
+ * library does without extension (docs/extension.md).
  *
  * Every interface here is an object whose first member points to a table of
  * functions; the library calls slot N of the table with the object first,

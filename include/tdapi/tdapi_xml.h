@@ -16,11 +16,11 @@
  *   unloaded) the objects the extension created die with it: a wrapper that
  *   outlives that answers like a wrapper without object, and its destruction
  *   calls nothing.
- * - The destructor has the extension destroy the wrapper's object, once.
- * - Assignment shares: after `a = b` both wrappers use b's object (a's own
- *   object is destroyed first, unless b's is the same), and the object is
- *   destroyed once, when the last wrapper that uses it is destroyed or
- *   assigned another. b is not changed. There is no copy constructor.
+ * - Each object is destroyed by the extension once, when the last wrapper
+ *   that uses it is destroyed or assigned another.
+ * - Assignment shares: after `a = b` both wrappers use b's object, and a
+ *   has let its own go first (as its destructor would). b is not changed.
+ *   There is no copy constructor.
  * - A wrapper is exactly one pointer in size; create it where you like (on
  *   the stack, inside your own objects). Members are called on the caller's
  *   thread; serialising calls on one object is the caller's concern.
@@ -61,7 +61,8 @@ class TDAPI_XML_CLASS CTdXmlTextReader {
  public:
   /* Ordinal 91. Asks the extension for a reader object (its slot 42). */
   CTdXmlTextReader();
-  /* Ordinal 93. Has the extension destroy the object (its slot 43). */
+  /* Ordinal 93. Lets go of the object; the last wrapper using it has the
+   * extension destroy it (its slot 43). */
   ~CTdXmlTextReader();
   /* Ordinal 95. Shares `other`'s object (see above); returns *this. */
   CTdXmlTextReader& operator=(const CTdXmlTextReader& other);
@@ -100,7 +101,8 @@ class TDAPI_XML_CLASS CTdXmlTextWriter {
   /* Ordinal 92. Asks the extension for a writer object with `option` (its
    * slot 44). */
   explicit CTdXmlTextWriter(TDULONG option);
-  /* Ordinal 94. Has the extension destroy the object (its slot 45). */
+  /* Ordinal 94. Lets go of the object; the last wrapper using it has the
+   * extension destroy it (its slot 45). */
   ~CTdXmlTextWriter();
   /* Ordinal 96. Shares `other`'s object (see above); returns *this. */
   CTdXmlTextWriter& operator=(const CTdXmlTextWriter& other);

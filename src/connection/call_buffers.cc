@@ -28,10 +28,12 @@ void GiveBack(CallBuffers* b) {
     for (auto& slot : gKept) {
       CallBuffers* empty = nullptr;
       if (!slot.compare_exchange_strong(empty, b)) continue;
-      // Kept, unless the release ran meanwhile and may have missed it: then
-      // it is taken out again (or the release took and freed it).
-      if (!gReleased.load() || slot.exchange(nullptr) != b) return;
-      break;
+      // Kept. A release that ran meanwhile may have missed the slot: then
+      // whatever it holds now (this pair, or another giver's that came
+      // after the release had freed this one) is freed here; its own giver
+      // finds the slot empty.
+      if (gReleased.load()) delete slot.exchange(nullptr);
+      return;
     }
   }
   delete b;
@@ -42,7 +44,7 @@ void GiveBack(CallBuffers* b) {
 struct KeptRelease {
   ~KeptRelease() {
     gReleased.store(true);
-    ReleaseKeptCallBuffers();
+    for (auto& slot : gKept) delete slot.exchange(nullptr, std::memory_order_acquire);
   }
 } gKeptRelease;
 
@@ -56,10 +58,6 @@ HeldCallBuffers::HeldCallBuffers() : buffers_(TakeKept()) {
 
 HeldCallBuffers::~HeldCallBuffers() {
   if (buffers_) GiveBack(buffers_);
-}
-
-void ReleaseKeptCallBuffers() {
-  for (auto& slot : gKept) delete slot.exchange(nullptr, std::memory_order_acquire);
 }
 
 }  // namespace td

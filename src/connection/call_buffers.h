@@ -38,8 +38,4 @@ class HeldCallBuffers {
   CallBuffers* buffers_;
 };
 
-// Frees the kept pairs (for the end of the process or an unload; pairs held
-// by calls still running are freed when they are given back).
-void ReleaseKeptCallBuffers();
-
 }  // namespace td

@@ -4,12 +4,13 @@
 // pair of 1 MiB buffers that it takes from the process's shared pairs for
 // its duration (call_buffers.h), so an object holds no buffer of its own.
 //
-// Locks: callLock guards the command client as a whole (buffers, socket,
-// address, wait limit) and is taken by every operation that uses it; the
-// client's transactionLock is taken inside it. The client's hooks and wait
-// limit, the connected state and the stop are atomics, so the operations that
-// only set or read them (the hook setters, IsConnected, StopCalls, the alarm
-// thread's look at the wait limit) never wait for a transaction.
+// Locks: callLock guards the command client as a whole (socket, address,
+// wait limit) and is taken by every operation that uses it, a call taking
+// its buffers under it; the client's transactionLock is taken inside it.
+// The client's hooks and wait limit, the connected state and the stop are
+// atomics, so the operations that only set or read them (the hook setters,
+// IsConnected, StopCalls, the alarm thread's look at the wait limit) never
+// wait for a transaction.
 #pragma once
 
 #include <atomic>

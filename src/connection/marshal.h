@@ -10,7 +10,8 @@
 
 namespace td {
 
-// Each marshalling buffer of a connection object holds one payload of 1 MiB.
+// The largest request or reply payload of a call in the shared buffers
+// (call_buffers.h): each buffer holds 1 MiB.
 constexpr uint32_t kLinkBufferSize = 1048576;
 
 // The 32-bit values a request carried, by argument index, so that the reply
@@ -36,7 +37,7 @@ uint64_t ReplyCapacityWanted(const CommandRow& row, const SentValues& sent);
 // caller's outputs and returns the call's result. Reads no byte at or past
 // `length`; what the reply does not cover is stored as zero (a value that
 // did not arrive whole, the rest of a byte area or of a text's characters;
-// a text cut to its capacity is empty and terminated), so that no output
+// a text that the reply cuts short ends there, terminated), so that no output
 // keeps the caller's stale bytes; no output receives more than the capacity
 // the request sent; a record count is clamped to the records stored, and a
 // missing count stores 0 (records past the count are left as they were). A

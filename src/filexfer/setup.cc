@@ -80,7 +80,8 @@ CTCPFileDownloadClient* StartDownload(CTCPFunctionClient& command, const tdchar*
   return transfer.release();
 }
 
-uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value) {
+uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value, const CStopGroup* stops) {
+  if (stops && stops->Stopped()) return value;  // no traffic
   uint16_t replyType = 0;
   uint32_t replyLength = 0;
   uint32_t param = value;
@@ -92,6 +93,7 @@ uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value) {
 
 int RequestDownload(CTCPFunctionClient& command, CTCPFileClientBase** out, uint32_t value,
                     const tdchar* localPath, TransferCompletion completion, CStopGroup* stops) {
+  if (stops && stops->Stopped()) return 1;  // no traffic
   if (command.SendFrame(kPacketRequestedFile, nullptr, 0, value, nullptr) != TCP_OK) return 1;
   // One character more than the reply can fill: the text always ends in a
   // zero, even when the host's fills all 2048 bytes without one.

@@ -2,7 +2,8 @@
 // of a connection object (its command connection to the host). The
 // connections of their own that these calls wait on have no wait limit; they
 // belong to the stop group `stops` (when one is given) for as long as the
-// call waits on them, so that the group's stop ends the call at once.
+// call waits on them, so that the group's stop ends the call at once; a
+// call whose group is stopped already fails before any traffic.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,8 @@ CTCPFileDownloadClient* StartDownload(CTCPFunctionClient& command, const tdchar*
 // Type 48 with `value` as param; the param of the host's answer, or the
 // value itself when the exchange failed (an answer that carries a payload
 // fails it, and is read over).
-uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value);
+uint32_t QueryFileRequest(CTCPFunctionClient& command, uint32_t value,
+                          const CStopGroup* stops = nullptr);
 
 // Asks the host (type 49, param `value`) which file to download and starts
 // that download: 0 with *out set (null when the download did not start), or 1

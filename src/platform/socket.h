@@ -121,9 +121,10 @@ bool ReceiveCanWaitForStop();
 // Receives from `s` (made ready by SelectForReceive), waiting in the receive
 // for up to `timeoutMs` (negative: no limit) until something comes. `wake` is
 // the event the receive signals when it completes (the endpoint's socket
-// event, which nothing else signals then). When `stop` is signalled first the receive is cancelled
-// and kReceiveStopped returned, with `stop` left as it is; after the time-out kReceiveTimedOut.
-// Data that arrives together with the stop or the time-out is returned as data, never lost.
+// event, which nothing else signals then). When `stop` is signalled first
+// the receive is cancelled and kReceiveStopped returned, with `stop` left as
+// it is; after the time-out kReceiveTimedOut. Data that arrives together
+// with the stop or the time-out is returned as data, never lost.
 int ReceiveUntil(SocketHandle s, void* buffer, int size, EventHandle wake, EventHandle stop,
                  int timeoutMs);
 

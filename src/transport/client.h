@@ -28,8 +28,8 @@ using ConfirmRetryHook = void (*)(CTCPFunctionClient* client, int32_t state);
 constexpr int32_t kAbortTransaction = 1;
 
 // A reply frame with more payload than its transaction takes is read over up
-// to this size, the largest reply a command connection takes (1 MiB), and
-// the connection kept; a larger one is not read, and the connection closes.
+// to this size (1 MiB, the size of a call's shared reply buffer), and the
+// connection kept; a larger one is not read, and the connection closes.
 constexpr uint32_t kSkippedReplyLimit = 1048576;
 
 class CTCPFunctionClient : public CTCPFunction {

@@ -1,15 +1,16 @@
 // CRC-32 (reflected, polynomial 0xEDB88320) in five kernels that give the
 // same bits: the byte-at-a-time reference over the 256-entry table, a
 // slicing-by-16 loop over sixteen derived tables (with 8- and 4-byte steps for
-// the short frames of the call path), and on x86 processors with carry-less
-// multiply three folding loops: 128-bit registers folding eight lanes (128
-// bytes) per step (four lanes on i686, which has eight vector registers), on
-// x86-64 processors with 256-bit carry-less multiply (AVX2 and VPCLMULQDQ,
-// without AVX-512) eight 256-bit registers folding 256 bytes per step, and on
-// those with 512-bit carry-less multiply four 512-bit registers folding 256
-// bytes per step. The wide loops hand what they leave to the 128-bit loop's
-// reduction. The tables are constants of the program; the kernel for long
-// inputs is chosen once, on the first long input.
+// short frames), and on x86 processors with carry-less multiply three folding
+// loops: 128-bit registers folding eight lanes (128 bytes) per step (four
+// lanes on i686, which has eight vector registers), on x86-64 processors with
+// 256-bit carry-less multiply (AVX2 and VPCLMULQDQ, without AVX-512) eight
+// 256-bit registers folding 256 bytes per step, and on those with 512-bit
+// carry-less multiply four 512-bit registers folding 256 bytes per step. The
+// wide loops hand what they leave to the 128-bit loop's reduction; where the
+// processor folds, an input under 64 bytes is padded to whole lanes and
+// reduced by Barrett's method, with no table. The tables are constants of the
+// program; the kernel is chosen once, on the first input.
 #include "transport/crc32.h"
 
 #include <atomic>
@@ -34,9 +35,9 @@ constexpr uint32_t kPolynomial = 0xEDB88320u;
 // Sixteen tables: table[k][b] is the register after byte b followed by k zero
 // bytes, so sixteen input bytes are combined in one step.
 constexpr int kSlices = 16;
-// Below this length the folding set-up costs more than it saves; shorter
-// inputs (every frame header, most command frames) stay in the table loop
-// and never reach the kernel choice.
+// Below this length a folding loop's set-up costs more than it saves:
+// shorter inputs (every frame header, most command frames) take the short
+// path (ShortFold) where the processor folds, else the table loop.
 constexpr size_t kFoldMinimum = 64;
 
 struct Tables {
@@ -532,8 +533,10 @@ Width BestWidth() {
 // At most `width`: the widest kernel the processor has that is not wider.
 Width Narrowed(Width width) { return BestWidth() < width ? BestWidth() : width; }
 
-// A kernel over the bare register: lengths under kFoldMinimum and the last
-// n mod 16 bytes go to the sliced loop.
+// A kernel over the bare register. A folding one gives lengths under
+// kFoldMinimum to ShortFold (under 4 bytes to the byte loop) and the last
+// n mod 16 bytes of a longer input to the sliced loop; the sliced kernel
+// takes everything.
 using Kernel = uint32_t (*)(uint32_t reg, const unsigned char* p, size_t n);
 
 template <Width W>

@@ -18,8 +18,9 @@ uint32_t Crc32Reference(uint32_t crc, const void* data, size_t count);
 // processor has no carry-less multiply); equal to the reference.
 uint32_t Crc32Sliced(uint32_t crc, const void* data, size_t count);
 
-// The 128-bit carry-less-multiply kernel alone for inputs of 64 bytes or more
-// (the sliced kernel for shorter ones, the last count mod 16 bytes, and where
+// The 128-bit carry-less-multiply kernel alone for inputs of 64 bytes or more,
+// and the padded short path for 4 to 63 bytes (the byte loop for fewer, the
+// sliced kernel for the last count mod 16 bytes, and for everything where
 // Crc32UsesFolding() is false); equal to the reference.
 uint32_t Crc32Folded(uint32_t crc, const void* data, size_t count);
 
@@ -34,7 +35,7 @@ uint32_t Crc32YmmFolded(uint32_t crc, const void* data, size_t count);
 uint32_t Crc32WideFolded(uint32_t crc, const void* data, size_t count);
 
 // True when the processor has 128-bit carry-less multiply (Crc32Folded runs
-// its own kernel, and Crc32Update folds long inputs).
+// its own kernel, and Crc32Update folds every input of 4 bytes or more).
 bool Crc32UsesFolding();
 
 // True when the processor and the operating system support 256-bit
@@ -43,8 +44,7 @@ bool Crc32UsesYmmFolding();
 
 // True when the processor and the operating system support 512-bit
 // carry-less multiply (x86-64 builds only). Crc32Update runs the widest
-// kernel the processor has for inputs of 64 bytes or more, chosen on the
-// first of them, and the table loop for shorter ones.
+// kernel the processor has, chosen on its first call.
 bool Crc32UsesWideFolding();
 
 }  // namespace td

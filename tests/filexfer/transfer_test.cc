@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -406,6 +407,48 @@ TEST_F(TransferTest, ASetUpReplyWithAPayloadFailsAndShiftsNoLaterAnswer) {
   EXPECT_EQ(StartUpload(command_, Local("up").c_str(), Text("up").c_str(), RecordCompletion),
             nullptr);
   for (uint32_t i = 1; i <= 10; ++i) EXPECT_EQ(QueryFileRequest(command_, i), 1000u + i);
+  EXPECT_TRUE(Completions().empty());
+}
+
+// A call whose stop group was stopped before it began (on a handle closed
+// just after the call found it) sends nothing and fails; the connection
+// serves the next call as before.
+TEST_F(TransferTest, ACallOnAStoppedGroupSendsNothing) {
+  host_.Put("f", Pattern(100));
+  WriteFile(dir_ / "up", Pattern(100));
+  CStopGroup stops;
+  stops.Stop();
+  struct Case {
+    const char* what;
+    uint16_t type;
+    std::function<bool()> failed;
+  } cases[] = {
+      {"an upload", kPacketUpload,
+       [&] {
+         return StartUpload(command_, Local("up").c_str(), Text("u").c_str(), RecordCompletion,
+                            &stops) == nullptr;
+       }},
+      {"a download", kPacketDownload,
+       [&] {
+         return StartDownload(command_, Local("down").c_str(), Text("f").c_str(), RecordCompletion,
+                              &stops) == nullptr;
+       }},
+      {"a download the host names", kPacketRequestedFile,
+       [&] {
+         CTCPFileClientBase* t = nullptr;
+         return RequestDownload(command_, &t, 0, Local("named").c_str(), RecordCompletion,
+                                &stops) == 1 &&
+                t == nullptr;
+       }},
+      {"a file request", kPacketFileRequest,
+       [&] { return QueryFileRequest(command_, 5, &stops) == 5u; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.failed());
+    EXPECT_EQ(host_.Count(c.type), 0) << "sent to the host";
+  }
+  EXPECT_EQ(QueryFileRequest(command_, 6), 1006u);
   EXPECT_TRUE(Completions().empty());
 }
 

@@ -56,9 +56,10 @@ int32_t RequestDownloadOn(CTCPClientLink& link, TDTRANSFER* out, int32_t value,
 }
 
 int32_t FileRequestOn(CTCPClientLink& link, int32_t value) {
-  return static_cast<int32_t>(link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup&) {
-    return QueryFileRequest(client, static_cast<uint32_t>(value));
-  }));
+  return static_cast<int32_t>(
+      link.WithCommandClient([&](CTCPFunctionClient& client, CStopGroup& stops) {
+        return QueryFileRequest(client, static_cast<uint32_t>(value), &stops);
+      }));
 }
 
 Result QueryHostFileOn(CTCPClientLink& link, uint16_t type, const tdchar* path, uint32_t* answer,

@@ -11,19 +11,9 @@ LibraryHandle LoadLibraryByName(const tdchar* name) { return LoadLibraryW(name);
 LibraryHandle LoadLibraryByPath(const tdchar* path) { return LoadLibraryW(path); }
 
 LibraryHandle LoadLibraryBesideSelf(const tdchar* name) {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&LoadLibraryBesideSelf), &self))
-    return nullptr;
-  // Long enough for any path the system gives a module.
-  constexpr DWORD kPathCapacity = 32768;
-  std::wstring path(kPathCapacity, L'\0');
-  const DWORD length = GetModuleFileNameW(self, &path[0], kPathCapacity);
-  if (length == 0 || length >= kPathCapacity) return nullptr;
-  path.resize(length);
+  tdstring path = ModuleFileOf(reinterpret_cast<const void*>(&LoadLibraryBesideSelf));
   const size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return nullptr;
+  if (slash == tdstring::npos) return nullptr;
   path.resize(slash + 1);
   path += name;
   return LoadLibraryW(path.c_str());
