@@ -34,9 +34,7 @@
 namespace {
 
 namespace p = td::platform;
-using td::bench::Clock;
 using td::bench::Median;
-using td::bench::Seconds;
 
 #ifdef _WIN32
 constexpr char kFigure[] = "call_vs_raw_wine";
@@ -96,17 +94,7 @@ double CallRatio(Exports& api, td::bench::RawCommandCaller& raw) {
   // The two sides take turns call by call, so that both meet the same load
   // on a shared machine.
   std::vector<double> rawTimes, libTimes;
-  rawTimes.reserve(kSamples);
-  libTimes.reserve(kSamples);
-  for (int i = 0; i < kSamples; ++i) {
-    auto t0 = Clock::now();
-    rawTrip();
-    auto t1 = Clock::now();
-    lib();
-    auto t2 = Clock::now();
-    rawTimes.push_back(Seconds(t0, t1));
-    libTimes.push_back(Seconds(t1, t2));
-  }
+  td::bench::TimeInTurns(kSamples, rawTrip, lib, &rawTimes, &libTimes);
   if (!ok) {
     std::fprintf(stderr, "%s: a round trip failed\n", kFigure);
     return 0;

@@ -15,6 +15,24 @@ inline double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Times `first` and `second` taking turns, `samples` times each, so that
+// both meet the same load on a shared machine; appends each one's seconds.
+template <class First, class Second>
+void TimeInTurns(int samples, First&& first, Second&& second, std::vector<double>* firstTimes,
+                 std::vector<double>* secondTimes) {
+  firstTimes->reserve(firstTimes->size() + static_cast<size_t>(samples));
+  secondTimes->reserve(secondTimes->size() + static_cast<size_t>(samples));
+  for (int i = 0; i < samples; ++i) {
+    const Clock::time_point t0 = Clock::now();
+    first();
+    const Clock::time_point t1 = Clock::now();
+    second();
+    const Clock::time_point t2 = Clock::now();
+    firstTimes->push_back(Seconds(t0, t1));
+    secondTimes->push_back(Seconds(t1, t2));
+  }
+}
+
 // The middle value (of an even count, the upper of the two middle ones);
 // `v` must not be empty.
 inline double Median(std::vector<double> v) {

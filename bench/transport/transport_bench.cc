@@ -157,15 +157,7 @@ double RoundTripRatio() {
   }
   // The sides take turns call by call, so that both meet the same load.
   std::vector<double> rawTimes, libTimes;
-  for (int i = 0; i < kSamples; ++i) {
-    auto t0 = Clock::now();
-    rawTrip();
-    auto t1 = Clock::now();
-    lib();
-    auto t2 = Clock::now();
-    rawTimes.push_back(Seconds(t0, t1));
-    libTimes.push_back(Seconds(t1, t2));
-  }
+  td::bench::TimeInTurns(kSamples, rawTrip, lib, &rawTimes, &libTimes);
   client.Close();
   td::platform::CloseSocket(raw);
   if (!ok) {
