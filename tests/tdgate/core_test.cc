@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/socket.h"
+#include "platform/text.h"
 #include "support/temp_dir.h"
 #include "tdapi/tdapi.h"
 #include "tools/tdgate/calls.h"
@@ -217,6 +218,7 @@ TEST(Payload, NumbersTextsAndArrays) {
       {"1.5", false, 0},
       {"\"open", false, 0},
       {"99999999999999999999999", false, 0},
+      {"\"a\xFF\"", false, 0},  // no UTF-8
   };
   for (const Case& c : cases) {
     std::vector<Value> values;
@@ -237,7 +239,7 @@ TEST(Payload, NumbersTextsAndArrays) {
 TEST(Payload, HostTextsBecomeUtf8) {
   // a, é, a pair, a high half alone, b, a low half alone.
   const char16_t text[] = {u'a', 0x00E9, 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00};
-  EXPECT_EQ(tdgate::Utf8(text, 7),
+  EXPECT_EQ(td::platform::WideToUtf8(text, 7),
             "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD"
             "b\xEF\xBF\xBD");
 }

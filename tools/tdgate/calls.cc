@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/text.h"
 #include "tdapi/tdapi.h"
 
 namespace tdgate {
@@ -145,7 +146,7 @@ int32_t CCallPlan::Call(void* link, const std::vector<Value>& values, std::strin
   size_t w = 1;
   size_t in = 0;
   // Storage the words point into, alive for the call.
-  std::vector<std::u16string> texts;
+  std::vector<td::tdstring> texts;
   std::vector<std::vector<uint8_t>> areas;
   std::vector<int32_t> counts(args_.size() + 1, 0);
   texts.reserve(args_.size());
@@ -157,7 +158,10 @@ int32_t CCallPlan::Call(void* link, const std::vector<Value>& values, std::strin
         words[w++] = static_cast<intptr_t>(values[in++].number);
         break;
       case kTextIn:
-        texts.push_back(Utf16(values[in++].text));
+        // Texts of the configuration and of write requests were checked
+        // to be UTF-8 when they were read.
+        texts.emplace_back();
+        td::platform::Utf8ToWide(values[in++].text, &texts.back());
         words[w++] = reinterpret_cast<intptr_t>(texts.back().c_str());
         break;
       case kRecordIn:
@@ -207,10 +211,11 @@ int32_t CCallPlan::Call(void* link, const std::vector<Value>& values, std::strin
     } else if (a.step == kRecordOut) {
       outputs.push_back("\"" + Hex(bytes.data(), bytes.size()) + "\"");
     } else if (a.step == kTextOut) {
-      const char16_t* text = reinterpret_cast<const char16_t*>(bytes.data());
+      // Half a surrogate pair becomes U+FFFD: a published value is UTF-8.
+      const td::tdchar* text = reinterpret_cast<const td::tdchar*>(bytes.data());
       size_t n = 0;
       while (n < static_cast<size_t>(capacity_) && text[n]) ++n;
-      outputs.push_back(JsonText(Utf8(text, n)));
+      outputs.push_back(JsonText(td::platform::WideToUtf8(text, n)));
     } else {
       // Never more records than the room given, whatever the count says.
       int32_t n = counts[i] < 0 ? 0 : counts[i] > capacity_ ? capacity_ : counts[i];

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/text.h"
+
 namespace tdgate {
 
 namespace {
@@ -28,6 +30,13 @@ bool ParseOne(const std::string& s, size_t* at, Value* v, std::string* error) {
       char c = s[*at];
       if (c == '"') {
         ++*at;
+        // The text reaches the controller as UTF-16: bytes that are no
+        // UTF-8 would arrive as characters nobody sent.
+        td::tdstring wide;
+        if (!td::platform::Utf8ToWide(v->text, &wide)) {
+          *error = "a text is not UTF-8";
+          return false;
+        }
         return true;
       }
       if (c == '\\') {
@@ -135,63 +144,6 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 static_cast<int>(ms % 1000));
   return text;
-}
-
-std::u16string Utf16(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t code = c;
-    size_t more = 0;
-    if (c >= 0xF0) {
-      code = c & 0x07;
-      more = 3;
-    } else if (c >= 0xE0) {
-      code = c & 0x0F;
-      more = 2;
-    } else if (c >= 0xC0) {
-      code = c & 0x1F;
-      more = 1;
-    }
-    ++i;
-    for (; more && i < utf8.size(); --more, ++i) code = (code << 6) | (utf8[i] & 0x3F);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-  }
-  return out;
-}
-
-std::string Utf8(const char16_t* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-    else if (code >= 0xD800 && code < 0xE000)
-      code = 0xFFFD;  // half a pair has no UTF-8 form
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace tdgate

@@ -20,15 +20,11 @@ struct Value {
 std::string JsonText(const std::string& utf8);
 
 // The payload of a write request: a number, a JSON string, or a JSON array
-// of those (several arguments); false with a reason.
+// of those (several arguments); false with a reason (a text that is not
+// UTF-8 among them).
 bool ParsePayload(const std::string& payload, std::vector<Value>* values, std::string* error);
 
 // UTC in ISO 8601 with milliseconds: "2026-12-22T19:26:44.123Z".
 std::string IsoTime(std::chrono::system_clock::time_point time);
-
-// UTF-8 and the library's UTF-16 texts; half a surrogate pair becomes
-// U+FFFD in UTF-8, so that a published value is always UTF-8.
-std::u16string Utf16(const std::string& utf8);
-std::string Utf8(const char16_t* text, size_t length);
 
 }  // namespace tdgate
