@@ -615,6 +615,22 @@ WINE_RUN = os.path.join(
 )
 
 
+def native_only(test):
+    """Marks a test of what only the native program can be shown to do (under
+    Wine a terminal's SIGINT never reaches the program as a console Ctrl-C):
+    the Windows build's run leaves it out rather than counting it as run."""
+    test.native_only = True
+    return test
+
+
+def leave_out_native_only_tests(module):
+    for case in vars(module).values():
+        if isinstance(case, type) and issubclass(case, unittest.TestCase):
+            for name, test in list(vars(case).items()):
+                if getattr(test, "native_only", False):
+                    delattr(case, name)
+
+
 def private_wine_prefix():
     """A copy of the tests' Wine prefix whose wineserver starts in this namespace."""
     prefix = tempfile.mkdtemp(prefix="tdctl-wine.")
@@ -641,6 +657,7 @@ def main(description=__doc__):
         return 1
     prefix = None
     if opts.wine:
+        leave_out_native_only_tests(sys.modules["__main__"])
         prefix = private_wine_prefix()
         run_env.update(TD_WINEPREFIX=prefix, TD_WINE_ISOLATE="0")
     try:

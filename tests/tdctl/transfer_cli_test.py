@@ -340,11 +340,8 @@ class FileTransfers(unittest.TestCase):
         self.assertNotIn("\r", logged)
         self.assertRegex(logged, r"^download bar\.bin to .* done, 600000 bytes \(.*\n$")
 
+    @cli.native_only
     def test_interrupt_keeps_the_partial_file(self):
-        if cli.opts.wine:
-            # Wine does not turn the terminal's SIGINT into a console Ctrl-C
-            # event for the program: the transfer runs to its end.
-            self.skipTest("under Wine a SIGINT does not reach the program as Ctrl-C")
         # Larger than what loopback's socket buffers take at once, so that the
         # upload is still running when the bar is first drawn.
         data = payload(1 << 20) * 16

@@ -273,9 +273,8 @@ class WithHost(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertRegex(out, r"a2 buf<4> = \d+ records of 4 bytes\n      00000000: ")
 
+    @cli.native_only
     def test_ctrl_c_ends_a_repeated_call(self):
-        if cli.opts.wine:
-            self.skipTest("under Wine a SIGINT does not reach the program as Ctrl-C")
         # The first call's two lines, then Ctrl-C in the pause.
         rc, shown, err = cli.run_interrupted(
             ["--host", HOST, "call", "10", "3", "--interval", "200"], terminal=True, lines=2

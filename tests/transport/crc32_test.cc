@@ -102,10 +102,11 @@ uint32_t CallWithStackOff(uint32_t (*fn)(const void*), const void* arg, uint32_t
 }
 #endif
 
-// A 32-bit caller built by another compiler (MSVC) may keep its stack
-// aligned to 4 bytes only; the vector kernels must not depend on more.
-TEST(Crc32, AStackAlignedToFourBytesOnlyIsEnough) {
 #if defined(__i386__)
+// A 32-bit caller built by another compiler (MSVC) may keep its stack
+// aligned to 4 bytes only; the vector kernels must not depend on more. (The
+// 64-bit ABI keeps the stack aligned for every caller: 32-bit builds only.)
+TEST(Crc32, AStackAlignedToFourBytesOnlyIsEnough) {
   std::vector<unsigned char> data(1000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13 + 1);
   for (uint32_t length : {12u, 20u, 63u, 64u, 100u, 1000u}) {
@@ -115,10 +116,8 @@ TEST(Crc32, AStackAlignedToFourBytesOnlyIsEnough) {
           << "length " << length << ", stack " << pad << " bytes further down";
     }
   }
-#else
-  GTEST_SKIP() << "the 64-bit ABI keeps the stack aligned for every caller";
-#endif
 }
+#endif
 
 TEST(Crc32, IncrementalEqualsWhole) {
   std::vector<unsigned char> data(5000);

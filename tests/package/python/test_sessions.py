@@ -183,11 +183,12 @@ def open_connections(control, host):
 
 def test_remote_mode_without_an_extension_says_so_and_leaves_nothing_open(control, tmp_path):
     # The library alone in a folder of its own: no user-extension library
-    # beside it, and none named by a variable.
-    if ctypes.util.find_library("tduser") or any(
+    # beside it, and none named by a variable. The test machine installs
+    # none for the system (the package tests install theirs in a namespace
+    # of their own), so the library's search finds none.
+    assert not ctypes.util.find_library("tduser") and not any(
         os.path.exists(os.path.join(d, "libtduser.so")) for d in ("/lib", "/usr/lib")
-    ):
-        pytest.skip("this machine has a user-extension library of its own")
+    ), "a user-extension library is installed for the whole machine: remove it to run this test"
     alone = tmp_path / "libtdapi.so.1"
     shutil.copy(os.environ["TDAPI_LIBRARY"], alone)
     env = {k: v for k, v in os.environ.items() if k not in ("TDAPI_LIBRARY", "TDAPI_EXTENSION")}
@@ -236,8 +237,7 @@ def test_the_reason_names_the_extension_the_loader_takes_first(tmp_path):
     # libtduser.so there that is no extension (zlib under that name) is the
     # one it loads, although the reference lies beside the library.
     zlib = loaded_file("z")
-    if not zlib:
-        pytest.skip("no zlib to stand as a library without a factory")
+    assert zlib, "no zlib to stand as a library without a factory (scripts/install-deps has it)"
     beside, first = tmp_path / "lib", tmp_path / "first"
     beside.mkdir()
     first.mkdir()
